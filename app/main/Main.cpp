@@ -1,0 +1,3 @@
+#include "app/VimoApplication.h"
+
+START_JUCE_APPLICATION (vimo::VimoApplication)
