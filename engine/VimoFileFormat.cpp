@@ -96,8 +96,14 @@ public:
     // Only ids of the 40 gestures; 0 for anything else.
     GestureId gestureId() const
     {
-        const auto id = (GestureId) integer ("openness", 0, 0, 0xFF) | (GestureId) integer ("dexterity", 0, 0, 0x0F)
-                        | (GestureId) integer ("type", 0, 0, 0xFF00);
+        // Each field must sit in its own bits, or two wrong halves could or to a real id.
+        const auto openness = (GestureId) integer ("openness", 0, 0, 0xFF);
+        const auto hand = (GestureId) integer ("dexterity", 0, 0, 0xFF);
+        const auto type = (GestureId) integer ("type", 0, 0, 0xFFFF);
+        if (getGestureOpenness (openness) != openness || getGestureHand (hand) != hand || getGestureType (type) != type)
+            return 0;
+
+        const auto id = openness | hand | type;
         return getGestureSlot (id) >= 0 ? id : 0;
     }
 
