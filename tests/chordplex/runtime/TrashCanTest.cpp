@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,8 +196,14 @@ TEST (TrashCan, DumpListsEveryItemWithTypeHandleAndHookCount)
     trashCan.Dump (text);
     const std::string dump = text.GetText();
     EXPECT_EQ (dump.rfind ("before\n#Objects: 1\n#Max Objects: 1\nObject list dump\n", 0), 0u) << dump;
-    const std::regex line ("    \\[0x[0-9a-f]{8,}\\]8203 \\(ID" + std::to_string (item->GetHandle()) + "\\)\\(HC2\\)\r\n$");
-    EXPECT_TRUE (std::regex_search (dump, line)) << dump;
+    const std::string tail = "]8203 (ID" + std::to_string (item->GetHandle()) + ")(HC2)\r\n";
+    const auto open = dump.rfind ("    [0x");
+    ASSERT_NE (open, std::string::npos) << dump;
+    ASSERT_GE (dump.size(), open + 7 + tail.size());
+    const std::string address = dump.substr (open + 7, dump.size() - tail.size() - open - 7);
+    EXPECT_GE (address.size(), 8u);
+    EXPECT_EQ (address.find_first_not_of ("0123456789abcdef"), std::string::npos) << dump;
+    EXPECT_EQ (dump.substr (dump.size() - tail.size()), tail) << dump;
     item->Release();
     item->Release();
 }
