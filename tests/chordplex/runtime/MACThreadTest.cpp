@@ -329,3 +329,27 @@ TEST (MACThread, DestructorStopsARunningThread)
     EXPECT_EQ (handler.names().back(), "poststop");
     EXPECT_EQ (countTasks(), tasksBefore);
 }
+
+TEST (ThreadManager, ListsRunningThreadsInStartOrder)
+{
+    RecordingHandler first, second;
+    CThreadManager manager;
+    CMACThread a, b;
+    a.Initialize (&first, "a", &manager);
+    b.Initialize (&second, "b", &manager);
+
+    a.Start();
+    ASSERT_TRUE (first.waitFor ("start"));
+    b.Start();
+    ASSERT_TRUE (second.waitFor ("start"));
+    EXPECT_EQ (manager.GetCount(), 2u);
+    EXPECT_EQ (manager.GetThread (0), &a);
+    EXPECT_EQ (manager.GetThread (1), &b);
+    EXPECT_EQ (manager.GetThread (2), nullptr);
+
+    a.Stop();
+    EXPECT_EQ (manager.GetCount(), 1u);
+    EXPECT_EQ (manager.GetThread (0), &b);
+    b.Stop();
+    EXPECT_EQ (manager.GetCount(), 0u);
+}
