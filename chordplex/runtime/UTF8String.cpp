@@ -80,7 +80,18 @@ long findNoCase (const char* text, std::size_t length, const char* pattern, bool
 int compareBytes (const char* a, std::size_t aLength, const char* b, std::size_t bLength) noexcept
 {
     const std::size_t common = aLength < bLength ? aLength : bLength;
-    for (std::size_t i = 0; i < common; ++i)
+    std::size_t i = 0;
+    // Skip the equal prefix a word at a time; the first differing byte then
+    // decides as a signed byte.
+    for (; i + 8 <= common; i += 8)
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, a + i, 8);
+        std::memcpy (&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i)
     {
         const auto x = (signed char) a[i];
         const auto y = (signed char) b[i];

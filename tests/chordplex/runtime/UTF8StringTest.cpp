@@ -95,6 +95,9 @@ TEST (UTF8String, comparesSignedBytesShorterFirst)
         { "abc", "abc", 0 },  { "ab", "abc", -1 },     { "abd", "abc", 1 },
         { "\x80", "A", -1 }, // bytes 0x80-0xFF sort before ASCII
         { "\xC3\xA9", "e", -1 }, { "", "a", -1 },
+        { "0123456789ab\x80", "0123456789abA", -1 }, // past the first eight bytes
+        { "0123456789abcdefY", "0123456789abcdefX", 1 },
+        { "0123456789abcdef", "0123456789abcdefX", -1 },
     };
     for (const auto& c : cases)
     {
