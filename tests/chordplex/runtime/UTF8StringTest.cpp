@@ -1,5 +1,5 @@
-#include "chordplex/runtime/TextFunctions.h"
 #include "chordplex/runtime/UTF8String.h"
+#include "chordplex/runtime/TextFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace
 UTF8String fromBytes (const std::string& bytes)
 {
     UTF8String s;
-    s.Assign (bytes.data(), (unsigned short) bytes.size());
+    s.Assign (bytes.data(), (unsigned short)bytes.size());
     return s;
 }
 
@@ -34,7 +34,7 @@ TEST (UTF8String, defaultStringHasNoBufferAndSortsAfterAllocatedText)
     EXPECT_STREQ (none.GetText(), "");
     EXPECT_TRUE (none.IsEmpty());
     EXPECT_EQ (none.Compare (""), 1);
-    EXPECT_EQ (none.Compare ((const char*) nullptr), -1);
+    EXPECT_EQ (none.Compare ((const char*)nullptr), -1);
     EXPECT_EQ (none.Compare (UTF8String()), 0);
 
     UTF8String allocatedEmpty ("");
@@ -44,13 +44,13 @@ TEST (UTF8String, defaultStringHasNoBufferAndSortsAfterAllocatedText)
     EXPECT_TRUE (none == allocatedEmpty) << "equality is about the text, not the buffer";
 
     EXPECT_FALSE (UTF8String (0xFFFF).HasBuffer());
-    EXPECT_EQ (UTF8String ((unsigned short) 0).GetCapacity(), 1);
+    EXPECT_EQ (UTF8String ((unsigned short)0).GetCapacity(), 1);
     EXPECT_EQ (UTF8String::GetEmpty().GetLength(), 0);
 }
 
 TEST (UTF8String, growsToExactSizeOnlyWhenTooSmallAndCopiesNeverShare)
 {
-    UTF8String s ((unsigned short) 9);
+    UTF8String s ((unsigned short)9);
     EXPECT_EQ (s.GetCapacity(), 10);
     s.Assign ("abc");
     EXPECT_EQ (s.GetCapacity(), 10);
@@ -92,12 +92,15 @@ TEST (UTF8String, comparesSignedBytesShorterFirst)
         int expected;
     };
     const Case cases[] = {
-        { "abc", "abc", 0 },  { "ab", "abc", -1 },     { "abd", "abc", 1 },
-        { "\x80", "A", -1 }, // bytes 0x80-0xFF sort before ASCII
-        { "\xC3\xA9", "e", -1 }, { "", "a", -1 },
-        { "0123456789ab\x80", "0123456789abA", -1 }, // past the first eight bytes
-        { "0123456789abcdefY", "0123456789abcdefX", 1 },
-        { "0123456789abcdef", "0123456789abcdefX", -1 },
+        {"abc", "abc", 0},
+        {"ab", "abc", -1},
+        {"abd", "abc", 1},
+        {"\x80", "A", -1}, // bytes 0x80-0xFF sort before ASCII
+        {"\xC3\xA9", "e", -1},
+        {"", "a", -1},
+        {"0123456789ab\x80", "0123456789abA", -1}, // past the first eight bytes
+        {"0123456789abcdefY", "0123456789abcdefX", 1},
+        {"0123456789abcdef", "0123456789abcdefX", -1},
     };
     for (const auto& c : cases)
     {
@@ -108,7 +111,8 @@ TEST (UTF8String, comparesSignedBytesShorterFirst)
 
 TEST (UTF8String, countsCharactersByLeadByte)
 {
-    const UTF8String s ("a\xC3\xA9" "bc"); // four characters, the second two bytes long
+    const UTF8String s ("a\xC3\xA9"
+                        "bc"); // four characters, the second two bytes long
     EXPECT_EQ (s.GetLength(), 5);
     EXPECT_EQ (s.GetCharCount(), 4);
     EXPECT_STREQ (s.GetCharPointer (0), s.GetText());
@@ -152,16 +156,36 @@ TEST (UTF8String, decodesMalformedUtf8ToReplacementsWithinTheText)
         std::u16string expected;
     };
     const Case cases[] = {
-        { "three-byte character", "\xE2\x82\xAC", u"\u20AC" },
-        { "lead byte cut off by the end", "a\xC3", u"a\uFFFD" },
-        { "three-byte lead with one continuation", "\xE2\x82" "A", u"\uFFFD" "A" },
-        { "continuation without its top bits", "\xC3" "A", u"\uFFFD" "A" },
-        { "stray continuation byte", "\x80" "b", u"\uFFFD" "b" },
-        { "overlong encoding of zero", "\xC0\x80" "c", u"\uFFFD" "c" },
-        { "encoded surrogate", "\xED\xA0\x80", u"\uFFFD" },
-        { "four-byte sequence", "\xF0\x9F\x98\x80" "d", u"\uFFFD" "d" },
-        { "byte never valid", "\xFF", u"\uFFFD" },
-        { "zero byte ends the text", std::string ("x\0y", 3), u"x" },
+        {"three-byte character", "\xE2\x82\xAC", u"\u20AC"},
+        {"lead byte cut off by the end", "a\xC3", u"a\uFFFD"},
+        {"three-byte lead with one continuation",
+         "\xE2\x82"
+         "A",
+         u"\uFFFD"
+         "A"},
+        {"continuation without its top bits",
+         "\xC3"
+         "A",
+         u"\uFFFD"
+         "A"},
+        {"stray continuation byte",
+         "\x80"
+         "b",
+         u"\uFFFD"
+         "b"},
+        {"overlong encoding of zero",
+         "\xC0\x80"
+         "c",
+         u"\uFFFD"
+         "c"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+        {"four-byte sequence",
+         "\xF0\x9F\x98\x80"
+         "d",
+         u"\uFFFD"
+         "d"},
+        {"byte never valid", "\xFF", u"\uFFFD"},
+        {"zero byte ends the text", std::string ("x\0y", 3), u"x"},
     };
     for (const auto& c : cases)
     {
@@ -175,7 +199,7 @@ TEST (UTF8String, decodesMalformedUtf8ToReplacementsWithinTheText)
 
 TEST (UTF8String, encodesUtf16DroppingSurrogates)
 {
-    const char16_t wide[] = { 0x41, 0xE9, 0xD83D, 0x20AC, 0xDE00, 0 };
+    const char16_t wide[] = {0x41, 0xE9, 0xD83D, 0x20AC, 0xDE00, 0};
     const UTF8String s (wide);
     EXPECT_EQ (std::string (s.GetText()), "A\xC3\xA9\xE2\x82\xAC");
 
@@ -253,17 +277,17 @@ TEST (UTF8String, writesFloatsWithFixedDecimalsAndDefinedTextForSpecialValues)
         const char* expected;
     };
     const Case cases[] = {
-        { 3.14159, 2, "3.14" },
-        { 0.05, 2, "0.05" },
-        { -1.25, 1, "-1.3" }, // half rounds away from zero
-        { 2.0, 0, "2" },
-        { 0.0, 3, "0.000" },
-        { 123456.0, 1, "123456.0" },
-        { std::numeric_limits<double>::quiet_NaN(), 2, "nan" },
-        { std::numeric_limits<double>::infinity(), 2, "inf" },
-        { -std::numeric_limits<double>::infinity(), 2, "-inf" },
-        { 1e20, 0, "100000000000000000000" },
-        { -1e20, 1, "-100000000000000000000.0" },
+        {3.14159, 2, "3.14"},
+        {0.05, 2, "0.05"},
+        {-1.25, 1, "-1.3"}, // half rounds away from zero
+        {2.0, 0, "2"},
+        {0.0, 3, "0.000"},
+        {123456.0, 1, "123456.0"},
+        {std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
+        {std::numeric_limits<double>::infinity(), 2, "inf"},
+        {-std::numeric_limits<double>::infinity(), 2, "-inf"},
+        {1e20, 0, "100000000000000000000"},
+        {-1e20, 1, "-100000000000000000000.0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (std::string (UTF8String::FromDouble (c.value, c.decimals).GetText()), c.expected) << c.value;
@@ -295,7 +319,8 @@ TEST (UTF8String, findsLowerCasePatternsIgnoringAsciiCase)
     EXPECT_EQ (s.AfterLastPatternNoCase ("hello", false), "");
     EXPECT_TRUE (s.AfterPatternNoCase ("absent", true).IsEmpty());
 
-    EXPECT_EQ (UTF8String ("xAAAB").AfterPatternNoCase ("aab", true), "AAB") << "a partial match must not skip the real one";
+    EXPECT_EQ (UTF8String ("xAAAB").AfterPatternNoCase ("aab", true), "AAB")
+        << "a partial match must not skip the real one";
 
     const char* text = "xAAAB";
     const char* start = nullptr;
@@ -312,7 +337,7 @@ TEST (UTF8String, appendsEveryByteAsHex)
 {
     std::vector<std::uint8_t> bytes (300);
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = (std::uint8_t) i;
+        bytes[i] = (std::uint8_t)i;
     UTF8String s;
     s.AppendHexBytes (bytes.data(), bytes.size());
     EXPECT_EQ (s.GetLength(), 900);
@@ -326,18 +351,18 @@ TEST (TextFunctions, copyAndMeasureFixedBuffers)
     EXPECT_EQ (CPNS::TextLength (std::string (70000, 'a').c_str()), 70000 & 0xFFFF);
     EXPECT_EQ (CPNS::WideTextLength (u"abc"), 3);
 
-    char buffer[4] = { 'x', 'x', 'x', 'x' };
+    char buffer[4] = {'x', 'x', 'x', 'x'};
     CPNS::CopyText (buffer, "abcdef", 3);
     EXPECT_STREQ (buffer, "abc");
     CPNS::CopyText (buffer, nullptr, 3);
     EXPECT_STREQ (buffer, "");
 
-    char16_t wide[3] = { 1, 1, 1 };
+    char16_t wide[3] = {1, 1, 1};
     CPNS::CopyWideText (wide, u"xyz", 2);
     EXPECT_EQ (std::u16string (wide), u"xy");
 
     EXPECT_EQ (CPNS::CompareWideText (u"abc", u"abc"), 0);
     EXPECT_EQ (CPNS::CompareWideText (u"abd", u"abc"), 1);
-    EXPECT_EQ (CPNS::CompareWideText (u"ab", u"abc"), -(int) u'c');
+    EXPECT_EQ (CPNS::CompareWideText (u"ab", u"abc"), -(int)u'c');
     EXPECT_EQ (CPNS::CompareWideText (nullptr, u""), 0);
 }

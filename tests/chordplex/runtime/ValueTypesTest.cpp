@@ -33,18 +33,19 @@ struct WireCase
     std::function<bool (CPG::CWireReader&)> readKeepsValueWhenShort;
 };
 
-template <typename T>
-WireCase wireCase (std::string name, const T& value, Bytes expected)
+template <typename T> WireCase wireCase (std::string name, const T& value, Bytes expected)
 {
     WireCase c;
     c.name = std::move (name);
     c.expected = std::move (expected);
     c.write = [value] (CPG::CWireWriter& w) { return value.Serialize (w); };
-    c.reread = [] (CPG::CWireReader& r, CPG::CWireWriter& w) {
+    c.reread = [] (CPG::CWireReader& r, CPG::CWireWriter& w)
+    {
         T read;
         return read.Deserialize (r) && read.Serialize (w);
     };
-    c.readKeepsValueWhenShort = [value] (CPG::CWireReader& r) {
+    c.readKeepsValueWhenShort = [value] (CPG::CWireReader& r)
+    {
         T read = value;
         return ! read.Deserialize (r) && read == value;
     };
@@ -53,7 +54,7 @@ WireCase wireCase (std::string name, const T& value, Bytes expected)
 
 std::vector<WireCase> wireCases()
 {
-    std::uint16_t assignmentWords[6] = { 2, 0x0102, 3, 0x8004, 0xFFFF, 0 };
+    std::uint16_t assignmentWords[6] = {2, 0x0102, 3, 0x8004, 0xFFFF, 0};
     CPCHAI::CControllerAssignment assignment;
     assignment.SetFromWireOrder (assignmentWords);
     assignment.kind = 0x10002; // 32-bit fields travel as their low half
@@ -65,13 +66,13 @@ std::vector<WireCase> wireCases()
 
     return {
         wireCase ("DeviceID with a duplicate number above 16 bits", DeviceID (0x1234, 0x5678, 0x0A0B0C0D, 0x0102),
-                  { 0x34, 0x12, 0x78, 0x56, 0x0D, 0x0C, 0x0B, 0x0A, 0x02, 0x01 }),
-        wireCase ("Endpoint", Endpoint (1, 2, 0x30004, 5, 0xABCD), { 1, 0, 2, 0, 4, 0, 3, 0, 5, 0, 0xCD, 0xAB }),
-        wireCase ("SectionID", SectionID (0x4000000000000003ull, 0xFFFF), { 3, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0xFF }),
-        wireCase ("ParameterID", ParameterID (0x0004000300020001ull), { 1, 0, 2, 0, 3, 0, 4, 0 }),
-        wireCase ("ControllerID puts the output number first", ControllerID (0x1003, 7, 0), { 7, 0, 0x03, 0x10, 0, 0 }),
-        wireCase ("controller assignment", assignment, { 2, 0, 2, 1, 3, 0, 4, 0x80, 0xFF, 0xFF, 0, 0 }),
-        wireCase ("Value", value, { 5, 0, 0x01, 0x10, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0 }),
+                  {0x34, 0x12, 0x78, 0x56, 0x0D, 0x0C, 0x0B, 0x0A, 0x02, 0x01}),
+        wireCase ("Endpoint", Endpoint (1, 2, 0x30004, 5, 0xABCD), {1, 0, 2, 0, 4, 0, 3, 0, 5, 0, 0xCD, 0xAB}),
+        wireCase ("SectionID", SectionID (0x4000000000000003ull, 0xFFFF), {3, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0xFF}),
+        wireCase ("ParameterID", ParameterID (0x0004000300020001ull), {1, 0, 2, 0, 3, 0, 4, 0}),
+        wireCase ("ControllerID puts the output number first", ControllerID (0x1003, 7, 0), {7, 0, 0x03, 0x10, 0, 0}),
+        wireCase ("controller assignment", assignment, {2, 0, 2, 1, 3, 0, 4, 0x80, 0xFF, 0xFF, 0, 0}),
+        wireCase ("Value", value, {5, 0, 0x01, 0x10, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0}),
     };
 }
 } // namespace
@@ -126,18 +127,18 @@ TEST (ValueTypeText, writesIdentitiesInTheirFixedForms)
     CPCHAI::CControllerAssignment assignment (1, 0x22, 3, 3, 0xFFFF, 0);
 
     const std::pair<UTF8String, const char*> cases[] = {
-        { DeviceID (1, 0x2B, 0x12345, 0).ToText(), "[0x0001,0x002b,0x00012345,0x0000]" },
-        { Endpoint (DeviceID (1, 2, 3, 4), 5).ToText(), "[0x0001,0x0002,0x00000003,0x0004|0x0005]" },
-        { disabled.ToText(), "[0x000a,0x000b,0x0000000c,0x000d|0x000e](Disabled)" },
-        { SectionID (0x40000000000000ABull, 2).ToText(), "[0x40000000000000ab,0x0002]" },
-        { ParameterID (0x0004000300020001ull).ToText(), "[0x0001,0x0002,0x0003,0x0004]" },
-        { ControllerID (0x1003, 7, 1).ToText(), "[0x0007,0x1003,0x0001]" },
-        { assignment.ToText(), "[0x0001,0x0022,0x0003,0x0003,0xffff,0x0000]" },
-        { CHAIGroupsToText (0), "" },
-        { CHAIGroupsToText (0x5), "1,3" },
-        { CHAIGroupsToText (0x80000001u), "(S),1" },
-        { CHAIGroupsToText (0x80000000u), "(S)" },
-        { CHAIGroupsToText (0x40000000u), "31" },
+        {DeviceID (1, 0x2B, 0x12345, 0).ToText(), "[0x0001,0x002b,0x00012345,0x0000]"},
+        {Endpoint (DeviceID (1, 2, 3, 4), 5).ToText(), "[0x0001,0x0002,0x00000003,0x0004|0x0005]"},
+        {disabled.ToText(), "[0x000a,0x000b,0x0000000c,0x000d|0x000e](Disabled)"},
+        {SectionID (0x40000000000000ABull, 2).ToText(), "[0x40000000000000ab,0x0002]"},
+        {ParameterID (0x0004000300020001ull).ToText(), "[0x0001,0x0002,0x0003,0x0004]"},
+        {ControllerID (0x1003, 7, 1).ToText(), "[0x0007,0x1003,0x0001]"},
+        {assignment.ToText(), "[0x0001,0x0022,0x0003,0x0003,0xffff,0x0000]"},
+        {CHAIGroupsToText (0), ""},
+        {CHAIGroupsToText (0x5), "1,3"},
+        {CHAIGroupsToText (0x80000001u), "(S),1"},
+        {CHAIGroupsToText (0x80000000u), "(S)"},
+        {CHAIGroupsToText (0x40000000u), "31"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (std::string (c.first.GetText()), c.second);
@@ -151,11 +152,11 @@ TEST (DeviceIDTest, ordersFieldByFieldUnsignedAndComparesRootsWithoutModule)
         int compare, compareRoot;
     };
     const Case cases[] = {
-        { { 1, 2, 3, 4 }, { 1, 2, 3, 5 }, -1, 0 },
-        { { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, 0, 0 },
-        { { 0x8000, 0, 0, 0 }, { 1, 0xFFFF, 0xFFFFFFFF, 0xFFFF }, 1, 1 },
-        { { 1, 2, 0x80000000u, 0 }, { 1, 2, 1, 9 }, 1, 1 },
-        { { 1, 1, 9, 0 }, { 1, 2, 0, 0 }, -1, -1 },
+        {{1, 2, 3, 4}, {1, 2, 3, 5}, -1, 0},
+        {{1, 2, 3, 4}, {1, 2, 3, 4}, 0, 0},
+        {{0x8000, 0, 0, 0}, {1, 0xFFFF, 0xFFFFFFFF, 0xFFFF}, 1, 1},
+        {{1, 2, 0x80000000u, 0}, {1, 2, 1, 9}, 1, 1},
+        {{1, 1, 9, 0}, {1, 2, 0, 0}, -1, -1},
     };
     for (const auto& c : cases)
     {
@@ -217,22 +218,23 @@ TEST (SectionIDTest, matchesByKindMaskAndIndex)
         bool matches;
     };
     const Case cases[] = {
-        { { 0x4FFFFFFFFFFFFFFFull, 0 }, { 0x4000000000000001ull, 0xFFFF }, true },
-        { { 0x4FFFFFFFFFFFFFFFull, 0 }, { 0x5000000000000001ull, 0 }, false }, // other kind
-        { { 0x4000000000000002ull, 0 }, { 0x4000000000000001ull, 0 }, false }, // no common section
-        { { 0x4000000000000003ull, 1 }, { 0x4000000000000001ull, 2 }, false }, // other index
-        { { 0x4000000000000003ull, 1 }, { 0x4000000000000001ull, 1 }, true },
-        { { 0, 0 }, { any, 0 }, false },
-        { { 0, 3 }, { 0, 3 }, true },
-        { { 0, 3 }, { 0, 4 }, true }, // a null id only asks for a null id
-        { { any, 0 }, { 0, 0 }, true },
-        { { any, 1 }, { 0x7000000000000001ull, 2 }, false },
-        { { 0x4000000000000001ull, 0 }, { any, 0 }, true },
-        { { 0x4000000000000001ull, 0 }, { 0, 0 }, false },
-        { { 0x4000000000000000ull, 0 }, { 0x4000000000000000ull, 0 }, false }, // kind alone shares no section
+        {{0x4FFFFFFFFFFFFFFFull, 0}, {0x4000000000000001ull, 0xFFFF}, true},
+        {{0x4FFFFFFFFFFFFFFFull, 0}, {0x5000000000000001ull, 0}, false}, // other kind
+        {{0x4000000000000002ull, 0}, {0x4000000000000001ull, 0}, false}, // no common section
+        {{0x4000000000000003ull, 1}, {0x4000000000000001ull, 2}, false}, // other index
+        {{0x4000000000000003ull, 1}, {0x4000000000000001ull, 1}, true},
+        {{0, 0}, {any, 0}, false},
+        {{0, 3}, {0, 3}, true},
+        {{0, 3}, {0, 4}, true}, // a null id only asks for a null id
+        {{any, 0}, {0, 0}, true},
+        {{any, 1}, {0x7000000000000001ull, 2}, false},
+        {{0x4000000000000001ull, 0}, {any, 0}, true},
+        {{0x4000000000000001ull, 0}, {0, 0}, false},
+        {{0x4000000000000000ull, 0}, {0x4000000000000000ull, 0}, false}, // kind alone shares no section
     };
     for (const auto& c : cases)
-        EXPECT_EQ (c.self.Matches (c.other), c.matches) << c.self.ToText().GetText() << " vs " << c.other.ToText().GetText();
+        EXPECT_EQ (c.self.Matches (c.other), c.matches)
+            << c.self.ToText().GetText() << " vs " << c.other.ToText().GetText();
 }
 
 TEST (SectionIDTest, ordersByUnsignedIdThenIndexAndRebuildsFromWireWords)
@@ -285,17 +287,17 @@ TEST (ValueTest, settersKeepTheirWidthClassAndLeaveTheValueAloneOtherwise)
         unsigned result;
     };
     const Case cases[] = {
-        { "Set16", [] (Value& v, std::uint16_t t) { return v.Set16 (t, 0xBEEF); }, 0x0FFF, 0 },
-        { "Set16", [] (Value& v, std::uint16_t t) { return v.Set16 (t, 0xBEEF); }, 0x1000, 17 },
-        { "Set32", [] (Value& v, std::uint16_t t) { return v.Set32 (t, 1); }, 0x1FFF, 0 },
-        { "Set32", [] (Value& v, std::uint16_t t) { return v.Set32 (t, 1); }, 0x2000, 17 },
-        { "Set32", [] (Value& v, std::uint16_t t) { return v.Set32 (t, 1); }, 0x0FFF, 17 },
-        { "SetFloat", [] (Value& v, std::uint16_t t) { return v.SetFloat (t, 1.5f); }, 0x1002, 0 },
-        { "SetFloat", [] (Value& v, std::uint16_t t) { return v.SetFloat (t, 1.5f); }, 0x3000, 17 },
-        { "Set64", [] (Value& v, std::uint16_t t) { return v.Set64 (t, 1); }, 0x2000, 0 },
-        { "Set64", [] (Value& v, std::uint16_t t) { return v.Set64 (t, 1); }, 0x1000, 17 },
-        { "SetDouble", [] (Value& v, std::uint16_t t) { return v.SetDouble (t, 2.5); }, 0x2FFF, 0 },
-        { "SetDouble", [] (Value& v, std::uint16_t t) { return v.SetDouble (t, 2.5); }, 0xF000, 17 },
+        {"Set16", [] (Value& v, std::uint16_t t) { return v.Set16 (t, 0xBEEF); }, 0x0FFF, 0},
+        {"Set16", [] (Value& v, std::uint16_t t) { return v.Set16 (t, 0xBEEF); }, 0x1000, 17},
+        {"Set32", [] (Value& v, std::uint16_t t) { return v.Set32 (t, 1); }, 0x1FFF, 0},
+        {"Set32", [] (Value& v, std::uint16_t t) { return v.Set32 (t, 1); }, 0x2000, 17},
+        {"Set32", [] (Value& v, std::uint16_t t) { return v.Set32 (t, 1); }, 0x0FFF, 17},
+        {"SetFloat", [] (Value& v, std::uint16_t t) { return v.SetFloat (t, 1.5f); }, 0x1002, 0},
+        {"SetFloat", [] (Value& v, std::uint16_t t) { return v.SetFloat (t, 1.5f); }, 0x3000, 17},
+        {"Set64", [] (Value& v, std::uint16_t t) { return v.Set64 (t, 1); }, 0x2000, 0},
+        {"Set64", [] (Value& v, std::uint16_t t) { return v.Set64 (t, 1); }, 0x1000, 17},
+        {"SetDouble", [] (Value& v, std::uint16_t t) { return v.SetDouble (t, 2.5); }, 0x2FFF, 0},
+        {"SetDouble", [] (Value& v, std::uint16_t t) { return v.SetDouble (t, 2.5); }, 0xF000, 17},
     };
     for (const auto& c : cases)
     {
@@ -355,7 +357,7 @@ TEST (MaskMatching, capabilitiesAndChaiGroups)
         bool match;
     };
     const Groups groups[] = {
-        { 2, 4, false }, { 4, 0x80000000u, true }, { 4, 0, true }, { 0, 0, true }, { 6, 4, true }, { 0x80000000u, 1, true },
+        {2, 4, false}, {4, 0x80000000u, true}, {4, 0, true}, {0, 0, true}, {6, 4, true}, {0x80000000u, 1, true},
     };
     for (const auto& g : groups)
     {
@@ -369,13 +371,10 @@ TEST (MaskMatching, capabilitiesAndChaiGroups)
         bool match;
     };
     const Capabilities capabilities[] = {
-        { 0x1, 0x3, 0, true },
-        { 0x4, 0x3, 0, false },
-        { 0x0, 0xFFFFFFFFu, 0, true }, // all ones takes anything
-        { 0x5, 0x1, 0x4, false },
-        { 0x1, 0xFFFFFFFFu, 0x1, false },
-        { 0x0, 0x0, 0x0, false },
+        {0x1, 0x3, 0, true},    {0x4, 0x3, 0, false},           {0x0, 0xFFFFFFFFu, 0, true}, // all ones takes anything
+        {0x5, 0x1, 0x4, false}, {0x1, 0xFFFFFFFFu, 0x1, false}, {0x0, 0x0, 0x0, false},
     };
     for (const auto& c : capabilities)
-        EXPECT_EQ (CapabilitiesMatch (c.value, c.include, c.exclude), c.match) << c.value << "," << c.include << "," << c.exclude;
+        EXPECT_EQ (CapabilitiesMatch (c.value, c.include, c.exclude), c.match)
+            << c.value << "," << c.include << "," << c.exclude;
 }
