@@ -111,6 +111,67 @@ private:
     const juce::XmlElement& element;
 };
 
+// The parser descends one call per nesting level, so a crafted file could
+// exhaust the stack; real documents are five levels deep. A rough scan that
+// only ever overestimates the depth is enough to refuse such files.
+bool nestsDeeperThan (const juce::String& text, int limit)
+{
+    int depth = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        const auto skipPast = [&p] (const char* terminator) {
+            const auto at = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
+            p = at.isEmpty() ? at : at + (int) std::strlen (terminator);
+        };
+
+        ++p;
+        if (*p == '!' || *p == '?')
+        {
+            skipPast (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("!--"), 3) == 0 ? "-->"
+                      : juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("![CDATA["), 8) == 0
+                          ? "]]>"
+                          : ">");
+            continue;
+        }
+        if (*p == '/')
+        {
+            --depth;
+            skipPast (">");
+            continue;
+        }
+
+        if (++depth > limit)
+            return true;
+
+        // To the end of the tag, minding quoted attribute values.
+        for (juce::juce_wchar quote = 0; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                if (*(p - 1) == '/')
+                    --depth;
+                ++p;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 void setDouble (juce::XmlElement& e, const char* name, double v) { e.setAttribute (name, VimoFileFormat::formatDouble (v)); }
 
 void setIdAttributes (juce::XmlElement& e, GestureId id)
@@ -456,6 +517,9 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
     // The writer never puts a document type in; refusing one keeps the parser
     // from ever reaching for entities outside the file.
     if (xmlText.contains ("<!DOCTYPE"))
+        return juce::Result::fail (notADocumentMessage);
+
+    if (nestsDeeperThan (xmlText, maxNesting))
         return juce::Result::fail (notADocumentMessage);
 
     juce::XmlDocument parser (xmlText);
