@@ -17,7 +17,7 @@ juce::Image makeBackground()
     for (int i = 0; i < 400; ++i)
     {
         g.setColour (juce::Colour (random.nextInt()).withAlpha (0.5f));
-        g.fillEllipse ((float) random.nextInt (1920), (float) random.nextInt (1080), 120.0f, 80.0f);
+        g.fillEllipse ((float)random.nextInt (1920), (float)random.nextInt (1080), 120.0f, 80.0f);
     }
     return image;
 }
@@ -48,7 +48,7 @@ void saveDocumentWithFullHdBackground (benchmark::State& state)
     BenchDocument bench;
     for (auto _ : state)
         benchmark::DoNotOptimize (bench.document.saveDocument (bench.file).wasOk());
-    state.counters["fileBytes"] = (double) bench.file.getSize();
+    state.counters["fileBytes"] = (double)bench.file.getSize();
 }
 BENCHMARK (saveDocumentWithFullHdBackground)->Unit (benchmark::kMillisecond);
 

@@ -25,7 +25,7 @@ struct DocumentActionsTest : testing::Test
     }
 
     std::vector<std::string> log;
-    RecordingListener listener { "L", log };
+    RecordingListener listener{"L", log};
     CommandRefreshCounter refreshes;
     VimoDocument document;
     juce::UndoManager& undo = document.getUndoManager();
@@ -81,10 +81,10 @@ TEST_F (DocumentActionsTest, oscPathIsNormalisedWhenStored)
         juce::String stored;
     };
     const Case cases[] = {
-        { "  my/path  ", "/my/path" },
-        { "/a", "/a" },
-        { "   ", getDefaultOscPath (id) },
-        { "", getDefaultOscPath (id) },
+        {"  my/path  ", "/my/path"},
+        {"/a", "/a"},
+        {"   ", getDefaultOscPath (id)},
+        {"", getDefaultOscPath (id)},
     };
 
     for (const auto& c : cases)
@@ -103,7 +103,7 @@ TEST_F (DocumentActionsTest, oscPathEditThatNormalisesToTheStoredPathChangesNoth
 {
     document.setOscPath (id, "/x");
     document.setOscPath (id, "/x"); // exactly equal: no transaction
-    (void) changesDelivered();
+    (void)changesDelivered();
     const int refreshesBefore = refreshes.count;
     document.setChangedFlag (false);
 
@@ -134,7 +134,7 @@ TEST_F (DocumentActionsTest, resetOscPathsRestoresDefaultsAndUndoRestoresTheMap)
     const GestureId other = handLeft | opennessOpen | gesturePresence;
     document.setOscPath (id, "/one");
     document.setOscPath (other, "/two");
-    (void) changesDelivered();
+    (void)changesDelivered();
 
     document.resetOscPaths();
     EXPECT_EQ (document.getOscPath (id), getDefaultOscPath (id));
@@ -187,7 +187,7 @@ TEST_F (DocumentActionsTest, historyKeepsAboutThreeThousandEdits)
     auto config = document.getGestureConfig (id);
     for (int i = 1; i <= 3001; ++i)
     {
-        config.attack = (std::uint32_t) i;
+        config.attack = (std::uint32_t)i;
         document.gestureConfigChanged (config);
     }
 
