@@ -1,0 +1,275 @@
+#include "engine/AccessPoints.h"
+#include "engine/DataOutputProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using vimo::DataOutputProcessor;
+using vimo::GestureConfig;
+
+struct Step
+{
+    bool force;
+    vimo::GestureId id;
+    double value;
+};
+
+class RecordingProcessor : public DataOutputProcessor
+{
+public:
+    RecordingProcessor (double lower = -16383.0, double upper = 16383.0) : DataOutputProcessor (lower, upper)
+    {
+        setClock ([this] { return time.load(); });
+    }
+
+    ~RecordingProcessor() override { stop(); }
+
+    std::vector<Step> takeSteps()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto result = std::move (steps);
+        steps.clear();
+        return result;
+    }
+
+    std::atomic<std::int64_t> time { 1000 };
+    std::function<void()> onSend;
+
+protected:
+    void sendRampValue (bool force, const GestureConfig& config, double value) override
+    {
+        if (onSend)
+            onSend();
+        const std::lock_guard<std::mutex> lock (mutex);
+        steps.push_back ({ force, config.getGestureId(), value });
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Step> steps;
+};
+
+const GestureConfig leftOpenX (vimo::handLeft, vimo::opennessOpen, vimo::gesturePositionX);
+const GestureConfig rightOpenX (vimo::handRight, vimo::opennessOpen, vimo::gesturePositionX);
+
+DataOutputProcessor::Ramp makeRamp (const GestureConfig& config, double from, double to, std::int64_t start,
+                                    std::int64_t length)
+{
+    return { config, from, start, to, start + length };
+}
+
+TEST (DataOutputProcessor, DecayFollowsFastThenSlowCurveAndEndsWithForcedTarget)
+{
+    RecordingProcessor p;
+    p.startRamp (makeRamp (leftOpenX, 16383.0, 0.0, 1000, 300));
+
+    auto first = p.takeSteps();
+    ASSERT_EQ (first.size(), 1u);
+    EXPECT_DOUBLE_EQ (first[0].value, 16383.0);
+    EXPECT_FALSE (first[0].force);
+    EXPECT_TRUE (p.isRamping (leftOpenX.getGestureId()));
+
+    for (std::int64_t t : { 3, 37, 150, 299 })
+    {
+        p.time = 1000 + t;
+        p.tick();
+        auto steps = p.takeSteps();
+        ASSERT_EQ (steps.size(), 1u) << t;
+        EXPECT_NEAR (steps[0].value, 16383.0 - 16383.0 * std::pow (t / 300.0, 0.33), 1e-6) << t;
+        EXPECT_FALSE (steps[0].force) << t;
+    }
+
+    p.time = 1150;
+    p.tick();
+    EXPECT_NEAR (p.takeSteps()[0].value, 3350.0, 5.0);
+
+    // The end time itself and the tick after both send the target with force;
+    // only the tick past the end removes the ramp.
+    for (std::int64_t t : { 1300, 1301 })
+    {
+        p.time = t;
+        p.tick();
+        auto steps = p.takeSteps();
+        ASSERT_EQ (steps.size(), 1u);
+        EXPECT_TRUE (steps[0].force);
+        EXPECT_EQ (steps[0].value, 0.0);
+    }
+    EXPECT_FALSE (p.isRamping (leftOpenX.getGestureId()));
+
+    p.time = 1310;
+    p.tick();
+    EXPECT_TRUE (p.takeSteps().empty());
+}
+
+TEST (DataOutputProcessor, RampWithNothingToDoSendsTargetOnceForcedAndKeepsNoRamp)
+{
+    struct Case
+    {
+        const char* name;
+        double from;
+        std::int64_t length;
+    };
+    const Case cases[] = {
+        { "start equals target", 500.0, 300 },
+        { "zero decay", 16383.0, 0 },
+        { "nothing sent yet", DataOutputProcessor::unsetValue, 300 },
+        { "NaN start", std::nan (""), 300 },
+        { "infinite start", HUGE_VAL, 300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingProcessor p;
+        p.startRamp (makeRamp (leftOpenX, c.from, 500.0, 1000, c.length));
+        auto steps = p.takeSteps();
+        ASSERT_EQ (steps.size(), 1u) << c.name;
+        EXPECT_TRUE (steps[0].force) << c.name;
+        EXPECT_EQ (steps[0].value, 500.0) << c.name;
+        EXPECT_FALSE (p.isRamping (leftOpenX.getGestureId())) << c.name;
+    }
+}
+
+TEST (DataOutputProcessor, NewRampReplacesRunningOneAndCancelStopsIt)
+{
+    RecordingProcessor p;
+    p.startRamp (makeRamp (leftOpenX, 16383.0, 0.0, 1000, 300));
+    p.startRamp (makeRamp (rightOpenX, 100.0, 0.0, 1000, 300));
+    p.startRamp (makeRamp (leftOpenX, -8000.0, 0.0, 1000, 300));
+    p.takeSteps();
+
+    p.time = 1100;
+    p.tick();
+    auto steps = p.takeSteps();
+    ASSERT_EQ (steps.size(), 2u);
+    EXPECT_EQ (steps[0].id, leftOpenX.getGestureId()); // id order
+    EXPECT_LT (steps[0].value, 0.0);
+    EXPECT_EQ (steps[1].id, rightOpenX.getGestureId());
+
+    p.cancelRamp (leftOpenX.getGestureId());
+    p.time = 1110;
+    p.tick();
+    steps = p.takeSteps();
+    ASSERT_EQ (steps.size(), 1u);
+    EXPECT_EQ (steps[0].id, rightOpenX.getGestureId());
+}
+
+TEST (DataOutputProcessor, StepsAreClampedToTheLimits)
+{
+    RecordingProcessor p (-1.0, 1.0);
+    p.startRamp (makeRamp (leftOpenX, -3.0, 1.0, 1000, 300));
+    EXPECT_EQ (p.takeSteps()[0].value, -1.0);
+
+    p.time = 1010; // -3 + 4 * (10/300)^0.33 is still below -1
+    p.tick();
+    EXPECT_EQ (p.takeSteps()[0].value, -1.0);
+
+    p.time = 1200;
+    p.tick();
+    const double v = p.takeSteps()[0].value;
+    EXPECT_GT (v, -1.0);
+    EXPECT_LT (v, 1.0);
+}
+
+TEST (DataOutputProcessor, ClampFiniteSendsNaNToLowerLimit)
+{
+    EXPECT_EQ (DataOutputProcessor::clampFinite (std::nan (""), -1.0, 1.0), -1.0);
+    EXPECT_EQ (DataOutputProcessor::clampFinite (HUGE_VAL, -1.0, 1.0), 1.0);
+    EXPECT_EQ (DataOutputProcessor::clampFinite (-HUGE_VAL, -1.0, 1.0), -1.0);
+    EXPECT_EQ (DataOutputProcessor::clampFinite (0.25, -1.0, 1.0), 0.25);
+}
+
+TEST (DataOutputProcessor, TimerDrivesRampToItsEnd)
+{
+    RecordingProcessor p;
+    p.setClock (nullptr); // the real monotonic clock
+    const auto start = p.now();
+    p.start();
+    p.startRamp (makeRamp (leftOpenX, 1000.0, 0.0, start, 30));
+
+    std::vector<Step> all;
+    for (int i = 0; i < 200 && p.isRamping (leftOpenX.getGestureId()); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        auto steps = p.takeSteps();
+        all.insert (all.end(), steps.begin(), steps.end());
+    }
+    p.stop();
+    auto rest = p.takeSteps();
+    all.insert (all.end(), rest.begin(), rest.end());
+
+    EXPECT_FALSE (p.isRamping (leftOpenX.getGestureId()));
+    ASSERT_GE (all.size(), 3u);
+    EXPECT_TRUE (all.back().force);
+    EXPECT_EQ (all.back().value, 0.0);
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_LE (all[i].value, all[i - 1].value);
+}
+
+// A tick that reads the document from sendRampValue while a gesture thread
+// holds the document and waits for the ramp lock, and the message thread waits
+// to replace the document: every thread must get through.
+TEST (DataOutputProcessor, TickReadingDocumentDoesNotDeadlockWithWaitingWriter)
+{
+    vimo::AccessPoints::reset();
+    RecordingProcessor p;
+    p.startRamp (makeRamp (leftOpenX, 16383.0, 0.0, 1000, 300));
+    p.takeSteps();
+
+    std::promise<void> inSend, writerWaiting;
+    auto writerWaitingFuture = writerWaiting.get_future().share();
+    std::atomic<bool> first { true };
+    std::thread::id timerThreadId;
+
+    p.onSend = [&] {
+        if (std::this_thread::get_id() != timerThreadId || ! first.exchange (false))
+            return;
+        inSend.set_value();
+        writerWaitingFuture.wait();
+        const vimo::ScopedDocumentReader document; // e.g. an OSC path
+    };
+
+    std::promise<void> gestureHasDocument;
+    auto timerDone = std::async (std::launch::async, [&] {
+        timerThreadId = std::this_thread::get_id();
+        p.time = 1010;
+        p.tick();
+    });
+    ASSERT_EQ (inSend.get_future().wait_for (std::chrono::seconds (2)), std::future_status::ready);
+
+    auto gestureDone = std::async (std::launch::async, [&] {
+        const vimo::ScopedDocumentReader document;
+        gestureHasDocument.set_value();
+        p.startRamp (makeRamp (rightOpenX, 100.0, 0.0, 1010, 300));
+    });
+    gestureHasDocument.get_future().wait();
+
+    auto writerDone = std::async (std::launch::async, [&] {
+        const juce::ScopedWriteLock sl (vimo::AccessPoints::getDocumentLock());
+    });
+    std::this_thread::sleep_for (std::chrono::milliseconds (30)); // let the writer queue up
+    writerWaiting.set_value();
+
+    const auto limit = std::chrono::seconds (3);
+    const bool allDone = timerDone.wait_for (limit) == std::future_status::ready
+                         && gestureDone.wait_for (limit) == std::future_status::ready
+                         && writerDone.wait_for (limit) == std::future_status::ready;
+    if (! allDone)
+    {
+        std::fprintf (stderr, "deadlock between ramp, document and gesture threads\n");
+        std::quick_exit (1); // the stuck threads cannot be joined
+    }
+    vimo::AccessPoints::reset();
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// cpmanager: the test network manager on its own, for manual runs.
+//   cpmanager [--port N]     (default 40987)
+// Prints one line per frame received; stops on Ctrl-C.
+
+#include "tools/cpmanager/TestNetworkManager.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+volatile std::sig_atomic_t g_Stop = 0;
+
+void OnSignal (int)
+{
+    g_Stop = 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    CPMGR::CTestNetworkManager::Options options;
+    options.port = 40987;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--port") == 0 && i + 1 < argc)
+        {
+            const long port = std::strtol (argv[++i], nullptr, 10);
+            if (port <= 0 || port > 65535)
+            {
+                std::fprintf (stderr, "cpmanager: bad port %s\n", argv[i]);
+                return 2;
+            }
+            options.port = (std::uint16_t) port;
+        }
+        else
+        {
+            std::fprintf (stderr, "usage: cpmanager [--port N]\n");
+            return 2;
+        }
+    }
+
+    CPMGR::CTestNetworkManager manager (options);
+    manager.SetFrameHandler ([] (CPMGR::CTestNetworkManager&, const CPMGR::SReceivedFrame& received) {
+        const auto& frame = received.frame;
+        std::printf ("[%llu] frame length %u %s\n", (unsigned long long) received.connection, frame.lengthField,
+                     ! frame.lengthAccepted ? "bad length" : frame.checkMatched ? "ok" : "bad check");
+        std::fflush (stdout);
+    });
+    if (! manager.Start())
+    {
+        std::fprintf (stderr, "cpmanager: cannot listen on 127.0.0.1:%u\n", options.port);
+        return 1;
+    }
+
+    std::signal (SIGINT, OnSignal);
+    std::signal (SIGTERM, OnSignal);
+    std::printf ("cpmanager listening on 127.0.0.1:%u\n", manager.GetPort());
+    std::fflush (stdout);
+    while (! g_Stop)
+        ::pause();
+    manager.Stop();
+    return 0;
+}
