@@ -49,6 +49,11 @@ VimoDocument::VimoDocument()
       disabledColour (defaultDisabledColour), leftBoundaries (HandBoundaries::getDefault()),
       rightBoundaries (HandBoundaries::getDefault())
 {
+    // Posting a message takes a weak reference to this listener, and the stack's
+    // threads post too; the reference's shared part is made lazily without a
+    // lock, so make it here, on the message thread, before anyone else can.
+    const juce::WeakReference<juce::MessageListener> postingTarget (static_cast<juce::MessageListener*> (this));
+
     const juce::ScopedWriteLock writer (lock);
     fillMissingGestureConfigs();
 

@@ -96,6 +96,8 @@ TEST_F (DocumentActionsTest, oscPathIsNormalisedWhenStored)
         EXPECT_EQ (d.getOscPath (id), c.stored);
         d.getUndoManager().undo();
         EXPECT_EQ (d.getOscPath (id), "/something/else");
+        d.getUndoManager().redo();
+        EXPECT_EQ (d.getOscPath (id), c.stored);
     }
 }
 
@@ -171,6 +173,9 @@ TEST_F (DocumentActionsTest, boundariesUndoRestoresAllTwelve)
 
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (document.getRightHandBoundaries(), before);
+    EXPECT_EQ (changesDelivered(), 1);
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (document.getRightHandBoundaries(), after);
     EXPECT_EQ (changesDelivered(), 1);
 
     // NaN always counts as a change, so it is recorded and undone like any value.
