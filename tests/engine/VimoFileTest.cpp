@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <random>
 
@@ -445,7 +446,11 @@ TEST_F (VimoFileTest, base64FormDecodesOnlyWhatItsCountPromises)
         SCOPED_TRACE (size);
         const auto decoded = VimoFileFormat::decodeBase64 (asJuceBase64 (bytes.getData(), size), 1 << 20);
         ASSERT_TRUE (decoded.has_value());
-        EXPECT_EQ (*decoded, juce::MemoryBlock (bytes.getData(), size));
+        ASSERT_EQ (decoded->getSize(), size);
+        if (size > 0) // the framework's own compare hands memcmp a null pointer for empty blocks
+        {
+            EXPECT_EQ (std::memcmp (decoded->getData(), bytes.getData(), size), 0);
+        }
     }
 
     const char* const broken[] = {
