@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace vimo
@@ -13,7 +16,10 @@ namespace vimo
 
 struct OscClient::State
 {
-    juce::ReadWriteLock lock; // the client lock
+    // The client lock; never taken twice by one thread, so the plain shared
+    // mutex serves and keeps the per-datagram cost low.
+    std::shared_mutex lock;
+    std::atomic<bool> ready { false }; // the socket is open; read without the lock
     juce::String host;
     int port = 0;
     int socket = -1;
@@ -32,6 +38,7 @@ struct OscClient::State
 
     void closeSocket()
     {
+        ready = false;
         if (socket >= 0)
             ::close (socket);
         socket = -1;
@@ -64,6 +71,7 @@ struct OscClient::State
             return false;
         }
         socket = fd;
+        ready = true;
         return true;
     }
 
@@ -78,26 +86,26 @@ OscClient::OscClient() : state (std::make_shared<State>()) {}
 
 OscClient::~OscClient()
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->closeSocket();
     ++state->generation; // a lookup still running finds nobody waiting
 }
 
 void OscClient::setAlertHandler (AlertHandler handler)
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->alertHandler = std::move (handler);
 }
 
 void OscClient::setResolver (Resolver resolver)
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->resolver = resolver ? std::move (resolver) : Resolver (&OscClient::resolveWithSystem);
 }
 
 void OscClient::configure (const juce::String& host, int port)
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->alertShown = false;
     state->host = host == "localhost" ? juce::String ("127.0.0.1") : host;
     state->port = port;
@@ -123,9 +131,12 @@ bool OscClient::resolveWithSystem (const juce::String& host, in_addr& address)
 
 bool OscClient::connect (std::int64_t nowMs)
 {
+    if (state->ready.load (std::memory_order_acquire))
+        return true;
+
     juce::String alert;
     {
-        const juce::ScopedWriteLock sl (state->lock);
+        const std::unique_lock<std::shared_mutex> sl (state->lock);
         auto& s = *state;
         if (s.host.isEmpty() || s.port == 0)
             return false;
@@ -161,7 +172,7 @@ bool OscClient::connect (std::int64_t nowMs)
                     return;
                 juce::String message;
                 {
-                    const juce::ScopedWriteLock sl2 (strong->lock);
+                    const std::unique_lock<std::shared_mutex> sl2 (strong->lock);
                     if (strong->generation != generation)
                         return;
                     strong->resolving = false;
@@ -181,20 +192,20 @@ bool OscClient::connect (std::int64_t nowMs)
 
 void OscClient::send (const char* data, std::size_t size)
 {
-    const juce::ScopedReadLock sl (state->lock);
+    const std::shared_lock<std::shared_mutex> sl (state->lock);
     if (state->socket >= 0)
         (void) ::send (state->socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 juce::String OscClient::getHost() const
 {
-    const juce::ScopedReadLock sl (state->lock);
+    const std::shared_lock<std::shared_mutex> sl (state->lock);
     return state->host;
 }
 
 bool OscClient::isConnected() const
 {
-    const juce::ScopedReadLock sl (state->lock);
+    const std::shared_lock<std::shared_mutex> sl (state->lock);
     return state->socket >= 0;
 }
 
