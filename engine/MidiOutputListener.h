@@ -12,9 +12,9 @@ class MidiOutputListener
 public:
     enum Kind
     {
-        sevenBit = 0,         // one controller, the positive half of a dual pair, or channel pressure
-        fourteenBit = 1,      // a controller pair or the pitch wheel
-        negativeSevenBit = 2  // magnitude on the negative controller of a dual pair
+        sevenBit = 0,        // one controller, the positive half of a dual pair, or channel pressure
+        fourteenBit = 1,     // a controller pair or the pitch wheel
+        negativeSevenBit = 2 // magnitude on the negative controller of a dual pair
     };
 
     virtual ~MidiOutputListener() = default;

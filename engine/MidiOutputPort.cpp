@@ -25,7 +25,7 @@ std::unique_ptr<MidiDeviceSystem> orFramework (std::unique_ptr<MidiDeviceSystem>
 
 int controllerIndex (std::uint32_t channel, int controller) noexcept
 {
-    return (int) (channel - 1) * MidiOutputPort::controllersPerChannel + controller;
+    return (int)(channel - 1) * MidiOutputPort::controllersPerChannel + controller;
 }
 
 bool sameMidiOutput (const GestureConfig& a, const GestureConfig& b) noexcept
@@ -36,7 +36,7 @@ bool sameMidiOutput (const GestureConfig& a, const GestureConfig& b) noexcept
 // Differences compared unsigned, as wrapped clock values would be.
 bool withinDecimation (std::int64_t now, std::int64_t last, int decimationMs) noexcept
 {
-    return (std::uint64_t) (now - last) < (std::uint64_t) decimationMs;
+    return (std::uint64_t) (now - last) < (std::uint64_t)decimationMs;
 }
 } // namespace
 
@@ -114,7 +114,7 @@ void MidiOutputPort::processGesture (GestureId id, double x)
     {
         const juce::ScopedReadLock sl (configLock);
         for (const auto& entry : activeConfigs)
-            if ((GestureId) entry.second.hand == getGestureHand (id) && entry.second.midicc >= 0)
+            if ((GestureId)entry.second.hand == getGestureHand (id) && entry.second.midicc >= 0)
                 goToRest (true, entry.second);
         return;
     }
@@ -135,8 +135,8 @@ void MidiOutputPort::processGesture (GestureId id, double x)
             if (config.enabled)
             {
                 const auto& other = twin->second;
-                if (config.isMidiChannel() && config.linked == 1
-                    && (! other.isMidiOutput() || other.channel != config.channel || other.midicc != config.midicc))
+                if (config.isMidiChannel() && config.linked == 1 &&
+                    (! other.isMidiOutput() || other.channel != config.channel || other.midicc != config.midicc))
                     if (auto* queue = AccessPoints::getGestureQueue())
                         queue->stopGesture (linked);
             }
@@ -161,7 +161,7 @@ void MidiOutputPort::processGesture (GestureId id, double x)
     std::int32_t previous;
     {
         const std::unique_lock<std::shared_mutex> sl (valueLock);
-        const auto slot = (size_t) s;
+        const auto slot = (size_t)s;
         if (attackStartTime[slot] == 0)
         {
             attackStartMappedValue[slot] = lastMappedValue[slot];
@@ -185,13 +185,13 @@ void MidiOutputPort::processGesture (GestureId id, double x)
 
     cancelRamp (useId);
 
-    int m = (int) clampFinite (mapped * fullScale, -fullScale, fullScale);
+    int m = (int)clampFinite (mapped * fullScale, -fullScale, fullScale);
 
     if (previous != unsetSentValue)
     {
         const ScopedDocumentReader document;
         if (document)
-            m = (int) std::round (clampFinite (document->smoothValue (m, previous), -fullScale, fullScale));
+            m = (int)std::round (clampFinite (document->smoothValue (m, previous), -fullScale, fullScale));
     }
 
     sendValue (false, useId, config.resolution, config.channel, config.midicc, config.midicc2, m);
@@ -218,18 +218,18 @@ void MidiOutputPort::goToRest (bool withDecay, const GestureConfig& config)
 
     if (config.rest <= 100 && ! config.latch)
     {
-        const int target = (int) std::floor (config.rest * fullScale / 100.0 + 0.5);
+        const int target = (int)std::floor (config.rest * fullScale / 100.0 + 0.5);
 
         if (withDecay)
         {
             std::int32_t last;
             {
                 const std::shared_lock<std::shared_mutex> sl (valueLock);
-                last = lastSentValue[(size_t) s];
+                last = lastSentValue[(size_t)s];
             }
             const auto time = now();
-            startRamp ({ config, last == unsetSentValue ? unsetValue : (double) last, time, (double) target,
-                         time + (std::int64_t) config.decay });
+            startRamp ({config, last == unsetSentValue ? unsetValue : (double)last, time, (double)target,
+                        time + (std::int64_t)config.decay});
         }
         else
         {
@@ -239,12 +239,12 @@ void MidiOutputPort::goToRest (bool withDecay, const GestureConfig& config)
     }
 
     const std::unique_lock<std::shared_mutex> sl (valueLock);
-    attackStartTime[(size_t) s] = 0;
+    attackStartTime[(size_t)s] = 0;
 }
 
 void MidiOutputPort::sendRampValue (bool force, const GestureConfig& config, double value)
 {
-    const int v = (int) std::round (clampFinite (value, -fullScale, fullScale));
+    const int v = (int)std::round (clampFinite (value, -fullScale, fullScale));
     sendValue (force, config.getGestureId(), config.resolution, config.channel, config.midicc, config.midicc2, v);
 }
 
@@ -253,11 +253,12 @@ void MidiOutputPort::sendValue (bool force, GestureId id, int resolution, std::u
 {
     value = juce::jlimit (-16383, 16383, value);
     const int s = getGestureSlot (id);
-    auto record = [this, s] (int v) {
+    auto record = [this, s] (int v)
+    {
         if (s < 0)
             return;
         const std::unique_lock<std::shared_mutex> sl (valueLock);
-        lastSentValue[(size_t) s] = v;
+        lastSentValue[(size_t)s] = v;
     };
 
     switch (resolution)
@@ -297,7 +298,7 @@ void MidiOutputPort::sendMidi (bool force, GestureId id, std::uint32_t channel, 
 {
     if (channel < 1 || channel > 16 || c1 < 0 || c1 > 129)
         return;
-    const int midiChannel = (int) channel;
+    const int midiChannel = (int)channel;
     const int i1 = controllerIndex (channel, c1);
     const bool pair = c2 >= 0 && c2 <= 127;
     const int i2 = pair ? controllerIndex (channel, c2) : -1;
@@ -308,20 +309,20 @@ void MidiOutputPort::sendMidi (bool force, GestureId id, std::uint32_t channel, 
     if (! force)
     {
         const int d = decimation.load (std::memory_order_relaxed);
-        if (withinDecimation (time, lastSendTime[(size_t) i1], d)
-            || (pair && withinDecimation (time, lastSendTime[(size_t) i2], d)))
+        if (withinDecimation (time, lastSendTime[(size_t)i1], d) ||
+            (pair && withinDecimation (time, lastSendTime[(size_t)i2], d)))
             return;
     }
-    lastSendTime[(size_t) i1] = time;
+    lastSendTime[(size_t)i1] = time;
     if (pair)
-        lastSendTime[(size_t) i2] = time;
+        lastSendTime[(size_t)i2] = time;
 
     if (c1 == GestureConfig::pitchWheelController)
     {
         tellListeners (id, MidiOutputListener::fourteenBit, v);
-        if (lastControllerValue[(size_t) i1] == v)
+        if (lastControllerValue[(size_t)i1] == v)
             return;
-        lastControllerValue[(size_t) i1] = v;
+        lastControllerValue[(size_t)i1] = v;
         devices.sendToOutputs (juce::MidiMessage::pitchWheel (midiChannel, v));
         return;
     }
@@ -330,9 +331,9 @@ void MidiOutputPort::sendMidi (bool force, GestureId id, std::uint32_t channel, 
     {
         const int p = (v >> 7) & 0x7F;
         tellListeners (id, MidiOutputListener::sevenBit, p);
-        if (lastControllerValue[(size_t) i1] == p)
+        if (lastControllerValue[(size_t)i1] == p)
             return;
-        lastControllerValue[(size_t) i1] = p;
+        lastControllerValue[(size_t)i1] = p;
         devices.sendToOutputs (juce::MidiMessage::channelPressureChange (midiChannel, p));
         return;
     }
@@ -344,17 +345,17 @@ void MidiOutputPort::sendMidi (bool force, GestureId id, std::uint32_t channel, 
     else
         tellListeners (id, negative ? MidiOutputListener::negativeSevenBit : MidiOutputListener::sevenBit, msb);
 
-    if (msb == lastControllerValue[(size_t) i1] && (! pair || lsb == lastControllerValue[(size_t) i2]))
+    if (msb == lastControllerValue[(size_t)i1] && (! pair || lsb == lastControllerValue[(size_t)i2]))
         return;
 
     if (pair)
     {
         // Least significant first, so a receiver latching on the most
         // significant byte sees a consistent pair.
-        lastControllerValue[(size_t) i2] = lsb;
+        lastControllerValue[(size_t)i2] = lsb;
         devices.sendToOutputs (juce::MidiMessage::controllerEvent (midiChannel, c2, lsb));
     }
-    lastControllerValue[(size_t) i1] = msb;
+    lastControllerValue[(size_t)i1] = msb;
     devices.sendToOutputs (juce::MidiMessage::controllerEvent (midiChannel, c1, msb));
 }
 
@@ -380,8 +381,7 @@ void MidiOutputPort::activeGesturesChanged (VimoDocument* document, const Gestur
         else
         {
             const auto& now = found->second;
-            resetOld = old.isMidiOutput() && ! (now.hasOutput() && ! now.isMidiOutput())
-                       && ! sameMidiOutput (old, now);
+            resetOld = old.isMidiOutput() && ! (now.hasOutput() && ! now.isMidiOutput()) && ! sameMidiOutput (old, now);
         }
 
         if (! resetOld)
@@ -397,7 +397,7 @@ void MidiOutputPort::activeGesturesChanged (VimoDocument* document, const Gestur
         {
             sendValue (true, id, old.resolution, old.channel, old.midicc, old.midicc2, 0);
             kind = old.resolution == 1 && old.midicc2 != -1 ? MidiOutputListener::fourteenBit
-                                                             : MidiOutputListener::sevenBit;
+                                                            : MidiOutputListener::sevenBit;
         }
         tellListeners (id, kind, 0);
     }

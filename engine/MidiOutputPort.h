@@ -33,8 +33,7 @@ public:
 
     // Message thread; registers with the current document. A null system
     // means the framework's MIDI outputs.
-    explicit MidiOutputPort (const juce::String& virtualOutputName,
-                             std::unique_ptr<MidiDeviceSystem> system = nullptr);
+    explicit MidiOutputPort (const juce::String& virtualOutputName, std::unique_ptr<MidiDeviceSystem> system = nullptr);
 
     // Message thread; leaves the current document, then stops.
     ~MidiOutputPort() override;
@@ -90,14 +89,14 @@ private:
     // Never taken twice by one thread, so a plain shared mutex: the hot path
     // passes it once or twice per value.
     std::shared_mutex valueLock;
-    std::array<double, numGestureSlots> lastMappedValue {};
-    std::array<std::int32_t, numGestureSlots> lastSentValue {};
-    std::array<std::int64_t, numGestureSlots> attackStartTime {};
-    std::array<double, numGestureSlots> attackStartMappedValue {};
-    std::array<double, numGestureSlots> attackStartSentValue {};
-    std::array<std::int64_t, 16 * controllersPerChannel> lastSendTime {};
-    std::array<std::int64_t, 16 * controllersPerChannel> lastControllerValue {};
-    std::atomic<int> decimation { 0 };
+    std::array<double, numGestureSlots> lastMappedValue{};
+    std::array<std::int32_t, numGestureSlots> lastSentValue{};
+    std::array<std::int64_t, numGestureSlots> attackStartTime{};
+    std::array<double, numGestureSlots> attackStartMappedValue{};
+    std::array<double, numGestureSlots> attackStartSentValue{};
+    std::array<std::int64_t, 16 * controllersPerChannel> lastSendTime{};
+    std::array<std::int64_t, 16 * controllersPerChannel> lastControllerValue{};
+    std::atomic<int> decimation{0};
 
     MidiOutputDevices devices;
 

@@ -19,7 +19,7 @@ struct OscClient::State
     // The client lock; never taken twice by one thread, so the plain shared
     // mutex serves and keeps the per-datagram cost low.
     std::shared_mutex lock;
-    std::atomic<bool> ready { false }; // the socket is open; read without the lock
+    std::atomic<bool> ready{false}; // the socket is open; read without the lock
     juce::String host;
     int port = 0;
     int socket = -1;
@@ -29,12 +29,12 @@ struct OscClient::State
     std::uint64_t generation = 0;
     bool resolving = false;
     bool resolved = false;
-    in_addr address {};
+    in_addr address{};
     std::int64_t lastLookup = 0;
     bool lookedUp = false;
 
     AlertHandler alertHandler;
-    Resolver resolver { &OscClient::resolveWithSystem };
+    Resolver resolver{&OscClient::resolveWithSystem};
 
     void closeSocket()
     {
@@ -51,15 +51,15 @@ struct OscClient::State
         if (alertShown)
             return {};
         alertShown = true;
-        return "Failed to configure an OSC client for host '" + host + "' and port '" + juce::String (port)
-               + "'.\n\nPlease make sure that these are valid and that no other software is already using them.";
+        return "Failed to configure an OSC client for host '" + host + "' and port '" + juce::String (port) +
+               "'.\n\nPlease make sure that these are valid and that no other software is already using them.";
     }
 
     bool openSocket()
     {
-        sockaddr_in target {};
+        sockaddr_in target{};
         target.sin_family = AF_INET;
-        target.sin_port = htons ((std::uint16_t) port);
+        target.sin_port = htons ((std::uint16_t)port);
         target.sin_addr = address;
 
         const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -118,7 +118,7 @@ void OscClient::configure (const juce::String& host, int port)
 
 bool OscClient::resolveWithSystem (const juce::String& host, in_addr& address)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* results = nullptr;
@@ -163,26 +163,28 @@ bool OscClient::connect (std::int64_t nowMs)
             s.resolving = true;
             s.lookedUp = true;
             s.lastLookup = nowMs;
-            std::thread ([weak = std::weak_ptr<State> (state), host = s.host, generation = s.generation,
-                          resolver = s.resolver] {
-                in_addr address {};
-                const bool ok = resolver (host, address);
-                auto strong = weak.lock();
-                if (strong == nullptr)
-                    return;
-                juce::String message;
+            std::thread (
+                [weak = std::weak_ptr<State> (state), host = s.host, generation = s.generation, resolver = s.resolver]
                 {
-                    const std::unique_lock<std::shared_mutex> sl2 (strong->lock);
-                    if (strong->generation != generation)
+                    in_addr address{};
+                    const bool ok = resolver (host, address);
+                    auto strong = weak.lock();
+                    if (strong == nullptr)
                         return;
-                    strong->resolving = false;
-                    strong->resolved = ok;
-                    strong->address = address;
-                    if (! ok)
-                        message = strong->failed();
-                }
-                strong->raise (message);
-            }).detach();
+                    juce::String message;
+                    {
+                        const std::unique_lock<std::shared_mutex> sl2 (strong->lock);
+                        if (strong->generation != generation)
+                            return;
+                        strong->resolving = false;
+                        strong->resolved = ok;
+                        strong->address = address;
+                        if (! ok)
+                            message = strong->failed();
+                    }
+                    strong->raise (message);
+                })
+                .detach();
         }
     }
 
@@ -194,7 +196,7 @@ void OscClient::send (const char* data, std::size_t size)
 {
     const std::shared_lock<std::shared_mutex> sl (state->lock);
     if (state->socket >= 0)
-        (void) ::send (state->socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        (void)::send (state->socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 juce::String OscClient::getHost() const

@@ -14,7 +14,7 @@ namespace
 {
 bool withinDecimation (std::int64_t now, std::int64_t last, int decimationMs) noexcept
 {
-    return (std::uint64_t) (now - last) < (std::uint64_t) decimationMs;
+    return (std::uint64_t) (now - last) < (std::uint64_t)decimationMs;
 }
 
 void writeAlertToStandardError (const juce::String& title, const juce::String& message)
@@ -102,8 +102,7 @@ void OscOutputPort::activeGesturesChanged (VimoDocument* document, const Gesture
             }
         }
 
-        if (old.isOscOutput()
-            && (found == active.end() || ! found->second.hasOutput() || found->second.isOscOutput()))
+        if (old.isOscOutput() && (found == active.end() || ! found->second.hasOutput() || found->second.isOscOutput()))
         {
             sendValue (true, id, 0.0);
             tellListeners (id, 0.0);
@@ -123,7 +122,7 @@ void OscOutputPort::processGesture (GestureId id, double x)
     {
         const juce::ScopedReadLock sl (configLock);
         for (const auto& entry : activeConfigs)
-            if ((GestureId) entry.second.hand == getGestureHand (id))
+            if ((GestureId)entry.second.hand == getGestureHand (id))
                 goToRest (true, entry.second);
         return;
     }
@@ -161,7 +160,7 @@ void OscOutputPort::processGesture (GestureId id, double x)
     const int s = getGestureSlot (useId);
     if (s < 0)
         return;
-    const auto slot = (size_t) s;
+    const auto slot = (size_t)s;
 
     // One fetch of the document for smoothing and the path.
     const ScopedDocumentReader document;
@@ -225,10 +224,10 @@ void OscOutputPort::goToRest (bool withDecay, const GestureConfig& config)
             double last;
             {
                 const std::shared_lock<std::shared_mutex> sl (valueLock);
-                last = lastSentValue[(size_t) s];
+                last = lastSentValue[(size_t)s];
             }
             const auto time = now();
-            startRamp ({ config, last, time, target, time + (std::int64_t) config.decay });
+            startRamp ({config, last, time, target, time + (std::int64_t)config.decay});
         }
         else
         {
@@ -238,7 +237,7 @@ void OscOutputPort::goToRest (bool withDecay, const GestureConfig& config)
     }
 
     const std::unique_lock<std::shared_mutex> sl (valueLock);
-    attackStartTime[(size_t) s] = 0;
+    attackStartTime[(size_t)s] = 0;
 }
 
 void OscOutputPort::sendRampValue (bool force, const GestureConfig& config, double value)
@@ -256,7 +255,7 @@ void OscOutputPort::sendValue (bool force, GestureId id, double value)
         return;
 
     value = clampFinite (value, -1.0, 1.0);
-    const auto slot = (size_t) s;
+    const auto slot = (size_t)s;
     bool repeated;
     {
         const std::unique_lock<std::shared_mutex> sl (valueLock);
@@ -285,14 +284,14 @@ void OscOutputPort::sendValue (bool force, GestureId id, double value)
     if (length > OscBundleWriter::maxAddressLength)
     {
         if (! pathTooLongReported[slot].exchange (true))
-            std::cerr << "OSC path of " << getGestureName (id) << " is " << (int) length
-                      << " bytes long, more than the " << (int) OscBundleWriter::maxAddressLength
-                      << " a packet can carry; its values are not sent" << std::endl;
+            std::cerr << "OSC path of " << getGestureName (id) << " is " << (int)length << " bytes long, more than the "
+                      << (int)OscBundleWriter::maxAddressLength << " a packet can carry; its values are not sent"
+                      << std::endl;
         return;
     }
 
     const std::lock_guard<std::mutex> lock (packetLock);
-    if (writer.build (address, length, (float) value))
+    if (writer.build (address, length, (float)value))
         client.send (writer.data(), writer.size());
 }
 

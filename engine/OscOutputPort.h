@@ -76,15 +76,15 @@ private:
     // Never taken twice by one thread, so a plain shared mutex: the hot path
     // passes it once or twice per value.
     std::shared_mutex valueLock;
-    std::array<double, numGestureSlots> lastMappedValue {};
-    std::array<double, numGestureSlots> lastSentValue {};
-    std::array<std::int64_t, numGestureSlots> attackStartTime {};
-    std::array<double, numGestureSlots> attackStartMappedValue {};
-    std::array<double, numGestureSlots> attackStartSentValue {};
-    std::array<std::int64_t, numGestureSlots> lastSendTime {};
-    std::array<std::atomic<bool>, numGestureSlots> pathTooLongReported {};
-    std::atomic<int> decimation { 0 };
-    std::atomic<int> enabled { 0 };
+    std::array<double, numGestureSlots> lastMappedValue{};
+    std::array<double, numGestureSlots> lastSentValue{};
+    std::array<std::int64_t, numGestureSlots> attackStartTime{};
+    std::array<double, numGestureSlots> attackStartMappedValue{};
+    std::array<double, numGestureSlots> attackStartSentValue{};
+    std::array<std::int64_t, numGestureSlots> lastSendTime{};
+    std::array<std::atomic<bool>, numGestureSlots> pathTooLongReported{};
+    std::atomic<int> decimation{0};
+    std::atomic<int> enabled{0};
 
     OscClient client;
 

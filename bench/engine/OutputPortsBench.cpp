@@ -49,21 +49,23 @@ public:
     LoopbackDrain()
     {
         fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a {};
+        sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
         ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a));
         socklen_t len = sizeof (a);
         ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &len);
         port = ntohs (a.sin_port);
-        timeval tv { 0, 100000 };
+        timeval tv{0, 100000};
         ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof (tv));
-        reader = std::thread ([this] {
-            char buffer[2048];
-            while (running)
-                if (::recv (fd, buffer, sizeof (buffer), 0) > 0)
-                    ++received;
-        });
+        reader = std::thread (
+            [this]
+            {
+                char buffer[2048];
+                while (running)
+                    if (::recv (fd, buffer, sizeof (buffer), 0) > 0)
+                        ++received;
+            });
     }
 
     ~LoopbackDrain()
@@ -74,17 +76,17 @@ public:
     }
 
     int port = 0;
-    std::atomic<long> received { 0 };
+    std::atomic<long> received{0};
 
 private:
     int fd = -1;
-    std::atomic<bool> running { true };
+    std::atomic<bool> running{true};
     std::thread reader;
 };
 
 GestureConfig configFor (GestureId id, std::uint32_t channel, int cc)
 {
-    GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
+    GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
     c.channel = channel;
     c.midicc = cc;
     c.rest = 101; // no rest traffic when the set changes
@@ -186,7 +188,7 @@ void OscFrameOf20GesturesThroughPort (benchmark::State& state)
             osc.port.processGesture (id, x);
         x = x >= 1.0 ? -1.0 : x + 0.001;
     }
-    state.counters["gestures"] = (double) osc.ids.size();
+    state.counters["gestures"] = (double)osc.ids.size();
 }
 BENCHMARK (OscFrameOf20GesturesThroughPort);
 
@@ -216,7 +218,7 @@ void OscFrameOf20GesturesWithLiblo (benchmark::State& state)
         x = x >= 1.0f ? -1.0f : x + 0.001f;
     }
     lo_address_free (target);
-    state.counters["gestures"] = (double) paths.size();
+    state.counters["gestures"] = (double)paths.size();
 }
 BENCHMARK (OscFrameOf20GesturesWithLiblo);
 
@@ -226,9 +228,9 @@ public:
     NullRampProcessor() : DataOutputProcessor (-16383.0, 16383.0) {}
     ~NullRampProcessor() override { stop(); }
 
-    std::atomic<std::int64_t> time { 1000 };
+    std::atomic<std::int64_t> time{1000};
     std::vector<double> tickTimesMs;
-    std::atomic<bool> recording { false };
+    std::atomic<bool> recording{false};
 
 protected:
     void sendRampValue (bool, const GestureConfig& config, double value) override
@@ -246,8 +248,8 @@ void RampTickOver40Ramps (benchmark::State& state)
     for (int s = 0; s < numGestureSlots; ++s)
     {
         const auto id = getGestureIdForSlot (s);
-        GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
-        p.startRamp ({ c, 16383.0, 1000, 0.0, 1000 + 1000000000 });
+        GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
+        p.startRamp ({c, 16383.0, 1000, 0.0, 1000 + 1000000000});
     }
     for (auto _ : state)
     {
@@ -264,9 +266,9 @@ void RampStepJitter (benchmark::State& state)
     for (int s = 0; s < numGestureSlots; ++s)
     {
         const auto id = getGestureIdForSlot (s);
-        GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
+        GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
         const auto now = p.now();
-        p.startRamp ({ c, 16383.0, now, 0.0, now + 1000000 });
+        p.startRamp ({c, 16383.0, now, 0.0, now + 1000000});
     }
     for (auto _ : state)
     {
@@ -284,7 +286,7 @@ void RampStepJitter (benchmark::State& state)
     std::sort (deviation.begin(), deviation.end());
     if (! deviation.empty())
     {
-        state.counters["steps"] = (double) deviation.size();
+        state.counters["steps"] = (double)deviation.size();
         state.counters["jitter_p50_ms"] = deviation[deviation.size() / 2];
         state.counters["jitter_p99_ms"] = deviation[deviation.size() * 99 / 100];
     }

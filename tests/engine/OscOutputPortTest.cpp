@@ -1,6 +1,6 @@
+#include "engine/OscOutputPort.h"
 #include "engine/AccessPoints.h"
 #include "engine/GestureQueue.h"
-#include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
 #include "OscTestReceiver.h"
@@ -31,7 +31,7 @@ public:
 
 GestureConfig oscConfig (GestureId id)
 {
-    GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
+    GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
     c.channel = GestureConfig::oscChannel;
     return c;
 }
@@ -51,7 +51,8 @@ protected:
         port = std::make_unique<OscOutputPort>();
         port->stop(); // the tests step the ramps themselves
         port->setClock ([this] { return time; });
-        port->setAlertHandler ([this] (auto& title, auto& message) { alerts.push_back ((title + "|" + message).toStdString()); });
+        port->setAlertHandler ([this] (auto& title, auto& message)
+                               { alerts.push_back ((title + "|" + message).toStdString()); });
         port->addListener (&listener);
         queue.addProcessor (port.get());
         port->documentChanged (&document);
@@ -97,21 +98,21 @@ protected:
 
 TEST_F (OscPort, ValueArrivesAsOneFloatOnTheGesturePathAt127001)
 {
-    activate ({ oscConfig (leftOpenX) });
+    activate ({oscConfig (leftOpenX)});
     EXPECT_EQ (port->getClient().getHost(), "127.0.0.1");
 
     port->processGesture (leftOpenX, 0.5);
-    EXPECT_EQ (received(), Received ({ { "/left/open/posx", 0.5f } }));
-    EXPECT_EQ (listener.take(), Heard ({ { leftOpenX, 0.5 } }));
+    EXPECT_EQ (received(), Received ({{"/left/open/posx", 0.5f}}));
+    EXPECT_EQ (listener.take(), Heard ({{leftOpenX, 0.5}}));
 
     port->processGesture (leftOpenX, -7.0); // clamped to -1
     port->processGesture (leftOpenX, std::nan (""));
-    EXPECT_EQ (received(), Received ({ { "/left/open/posx", -1.0f } })); // NaN is -1 too: a repeat
+    EXPECT_EQ (received(), Received ({{"/left/open/posx", -1.0f}})); // NaN is -1 too: a repeat
 }
 
 TEST_F (OscPort, RepeatedValueSendsOneDatagramButIsHeardTwice)
 {
-    activate ({ oscConfig (leftOpenX) });
+    activate ({oscConfig (leftOpenX)});
     port->processGesture (leftOpenX, 0.25);
     port->processGesture (leftOpenX, 0.25);
     EXPECT_EQ (received().size(), 1u);
@@ -120,7 +121,7 @@ TEST_F (OscPort, RepeatedValueSendsOneDatagramButIsHeardTwice)
 
 TEST_F (OscPort, DisabledSendsNothingButLeavingTheActiveSetIsStillHeard)
 {
-    activate ({ oscConfig (leftOpenX) });
+    activate ({oscConfig (leftOpenX)});
     document.setOscEnabled (false);
     port->documentChanged (&document);
 
@@ -132,7 +133,7 @@ TEST_F (OscPort, DisabledSendsNothingButLeavingTheActiveSetIsStillHeard)
     none.channel = 0; // no output any more
     document.gestureConfigChanged (none);
     port->activeGesturesChanged (&document, document.computeActiveGestures());
-    EXPECT_EQ (listener.take(), Heard ({ { leftOpenX, 0.0 } }));
+    EXPECT_EQ (listener.take(), Heard ({{leftOpenX, 0.0}}));
     EXPECT_TRUE (received().empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F (OscPort, DecimationHoldsBackEachGestureOnItsOwnButNotForcedValues)
 {
     document.setOscDecimation (50);
     port->documentChanged (&document);
-    activate ({ oscConfig (leftOpenX), oscConfig (leftOpenY) });
+    activate ({oscConfig (leftOpenX), oscConfig (leftOpenY)});
     port->processGesture (leftOpenX, 0.1);
     port->processGesture (leftOpenY, 0.1); // starts its attack: every table forgets
     receiver.receive();
@@ -150,7 +151,7 @@ TEST_F (OscPort, DecimationHoldsBackEachGestureOnItsOwnButNotForcedValues)
     port->processGesture (leftOpenY, 0.2);
     time += 20;
     port->processGesture (leftOpenX, 0.3);
-    EXPECT_EQ (received(), Received ({ { "/left/open/posx", 0.2f }, { "/left/open/posy", 0.2f } }));
+    EXPECT_EQ (received(), Received ({{"/left/open/posx", 0.2f}, {"/left/open/posy", 0.2f}}));
 
     // The rest sent on an active-set change is forced through.
     time += 1;
@@ -163,7 +164,7 @@ TEST_F (OscPort, DecimationHoldsBackEachGestureOnItsOwnButNotForcedValues)
 TEST_F (OscPort, SmoothingAppliesOnlyOnceALastValueIsKnown)
 {
     document.setSmoothing (3);
-    activate ({ oscConfig (leftOpenX) });
+    activate ({oscConfig (leftOpenX)});
     port->processGesture (leftOpenX, 0.2); // attack start: nothing to blend with
     port->processGesture (leftOpenX, 0.6);
     const auto heard = listener.take();
@@ -177,7 +178,7 @@ TEST_F (OscPort, HandLostRampsToRestWithForcedEnd)
     auto config = oscConfig (leftOpenX);
     config.rest = 50;
     config.decay = 200;
-    activate ({ config });
+    activate ({config});
     port->processGesture (leftOpenX, -1.0);
     receiver.receive();
 
@@ -195,12 +196,12 @@ TEST_F (OscPort, HandLostRampsToRestWithForcedEnd)
 
 TEST_F (OscPort, NoRestOrLatchSendsNothingWhenHandIsLost)
 {
-    for (auto setup : { +[] (GestureConfig& c) { c.rest = 101; }, +[] (GestureConfig& c) { c.latch = true; } })
+    for (auto setup : {+[] (GestureConfig& c) { c.rest = 101; }, +[] (GestureConfig& c) { c.latch = true; }})
     {
         auto config = oscConfig (leftOpenX);
         config.decay = 200;
         setup (config);
-        activate ({ config });
+        activate ({config});
         port->processGesture (leftOpenX, 0.5);
         receiver.receive();
         port->processGesture (leftPresence, 0.0);
@@ -213,10 +214,10 @@ TEST_F (OscPort, DisabledPoseGoesOutOnTwinsPathAndSlot)
 {
     auto open = oscConfig (leftOpenX);
     open.enabled = false;
-    activate ({ open, oscConfig (leftClosedX) });
+    activate ({open, oscConfig (leftClosedX)});
     port->processGesture (leftOpenX, 0.75);
-    EXPECT_EQ (received(), Received ({ { "/left/closed/posx", 0.75f } }));
-    EXPECT_EQ (listener.take(), Heard ({ { leftClosedX, 0.75 } }));
+    EXPECT_EQ (received(), Received ({{"/left/closed/posx", 0.75f}}));
+    EXPECT_EQ (listener.take(), Heard ({{leftClosedX, 0.75}}));
 }
 
 TEST_F (OscPort, LinkedPoseStopsItsTwin)
@@ -225,17 +226,17 @@ TEST_F (OscPort, LinkedPoseStopsItsTwin)
     open.linked = 1;
     auto closed = oscConfig (leftClosedX);
     closed.rest = -100;
-    activate ({ open, closed });
+    activate ({open, closed});
     port->processGesture (leftClosedX, 0.5);
     receiver.receive();
 
     port->processGesture (leftOpenX, 0.25);
-    EXPECT_EQ (received(), Received ({ { "/left/closed/posx", -1.0f }, { "/left/open/posx", 0.25f } }));
+    EXPECT_EQ (received(), Received ({{"/left/closed/posx", -1.0f}, {"/left/open/posx", 0.25f}}));
 }
 
 TEST_F (OscPort, PathOfMaximumLengthIsSentAndLongerOneIsRefused)
 {
-    activate ({ oscConfig (leftOpenX), oscConfig (leftOpenY) });
+    activate ({oscConfig (leftOpenX), oscConfig (leftOpenY)});
     const juce::String longest = "/" + juce::String::repeatedString ("a", 994);
     const juce::String tooLong = "/" + juce::String::repeatedString ("b", 995);
     document.setOscPath (leftOpenX, longest);
@@ -253,10 +254,10 @@ TEST_F (OscPort, PathOfMaximumLengthIsSentAndLongerOneIsRefused)
 
 TEST_F (OscPort, SetupFailureIsShownOncePerConfiguration)
 {
-    activate ({ oscConfig (leftOpenX) });
+    activate ({oscConfig (leftOpenX)});
     document.setOscPortNumber (70000);
     port->documentChanged (&document);
-    for (double x : { 0.1, 0.2, 0.3 })
+    for (double x : {0.1, 0.2, 0.3})
         port->processGesture (leftOpenX, x);
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0], "OSC client setup failed|Failed to configure an OSC client for host '127.0.0.1' and port "
@@ -270,7 +271,7 @@ TEST_F (OscPort, SetupFailureIsShownOncePerConfiguration)
 
 TEST_F (OscPort, ClosingDocumentSwitchesThePortOff)
 {
-    activate ({ oscConfig (leftOpenX) });
+    activate ({oscConfig (leftOpenX)});
     port->documentClosing (&document);
     port->processGesture (leftOpenX, 0.5);
     EXPECT_TRUE (received().empty());
