@@ -84,14 +84,14 @@ void CFrameParser::StartPayload() noexcept
     m_State = State::Hunt;
     if (m_Length == 0 || m_Length > kMaxReceivedPayload)
     {
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
         return;
     }
 
     m_Room = m_Sink.OnFrameStart (m_Length);
     if (m_Room == nullptr)
     {
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
         return;
     }
 
@@ -104,7 +104,7 @@ void CFrameParser::FinishTrailer() noexcept
 {
     const bool matched = m_Trailer == (m_Check ^ m_CheckConstant);
     if (! matched)
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
     m_Room = nullptr;
     m_State = State::Hunt;
     m_Sink.OnFrameEnd (matched);
@@ -115,7 +115,7 @@ void CFrameParser::Reset() noexcept
     if (m_Room != nullptr)
     {
         m_Room = nullptr;
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
         m_Sink.OnFrameEnd (false);
     }
     m_State = State::Hunt;

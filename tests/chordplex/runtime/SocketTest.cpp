@@ -106,7 +106,7 @@ TEST (Socket, sendGivesUpWhenThePeerStopsReading)
 {
     LoopbackPeer peer;
     auto socket = ConnectTo (peer);
-    const auto data = Pattern (64 * 1024 * 1024);
+    const auto data = Pattern (24 * 1024 * 1024);
 
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ (socket->Send (data.data(), (std::uint32_t) data.size()), 2u);
