@@ -1,5 +1,9 @@
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/CPMessage_Generic.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -37,6 +41,28 @@ void ClosePipe (int (&ends)[2])
         end = -1;
     }
 }
+
+SContainerSummary Summarise (const std::vector<std::uint8_t>& payload)
+{
+    SContainerSummary summary;
+    auto* blob = new CPG::CCPContainerMessageBlob();
+    if (! blob->Assign (payload.data(), (std::uint32_t) payload.size()))
+    {
+        blob->Release();
+        return summary;
+    }
+    CPG::CCPContainerMessage container;
+    summary.headerParsed = container.AttachBlob (blob);
+    if (! summary.headerParsed)
+        return summary;
+    summary.headerWord = container.GetHeaderWord();
+    for (CPG::CCPContainerMessage::MessageIterator it (container); it.IsValid(); it.Next())
+        summary.messageCodes.push_back (it.GetCode());
+    summary.messagesParsed = container.DeserializeMessages();
+    return summary;
+}
+
+thread_local bool t_InFrameHandler = false;
 
 void Poke (int descriptor)
 {
@@ -261,18 +287,31 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
         received.connection = connection->id;
         while (codec.Next (received.frame))
         {
+            const bool good = received.frame.lengthAccepted && received.frame.checkMatched;
+            received.container = good && m_Options.keepPayloads ? Summarise (received.frame.payload) : SContainerSummary {};
             std::shared_ptr<FrameHandler> handler;
             {
                 std::lock_guard<std::mutex> lock (m_Mutex);
-                const bool good = received.frame.lengthAccepted && received.frame.checkMatched;
                 ++(good ? m_GoodFrames : m_BadFrames);
                 if (m_Options.keepPayloads)
                     m_Log.push_back (received);
                 handler = m_Handler;
+                if (handler)
+                    ++m_HandlersRunning;
             }
             m_Changed.notify_all();
-            if (handler && *handler)
-                (*handler) (*this, received);
+            if (handler)
+            {
+                if (*handler)
+                {
+                    t_InFrameHandler = true;
+                    (*handler) (*this, received);
+                    t_InFrameHandler = false;
+                }
+                std::lock_guard<std::mutex> lock (m_Mutex);
+                --m_HandlersRunning;
+            }
+            m_Changed.notify_all();
         }
     }
 
@@ -297,6 +336,15 @@ std::shared_ptr<CTestNetworkManager::Connection> CTestNetworkManager::Latest() c
 {
     std::lock_guard<std::mutex> lock (m_Mutex);
     return m_Connections.empty() ? nullptr : m_Connections.back();
+}
+
+std::shared_ptr<CTestNetworkManager::Connection> CTestNetworkManager::Find (std::uint64_t id) const
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    for (const auto& connection : m_Connections)
+        if (connection->id == id)
+            return connection;
+    return nullptr;
 }
 
 std::uint64_t CTestNetworkManager::GetAcceptedCount() const
@@ -376,6 +424,15 @@ bool CTestNetworkManager::SendPayloads (const std::vector<std::vector<std::uint8
     return WriteAll (*connection, bytes.data(), bytes.size());
 }
 
+bool CTestNetworkManager::SendPayloadTo (std::uint64_t connection, const std::vector<std::uint8_t>& payload)
+{
+    const auto target = Find (connection);
+    if (! target)
+        return false;
+    const auto frame = CManagerFrameCodec (m_Options.checkConstant).Encode (payload);
+    return WriteAll (*target, frame.data(), frame.size());
+}
+
 bool CTestNetworkManager::SendRaw (const std::vector<std::uint8_t>& bytes)
 {
     const auto connection = Latest();
@@ -443,8 +500,10 @@ bool CTestNetworkManager::SetRefuseConnections (bool refuse)
 void CTestNetworkManager::SetFrameHandler (FrameHandler handler)
 {
     auto shared = std::make_shared<FrameHandler> (std::move (handler));
-    std::lock_guard<std::mutex> lock (m_Mutex);
+    std::unique_lock<std::mutex> lock (m_Mutex);
     m_Handler = std::move (shared);
+    if (! t_InFrameHandler)
+        m_Changed.wait (lock, [this] { return m_HandlersRunning == 0; });
 }
 
 std::vector<SReceivedFrame> CTestNetworkManager::GetReceivedFrames() const
