@@ -22,7 +22,7 @@ void CFrameParser::Feed (const std::uint8_t* bytes, std::size_t count) noexcept
                 return;
             std::memcpy (m_Room + m_Written, chunk, take);
             m_Check += SumFrameBytes (chunk, take);
-            m_Written += (std::uint32_t) take;
+            m_Written += (std::uint32_t)take;
             if (m_Written == m_Length)
             {
                 m_State = State::Trailer;
@@ -43,13 +43,13 @@ void CFrameParser::Feed (const std::uint8_t* bytes, std::size_t count) noexcept
                 break;
 
             case State::Length:
-                m_Length |= (std::uint32_t) byte << (8 * m_FieldBytes);
+                m_Length |= (std::uint32_t)byte << (8 * m_FieldBytes);
                 if (++m_FieldBytes == 4)
                     StartPayload();
                 break;
 
             case State::Trailer:
-                m_Trailer |= (std::uint32_t) byte << (8 * m_FieldBytes);
+                m_Trailer |= (std::uint32_t)byte << (8 * m_FieldBytes);
                 if (++m_FieldBytes == 4)
                     FinishTrailer();
                 break;

@@ -67,7 +67,7 @@ private:
     std::uint32_t m_Check = 0;
     std::uint32_t m_Written = 0;
     std::uint8_t* m_Room = nullptr;
-    std::atomic<std::uint64_t> m_Dropped { 0 };
+    std::atomic<std::uint64_t> m_Dropped{0};
 };
 
 } // namespace CPG

@@ -43,9 +43,7 @@ CTCPIPMessageLinkCHAI::~CTCPIPMessageLinkCHAI()
     Disconnect();
 }
 
-std::uint32_t CTCPIPMessageLinkCHAI::Init (CMACEvent* ownerEvent,
-                                           std::uint16_t port,
-                                           const char* threadName,
+std::uint32_t CTCPIPMessageLinkCHAI::Init (CMACEvent* ownerEvent, std::uint16_t port, const char* threadName,
                                            CThreadManager* manager)
 {
     if (! m_Reader.Initialize (this, 1, threadName != nullptr ? threadName : "CHAI TCPIPLink", manager))
@@ -69,7 +67,8 @@ void CTCPIPMessageLinkCHAI::WaitForReader()
 
 std::uint32_t CTCPIPMessageLinkCHAI::Connect()
 {
-    if (! m_Initialised)
+    // The reader cannot start its own next run (from OnLinkClosed, say).
+    if (! m_Initialised || m_ReaderId.load() == std::this_thread::get_id())
         return kLinkResult_NotInitialised;
 
     {
@@ -77,7 +76,8 @@ std::uint32_t CTCPIPMessageLinkCHAI::Connect()
         if (m_Socket != nullptr)
             return kLinkResult_AlreadyConnected;
 
-        auto socket = std::unique_ptr<CMACTCPIPSocket> (new (std::nothrow) CMACTCPIPSocket (AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        auto socket =
+            std::unique_ptr<CMACTCPIPSocket> (new (std::nothrow) CMACTCPIPSocket (AF_INET, SOCK_STREAM, IPPROTO_TCP));
         if (socket == nullptr || ! socket->IsValid())
             return kLinkResult_NoSocket;
         if (! socket->Connect (kManagerAddress, m_Port))
@@ -119,7 +119,7 @@ std::uint32_t CTCPIPMessageLinkCHAI::Disconnect()
         std::shared_ptr<ITCPIPSocket> orphan;
         {
             std::lock_guard<std::mutex> lock (m_SocketMutex);
-            orphan = std::move (m_Socket);  // only there when the reader never ran
+            orphan = std::move (m_Socket); // only there when the reader never ran
             m_HasSocket = false;
         }
         if (orphan != nullptr)
@@ -165,7 +165,7 @@ std::uint32_t CTCPIPMessageLinkCHAI::Send (const CCPContainerMessageBlob* blob)
     if (size == 0)
         return kLinkResult_NoBlob;
 
-    if (socket->Send (frame, (std::uint32_t) size) != 0)
+    if (socket->Send (frame, (std::uint32_t)size) != 0)
     {
         // The reader wakes up, ends the connection and tells the owner.
         socket->Shutdown();
@@ -173,7 +173,7 @@ std::uint32_t CTCPIPMessageLinkCHAI::Send (const CCPContainerMessageBlob* blob)
     }
 
     m_FramesSent.fetch_add (1);
-    m_FrameBytesSent.fetch_add ((std::uint32_t) size);
+    m_FrameBytesSent.fetch_add ((std::uint32_t)size);
     return kLinkResult_Done;
 }
 
@@ -214,7 +214,7 @@ bool CTCPIPMessageLinkCHAI::IsMsgReceivedFromVNM() const
 
 std::uint16_t CTCPIPMessageLinkCHAI::GetReceiveQueueSize() const
 {
-    return (std::uint16_t) m_QueueCount.load();
+    return (std::uint16_t)m_QueueCount.load();
 }
 
 void CTCPIPMessageLinkCHAI::FlushQueue()
@@ -280,7 +280,7 @@ void CTCPIPMessageLinkCHAI::OnReaderStopped()
 
     {
         std::lock_guard<std::mutex> lock (m_SocketMutex);
-        m_Socket.reset();  // a send still under way keeps its own reference
+        m_Socket.reset(); // a send still under way keeps its own reference
         m_HasSocket = false;
     }
 

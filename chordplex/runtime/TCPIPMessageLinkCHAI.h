@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace CPG
@@ -25,7 +25,9 @@ class CThreadManager;
 // thread cuts the incoming stream into frames and queues good payloads (at
 // most kMaxQueuedBlobs) for the owner, whose event it signals. The link never
 // reconnects by itself.
-class CTCPIPMessageLinkCHAI : public CBaseMessageLinkCHAI, public IThreadNotificationHandler, private CFrameParser::ISink
+class CTCPIPMessageLinkCHAI : public CBaseMessageLinkCHAI,
+                              public IThreadNotificationHandler,
+                              private CFrameParser::ISink
 {
 public:
     static constexpr std::uint32_t kMaxQueuedBlobs = 2048;
@@ -54,11 +56,11 @@ public:
     // Any thread; no lock.
     bool IsMsgReceivedFromVNM() const override;
     std::uint16_t GetReceiveQueueSize() const override;
-    // Owner's thread, not the reader thread.
+    // Owner's thread; 513 on the reader thread.
     std::uint32_t Connect() override;
-    // Owner's thread, not the reader thread and not holding "TCPIPLinkFIFOMtx":
-    // ends the connection, joins the reader (also after a remote close) and
-    // releases every queued blob.
+    // Owner's thread, not holding "TCPIPLinkFIFOMtx": ends the connection,
+    // waits for the reader (also after a remote close) and releases every
+    // queued blob. From OnLinkClosed it only empties the queue.
     std::uint32_t Disconnect() override;
     // Any thread; no lock.
     bool IsConnected() const override;
@@ -89,19 +91,19 @@ private:
     void WaitForReader();
 
     CPList<CCPContainerMessageBlob> m_Queue;
-    mutable CMACMutex m_QueueMutex { "TCPIPLinkFIFOMtx" };
-    std::atomic<std::uint32_t> m_QueueCount { 0 };  // mirrors m_Queue's count for the lock-free reads
-    std::atomic<std::uint32_t> m_HighestDepth { 0 };
-    std::atomic<std::uint64_t> m_QueueFullDrops { 0 };
-    CFrameParser m_Parser { *this };
-    CCPContainerMessageBlob* m_Filling = nullptr;  // reader thread only
-    std::atomic<std::thread::id> m_ReaderId {};
+    mutable CMACMutex m_QueueMutex{"TCPIPLinkFIFOMtx"};
+    std::atomic<std::uint32_t> m_QueueCount{0}; // mirrors m_Queue's count for the lock-free reads
+    std::atomic<std::uint32_t> m_HighestDepth{0};
+    std::atomic<std::uint64_t> m_QueueFullDrops{0};
+    CFrameParser m_Parser{*this};
+    CCPContainerMessageBlob* m_Filling = nullptr; // reader thread only
+    std::atomic<std::thread::id> m_ReaderId{};
     // The socket is shared with a send in progress, so the reader's clean-up
     // never frees it under the sender; the mutex is held only to copy the pointer.
     std::shared_ptr<ITCPIPSocket> CurrentSocket() const;
     mutable std::mutex m_SocketMutex;
     std::shared_ptr<ITCPIPSocket> m_Socket;
-    std::atomic<bool> m_HasSocket { false };
+    std::atomic<bool> m_HasSocket{false};
     CMACEvent* m_OwnerEvent = nullptr;
     std::uint16_t m_Port = 0;
     std::uint32_t m_CheckConstant = kDefaultFrameCheckConstant;

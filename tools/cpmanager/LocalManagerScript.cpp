@@ -8,19 +8,17 @@
 namespace CPMGR
 {
 
-CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager) : CLocalManagerScript (manager, Settings {}) {}
+CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager) : CLocalManagerScript (manager, Settings{}) {}
 
 CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager, Settings settings)
     : m_Manager (manager), m_Settings (settings)
 {
     m_Responders[CPG::CCPMessage_LM_GetVNMInfoRequest::messageCode] =
-        [] (CLocalManagerScript& script, std::uint64_t connection, const CPG::CCPMessage_Generic& message) {
-            script.AnswerVersionRequest (connection, message);
-        };
+        [] (CLocalManagerScript& script, std::uint64_t connection, const CPG::CCPMessage_Generic& message)
+    { script.AnswerVersionRequest (connection, message); };
     m_Responders[CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode] =
-        [] (CLocalManagerScript& script, std::uint64_t connection, const CPG::CCPMessage_Generic& message) {
-            script.AnswerDuplicateResolution (connection, message);
-        };
+        [] (CLocalManagerScript& script, std::uint64_t connection, const CPG::CCPMessage_Generic& message)
+    { script.AnswerDuplicateResolution (connection, message); };
     m_Manager.SetFrameHandler ([this] (CTestNetworkManager&, const SReceivedFrame& received) { OnFrame (received); });
 }
 
@@ -74,7 +72,7 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
 
     auto* blob = new CPG::CCPContainerMessageBlob();
     const auto& payload = received.frame.payload;
-    if (! blob->Assign (payload.data(), (std::uint32_t) payload.size()))
+    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
     {
         blob->Release();
         return;
@@ -82,7 +80,7 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     CPG::CCPContainerMessage container;
     if (! container.AttachBlob (blob))
         return;
-    container.DeserializeMessages();  // answers what could be read, like a real service would
+    container.DeserializeMessages(); // answers what could be read, like a real service would
 
     for (auto* message = container.GetMessages().GetFirst(); message != nullptr;
          message = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (message))
@@ -106,8 +104,7 @@ void CLocalManagerScript::AnswerVersionRequest (std::uint64_t connection, const 
     const Settings settings = GetSettings();
     CPG::CCPContainerMessage reply;
     if (reply.AddLM_GetVNMInfoReply (request.GetTransactionId(), request.GetDeviceId(), settings.version,
-                                     CPNS::UTF8String (settings.machineName.c_str()), settings.infoExtra)
-        != nullptr)
+                                     CPNS::UTF8String (settings.machineName.c_str()), settings.infoExtra) != nullptr)
         SendContainer (reply, connection);
 }
 
@@ -119,7 +116,8 @@ void CLocalManagerScript::AnswerDuplicateResolution (std::uint64_t connection, c
     if (settings.resolvedDuplicate != kKeepDuplicate)
         resolved.dupNumber = settings.resolvedDuplicate;
     CPG::CCPContainerMessage reply;
-    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, settings.duplicateResult) != nullptr)
+    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, settings.duplicateResult) !=
+        nullptr)
         SendContainer (reply, connection);
 }
 
@@ -144,8 +142,8 @@ bool CLocalManagerScript::SendGlobalSynchronizedClock (std::uint64_t time, std::
                                                        std::uint64_t connection)
 {
     CPG::CCPContainerMessage notice;
-    return notice.AddLM_GlobalSynchronizedClock (time, secondTime, clockWord, restart, reset) != nullptr
-           && SendContainer (notice, connection);
+    return notice.AddLM_GlobalSynchronizedClock (time, secondTime, clockWord, restart, reset) != nullptr &&
+           SendContainer (notice, connection);
 }
 
 bool CLocalManagerScript::SendNetworkModified (std::uint64_t connection)

@@ -42,7 +42,8 @@ public:
     static constexpr std::uint32_t kKeepDuplicate = 0xFFFFFFFFu;
 
     // One received message; reply through the script (to `connection`).
-    using Responder = std::function<void (CLocalManagerScript&, std::uint64_t connection, const CPG::CCPMessage_Generic&)>;
+    using Responder =
+        std::function<void (CLocalManagerScript&, std::uint64_t connection, const CPG::CCPMessage_Generic&)>;
 
     // Takes over the manager's frame handler until destroyed.
     explicit CLocalManagerScript (CTestNetworkManager& manager);
@@ -64,10 +65,11 @@ public:
 
     // The service's notices.
     bool SendTransportFlowControl (std::uint8_t state, std::uint64_t connection = 0);
-    bool SendGlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord, bool restart,
-                                      bool reset, std::uint64_t connection = 0);
+    bool SendGlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord,
+                                      bool restart, bool reset, std::uint64_t connection = 0);
     bool SendNetworkModified (std::uint64_t connection = 0);
-    bool SendDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next, std::uint64_t connection = 0);
+    bool SendDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next,
+                                    std::uint64_t connection = 0);
     bool SendDeviceLostOrNotFound (const CPNS::DeviceID& device, std::uint16_t reason, std::uint64_t connection = 0);
 
     // Messages answered so far.

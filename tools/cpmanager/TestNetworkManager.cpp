@@ -46,7 +46,7 @@ SContainerSummary Summarise (const std::vector<std::uint8_t>& payload)
 {
     SContainerSummary summary;
     auto* blob = new CPG::CCPContainerMessageBlob();
-    if (! blob->Assign (payload.data(), (std::uint32_t) payload.size()))
+    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
     {
         blob->Release();
         return summary;
@@ -82,17 +82,17 @@ struct CTestNetworkManager::Connection
 
     std::uint64_t id = 0;
     int descriptor = -1;
-    int wake[2] = { -1, -1 };
-    std::mutex writeMutex;  // also guards `descriptor` against the reader closing it
-    std::atomic<bool> reading { true };
-    std::atomic<bool> open { true };
-    std::atomic<Ending> ending { Ending::None };
+    int wake[2] = {-1, -1};
+    std::mutex writeMutex; // also guards `descriptor` against the reader closing it
+    std::atomic<bool> reading{true};
+    std::atomic<bool> open{true};
+    std::atomic<Ending> ending{Ending::None};
     std::thread reader;
 
     ~Connection() { ClosePipe (wake); }
 };
 
-CTestNetworkManager::CTestNetworkManager() : CTestNetworkManager (Options {}) {}
+CTestNetworkManager::CTestNetworkManager() : CTestNetworkManager (Options{}) {}
 
 CTestNetworkManager::CTestNetworkManager (Options options) : m_Options (options) {}
 
@@ -110,13 +110,13 @@ bool CTestNetworkManager::OpenListener()
     const int on = 1;
     ::setsockopt (descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons (m_Port.load());
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (::bind (descriptor, (const sockaddr*) &address, sizeof address) != 0 || ::listen (descriptor, 16) != 0
-        || ::getsockname (descriptor, (sockaddr*) &address, &size) != 0)
+    if (::bind (descriptor, (const sockaddr*)&address, sizeof address) != 0 || ::listen (descriptor, 16) != 0 ||
+        ::getsockname (descriptor, (sockaddr*)&address, &size) != 0)
     {
         ::close (descriptor);
         return false;
@@ -214,7 +214,7 @@ void CTestNetworkManager::AcceptLoop()
             listener = m_Listener;
         }
 
-        pollfd entries[2] = { { listener, POLLIN, 0 }, { m_WakePipe[0], POLLIN, 0 } };
+        pollfd entries[2] = {{listener, POLLIN, 0}, {m_WakePipe[0], POLLIN, 0}};
         if (::poll (entries, 2, -1) < 0)
         {
             if (errno == EINTR)
@@ -233,7 +233,7 @@ void CTestNetworkManager::AcceptLoop()
         const int on = 1;
         ::setsockopt (descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         // A client that stops reading must not wedge the script for long.
-        const timeval sendLimit { 2, 0 };
+        const timeval sendLimit{2, 0};
         ::setsockopt (descriptor, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
 
         auto connection = std::make_shared<Connection>();
@@ -263,8 +263,7 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
             break;
 
         const bool reading = connection->reading;
-        pollfd entries[2] = { { reading ? connection->descriptor : -1, POLLIN, 0 },
-                              { connection->wake[0], POLLIN, 0 } };
+        pollfd entries[2] = {{reading ? connection->descriptor : -1, POLLIN, 0}, {connection->wake[0], POLLIN, 0}};
         if (::poll (entries, 2, -1) < 0)
         {
             if (errno == EINTR)
@@ -282,13 +281,14 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
         if (count <= 0)
             break;
 
-        codec.Append (buffer.data(), (std::size_t) count);
+        codec.Append (buffer.data(), (std::size_t)count);
         SReceivedFrame received;
         received.connection = connection->id;
         while (codec.Next (received.frame))
         {
             const bool good = received.frame.lengthAccepted && received.frame.checkMatched;
-            received.container = good && m_Options.keepPayloads ? Summarise (received.frame.payload) : SContainerSummary {};
+            received.container =
+                good && m_Options.keepPayloads ? Summarise (received.frame.payload) : SContainerSummary{};
             std::shared_ptr<FrameHandler> handler;
             {
                 std::lock_guard<std::mutex> lock (m_Mutex);
@@ -319,7 +319,7 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
         std::lock_guard<std::mutex> lock (connection->writeMutex);
         if (connection->ending == Connection::Ending::Reset)
         {
-            const linger abortive { 1, 0 };
+            const linger abortive{1, 0};
             ::setsockopt (connection->descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
         }
         ::close (connection->descriptor);
@@ -394,7 +394,7 @@ bool CTestNetworkManager::WriteAll (Connection& connection, const std::uint8_t* 
         if (written <= 0)
             return false;
         bytes += written;
-        count -= (std::size_t) written;
+        count -= (std::size_t)written;
     }
     return true;
 }

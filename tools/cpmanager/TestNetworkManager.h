@@ -28,9 +28,9 @@ struct SContainerSummary
 // One frame the manager received, in arrival order.
 struct SReceivedFrame
 {
-    std::uint64_t connection = 0;  // 1 for the first accepted connection, and so on
+    std::uint64_t connection = 0; // 1 for the first accepted connection, and so on
     SDecodedFrame frame;
-    SContainerSummary container;  // only for good frames
+    SContainerSummary container; // only for good frames
 };
 
 // A stand-in for the local network-manager service: a TCP server on
@@ -45,9 +45,9 @@ class CTestNetworkManager
 public:
     struct Options
     {
-        std::uint16_t port = 0;  // 0: an ephemeral port, see GetPort
+        std::uint16_t port = 0; // 0: an ephemeral port, see GetPort
         std::uint32_t checkConstant = CPG::kDefaultFrameCheckConstant;
-        bool keepPayloads = true;  // false keeps counters only (benchmarks)
+        bool keepPayloads = true; // false keeps counters only (benchmarks)
     };
 
     using FrameHandler = std::function<void (CTestNetworkManager&, const SReceivedFrame&)>;
@@ -117,12 +117,12 @@ private:
     void Wake();
 
     Options m_Options;
-    std::atomic<std::uint16_t> m_Port { 0 };
+    std::atomic<std::uint16_t> m_Port{0};
 
     mutable std::mutex m_Mutex;
     mutable std::condition_variable m_Changed;
     int m_Listener = -1;
-    int m_WakePipe[2] = { -1, -1 };
+    int m_WakePipe[2] = {-1, -1};
     bool m_Running = false;
     bool m_Stopping = false;
     bool m_WantRefuse = false;

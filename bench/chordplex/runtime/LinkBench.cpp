@@ -23,11 +23,10 @@ struct LinkedPair
         CPMGR::CTestNetworkManager::Options options;
         options.keepPayloads = false;
         manager = std::make_unique<CPMGR::CTestNetworkManager> (options);
-        manager->SetFrameHandler ([this] (CPMGR::CTestNetworkManager&, const CPMGR::SReceivedFrame&) {
-            received.fetch_add (1, std::memory_order_release);
-        });
-        ok = manager->Start() && link.Init (&event, manager->GetPort(), "CHAI TCPIPLink", nullptr) == 0
-             && link.Connect() == 0 && manager->WaitForAccepted (1, std::chrono::seconds (5));
+        manager->SetFrameHandler ([this] (CPMGR::CTestNetworkManager&, const CPMGR::SReceivedFrame&)
+                                  { received.fetch_add (1, std::memory_order_release); });
+        ok = manager->Start() && link.Init (&event, manager->GetPort(), "CHAI TCPIPLink", nullptr) == 0 &&
+             link.Connect() == 0 && manager->WaitForAccepted (1, std::chrono::seconds (5));
     }
 
     ~LinkedPair() { link.Disconnect(); }
@@ -44,10 +43,10 @@ struct LinkedPair
         return taken;
     }
 
-    CPG::CMACEvent event { false, "BenchOwner" };
+    CPG::CMACEvent event{false, "BenchOwner"};
     CPG::CTCPIPMessageLinkCHAI link;
     std::unique_ptr<CPMGR::CTestNetworkManager> manager;
-    std::atomic<std::uint64_t> received { 0 };
+    std::atomic<std::uint64_t> received{0};
     bool ok = false;
 };
 
@@ -55,7 +54,7 @@ CPG::CCPContainerMessageBlob* MakeBlob (std::size_t size)
 {
     std::vector<std::uint8_t> bytes (size, 0x5A);
     auto* blob = new CPG::CCPContainerMessageBlob();
-    blob->Assign (bytes.data(), (std::uint32_t) size);
+    blob->Assign (bytes.data(), (std::uint32_t)size);
     return blob;
 }
 
@@ -63,7 +62,7 @@ std::vector<std::uint8_t> EncodedRun (std::size_t payloadSize, std::size_t frame
 {
     const std::vector<std::uint8_t> payload (payloadSize, 0x33);
     std::vector<std::uint8_t> frame (payloadSize + CPG::kFrameOverhead);
-    CPG::CFrameEncoder::Encode (payload.data(), (std::uint32_t) payloadSize, frame.data(), frame.size());
+    CPG::CFrameEncoder::Encode (payload.data(), (std::uint32_t)payloadSize, frame.data(), frame.size());
     std::vector<std::uint8_t> run;
     for (std::size_t i = 0; i < frames; ++i)
         run.insert (run.end(), frame.begin(), frame.end());
@@ -88,7 +87,7 @@ void linkSendFramesOneWay (benchmark::State& state)
         state.SkipWithError ("no loopback connection");
         return;
     }
-    auto* blob = MakeBlob ((std::size_t) state.range (0));
+    auto* blob = MakeBlob ((std::size_t)state.range (0));
     constexpr int kBurst = 256;
     std::uint64_t sent = 0;
     for (auto _ : state)
@@ -101,8 +100,8 @@ void linkSendFramesOneWay (benchmark::State& state)
     {
     }
     blob->Release();
-    state.SetItemsProcessed ((std::int64_t) sent);
-    state.SetBytesProcessed ((std::int64_t) (sent * (std::uint64_t) state.range (0)));
+    state.SetItemsProcessed ((std::int64_t)sent);
+    state.SetBytesProcessed ((std::int64_t) (sent * (std::uint64_t)state.range (0)));
 }
 BENCHMARK (linkSendFramesOneWay)->Arg (64)->Arg (1488)->UseRealTime();
 
@@ -115,8 +114,8 @@ void linkReceiveFramesOneWay (benchmark::State& state)
         state.SkipWithError ("no loopback connection");
         return;
     }
-    constexpr std::size_t kRun = 1000;  // below the 2048 the queue keeps
-    const auto run = EncodedRun ((std::size_t) state.range (0), kRun);
+    constexpr std::size_t kRun = 1000; // below the 2048 the queue keeps
+    const auto run = EncodedRun ((std::size_t)state.range (0), kRun);
     std::uint64_t frames = 0;
     for (auto _ : state)
     {
@@ -126,8 +125,8 @@ void linkReceiveFramesOneWay (benchmark::State& state)
             taken += pair.Drain();
         frames += kRun;
     }
-    state.SetItemsProcessed ((std::int64_t) frames);
-    state.SetBytesProcessed ((std::int64_t) (frames * (std::uint64_t) state.range (0)));
+    state.SetItemsProcessed ((std::int64_t)frames);
+    state.SetBytesProcessed ((std::int64_t) (frames * (std::uint64_t)state.range (0)));
 }
 BENCHMARK (linkReceiveFramesOneWay)->Arg (64)->Arg (1488)->UseRealTime();
 

@@ -47,20 +47,20 @@ protected:
                 return false;
             event.WaitFor (10);
         }
-        return container.AttachBlob (blob) && container.DeserializeMessages() && container.GetMessages().GetCount() == 1;
+        return container.AttachBlob (blob) && container.DeserializeMessages() &&
+               container.GetMessages().GetCount() == 1;
     }
 
-    template <typename Message>
-    static const Message* Only (const CPG::CCPContainerMessage& container)
+    template <typename Message> static const Message* Only (const CPG::CCPContainerMessage& container)
     {
         const auto* message = container.GetMessages().GetFirst();
         return message != nullptr && message->GetCode() == Message::messageCode ? static_cast<const Message*> (message)
-                                                                                 : nullptr;
+                                                                                : nullptr;
     }
 
     CPMGR::CTestNetworkManager manager;
-    CPMGR::CLocalManagerScript script { manager };
-    CPG::CMACEvent event { false, "LinkLocalManagerTestOwner" };
+    CPMGR::CLocalManagerScript script{manager};
+    CPG::CMACEvent event{false, "LinkLocalManagerTestOwner"};
     CPG::CTCPIPMessageLinkCHAI link;
 };
 } // namespace
@@ -85,7 +85,8 @@ TEST_F (LinkLocalManagerTest, versionRequestIsAnsweredAndLoggedAsAContainer)
     ASSERT_EQ (log.size(), 1u);
     EXPECT_TRUE (log[0].container.headerParsed && log[0].container.messagesParsed);
     EXPECT_EQ (log[0].container.headerWord, request.GetHeaderWord());
-    EXPECT_EQ (log[0].container.messageCodes, std::vector<std::uint32_t> { CPG::CCPMessage_LM_GetVNMInfoRequest::messageCode });
+    EXPECT_EQ (log[0].container.messageCodes,
+               std::vector<std::uint32_t>{CPG::CCPMessage_LM_GetVNMInfoRequest::messageCode});
 }
 
 TEST_F (LinkLocalManagerTest, duplicateResolutionHandsOutTheScriptedIdentity)
@@ -132,9 +133,8 @@ TEST_F (LinkLocalManagerTest, aResponderCanBeReplacedOrSilenced)
 {
     script.SetResponder (CPG::CCPMessage_LM_GetVNMInfoRequest::messageCode, {});
     script.SetResponder (CPG::CCPMessage_LM_SetFitness::messageCode,
-                         [] (CPMGR::CLocalManagerScript& self, std::uint64_t connection, const CPG::CCPMessage_Generic&) {
-                             self.SendNetworkModified (connection);
-                         });
+                         [] (CPMGR::CLocalManagerScript& self, std::uint64_t connection, const CPG::CCPMessage_Generic&)
+                         { self.SendNetworkModified (connection); });
 
     CPG::CCPContainerMessage silenced;
     ASSERT_NE (silenced.AddLM_GetVNMInfoRequest (1, CPNS::DeviceID (1, 1, 1, 0)), nullptr);

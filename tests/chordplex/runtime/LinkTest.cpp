@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace
 {
-constexpr auto kPatience = 5s;  // only reached when something is broken
+constexpr auto kPatience = 5s; // only reached when something is broken
 
 Bytes Payload (std::size_t size, std::uint8_t seed)
 {
@@ -48,7 +48,7 @@ struct BlobRef
     {
         auto* blob = new CCPContainerMessageBlob();
         if (! bytes.empty())
-            blob->Assign (bytes.data(), (std::uint32_t) bytes.size());
+            blob->Assign (bytes.data(), (std::uint32_t)bytes.size());
         return BlobRef (blob);
     }
 
@@ -113,8 +113,7 @@ protected:
         return true;
     }
 
-    template <typename Condition>
-    static bool WaitUntil (Condition condition)
+    template <typename Condition> static bool WaitUntil (Condition condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (! condition())
@@ -139,7 +138,7 @@ protected:
     }
 
     CTestNetworkManager manager;
-    CPG::CMACEvent event { false, "LinkTestOwner" };
+    CPG::CMACEvent event{false, "LinkTestOwner"};
     ClosedCounter closed;
     CTCPIPMessageLinkCHAI link;
 };
@@ -160,7 +159,7 @@ TEST_F (LinkTest, framesTravelBothWaysAndAreCountedExactly)
     ASSERT_TRUE (manager.SendPayload (in));
     ASSERT_TRUE (WaitForQueued (1));
     EXPECT_TRUE (link.IsMsgReceivedFromVNM());
-    EXPECT_EQ (TakeAll(), std::vector<Bytes> { in });
+    EXPECT_EQ (TakeAll(), std::vector<Bytes>{in});
 
     EXPECT_EQ (link.GetToVNMCount (false), 1u);
     EXPECT_EQ (link.GetToVNMSize (false), 112u);
@@ -175,22 +174,22 @@ TEST_F (LinkTest, splitAndCoalescedFramesArriveInOrder)
     ConnectLink();
     std::vector<Bytes> sent;
     for (int i = 0; i < 120; ++i)
-        sent.push_back (Payload (1 + (i * 37) % 1500, (std::uint8_t) i));
+        sent.push_back (Payload (1 + (i * 37) % 1500, (std::uint8_t)i));
 
     // One byte per write, then every frame in a single write, then odd splits of a coalesced run.
     manager.SetWriteChunkSize (1);
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE (manager.SendPayload (sent[i]));
     manager.SetWriteChunkSize (0);
-    ASSERT_TRUE (manager.SendPayloads ({ sent.begin() + 10, sent.begin() + 60 }));
+    ASSERT_TRUE (manager.SendPayloads ({sent.begin() + 10, sent.begin() + 60}));
     manager.SetWriteChunkSize (997);
-    ASSERT_TRUE (manager.SendPayloads ({ sent.begin() + 60, sent.end() }));
+    ASSERT_TRUE (manager.SendPayloads ({sent.begin() + 60, sent.end()}));
 
     ASSERT_TRUE (WaitForQueued (120));
     EXPECT_EQ (TakeAll(), sent);
     std::uint32_t bytes = 0;
     for (const auto& payload : sent)
-        bytes += (std::uint32_t) payload.size();
+        bytes += (std::uint32_t)payload.size();
     EXPECT_EQ (link.GetFromVNMCount (false), 120u);
     EXPECT_EQ (link.GetFromVNMSize (false), bytes);
 }
@@ -204,12 +203,12 @@ TEST_F (LinkTest, eachBadFrameIsDroppedAndTheFramesAfterItStillArrive)
         const char* name;
         SFrameFaults faults;
     };
-    std::vector<Fault> faultsList {
-        { "garbage", { false, std::nullopt, { 0x00, 0xEB, 0xAF, 0x55, 0x12 } } },
-        { "bad check", { true, std::nullopt, {} } },
-        { "length 0", { false, 0u, {} } },
-        { "length 1501", { false, 1501u, {} } },
-        { "length 0xFFFFFFFF", { false, 0xFFFFFFFFu, {} } },
+    std::vector<Fault> faultsList{
+        {"garbage", {false, std::nullopt, {0x00, 0xEB, 0xAF, 0x55, 0x12}}},
+        {"bad check", {true, std::nullopt, {}}},
+        {"length 0", {false, 0u, {}}},
+        {"length 1501", {false, 1501u, {}}},
+        {"length 0xFFFFFFFF", {false, 0xFFFFFFFFu, {}}},
     };
 
     std::vector<Bytes> expected;
@@ -219,16 +218,16 @@ TEST_F (LinkTest, eachBadFrameIsDroppedAndTheFramesAfterItStillArrive)
         const bool garbageOnly = ! faultsList[i].faults.garbageBefore.empty();
         ASSERT_TRUE (manager.SendPayload (Payload (16, 0xA0), faultsList[i].faults));
         if (garbageOnly)
-            expected.push_back (Payload (16, 0xA0));  // garbage ahead of a good frame only costs the garbage
-        const Bytes next = Payload (10 + i, (std::uint8_t) i);
+            expected.push_back (Payload (16, 0xA0)); // garbage ahead of a good frame only costs the garbage
+        const Bytes next = Payload (10 + i, (std::uint8_t)i);
         ASSERT_TRUE (manager.SendPayload (next));
         expected.push_back (next);
     }
     // Garbage that ends in the tag's first byte must not swallow the frame behind it.
-    ASSERT_TRUE (manager.SendPayload (good, { false, std::nullopt, { 0x11, 0xAB } }));
+    ASSERT_TRUE (manager.SendPayload (good, {false, std::nullopt, {0x11, 0xAB}}));
     expected.push_back (good);
 
-    ASSERT_TRUE (WaitForQueued ((std::uint32_t) expected.size()));
+    ASSERT_TRUE (WaitForQueued ((std::uint32_t)expected.size()));
     EXPECT_EQ (TakeAll(), expected);
     EXPECT_EQ (link.GetFromVNMCount (false), expected.size());
     EXPECT_EQ (link.GetDroppedFrameCount(), 4u);
@@ -289,10 +288,10 @@ TEST_F (LinkTest, linkClosedIsToldExactlyOnceHoweverTheConnectionEnds)
         Reset,
         LocalDisconnect
     };
-    const std::pair<const char*, Ending> endings[] = { { "remote close", Ending::RemoteClose },
-                                                       { "close mid-frame", Ending::CloseMidFrame },
-                                                       { "reset", Ending::Reset },
-                                                       { "local disconnect", Ending::LocalDisconnect } };
+    const std::pair<const char*, Ending> endings[] = {{"remote close", Ending::RemoteClose},
+                                                      {"close mid-frame", Ending::CloseMidFrame},
+                                                      {"reset", Ending::Reset},
+                                                      {"local disconnect", Ending::LocalDisconnect}};
     int expectedCloses = 0;
     std::uint64_t connections = 0;
     for (const auto& [name, ending] : endings)
@@ -305,10 +304,18 @@ TEST_F (LinkTest, linkClosedIsToldExactlyOnceHoweverTheConnectionEnds)
 
         switch (ending)
         {
-            case Ending::RemoteClose: manager.CloseConnection(); break;
-            case Ending::CloseMidFrame: manager.SendPartialFrameAndClose (Payload (200, 1), 100); break;
-            case Ending::Reset: manager.ResetConnection(); break;
-            case Ending::LocalDisconnect: EXPECT_EQ (link.Disconnect(), 0u); break;
+            case Ending::RemoteClose:
+                manager.CloseConnection();
+                break;
+            case Ending::CloseMidFrame:
+                manager.SendPartialFrameAndClose (Payload (200, 1), 100);
+                break;
+            case Ending::Reset:
+                manager.ResetConnection();
+                break;
+            case Ending::LocalDisconnect:
+                EXPECT_EQ (link.Disconnect(), 0u);
+                break;
         }
         ++expectedCloses;
         ASSERT_TRUE (closed.WaitFor (expectedCloses));
@@ -343,7 +350,7 @@ TEST_F (LinkTest, aManagerThatStopsReadingCostsOneBoundedSendAndTheConnection)
         slowest = std::max (slowest, std::chrono::steady_clock::now() - before);
     }
     EXPECT_EQ (result, 525u);
-    EXPECT_LT (slowest, 2s);  // bounded near 200 ms; this only catches a sender held for good
+    EXPECT_LT (slowest, 2s); // bounded near 200 ms; this only catches a sender held for good
 
     ASSERT_TRUE (closed.WaitFor (1));
     EXPECT_FALSE (link.IsConnected());
@@ -360,7 +367,7 @@ TEST_F (LinkTest, framesBeyondTheQueueLimitAreDroppedNotStored)
     const std::uint32_t limit = CTCPIPMessageLinkCHAI::kMaxQueuedBlobs;
     std::vector<Bytes> batch;
     for (std::uint32_t i = 0; i < limit + 50; ++i)
-        batch.push_back (Payload (4, (std::uint8_t) i));
+        batch.push_back (Payload (4, (std::uint8_t)i));
     ASSERT_TRUE (manager.SendPayloads (batch));
     ASSERT_TRUE (WaitForQueued (limit));
     ASSERT_TRUE (WaitUntil ([&] { return link.GetDroppedFrameCount() == 50; }));
@@ -386,7 +393,7 @@ TEST_F (LinkTest, aHundredThousandBadFramesLeaveMemoryFlat)
 {
     ConnectLink();
     const std::vector<Bytes> batch (1000, Payload (100, 1));
-    const SFrameFaults badCheck { true, std::nullopt, {} };
+    const SFrameFaults badCheck{true, std::nullopt, {}};
 
     // Warm up, so that buffers that stay anyway are counted before.
     ASSERT_TRUE (manager.SendPayloads (batch, badCheck));
@@ -410,26 +417,28 @@ TEST_F (LinkTest, aHundredThousandBadFramesLeaveMemoryFlat)
 
 TEST_F (LinkTest, sendingWhileTheConnectionEndsNeverTouchesAFreedSocket)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> unexpected { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
     const BlobRef blob = BlobRef::Of (Payload (64, 1));
     ConnectLink();
 
-    std::thread sender ([&] {
-        while (! stop)
+    std::thread sender (
+        [&]
         {
-            const std::uint32_t result = link.Send (blob.blob);
-            if (result != 0 && result != 514 && result != 525)
-                ++unexpected;
-        }
-    });
+            while (! stop)
+            {
+                const std::uint32_t result = link.Send (blob.blob);
+                if (result != 0 && result != 514 && result != 525)
+                    ++unexpected;
+            }
+        });
     for (std::uint64_t round = 1; round <= 20; ++round)
     {
         if (round % 2 == 0)
             manager.ResetConnection();
         else
             link.Disconnect();
-        ASSERT_TRUE (closed.WaitFor ((int) round));
+        ASSERT_TRUE (closed.WaitFor ((int)round));
         link.Disconnect();
         ConnectLink (round + 1);
     }
@@ -437,4 +446,63 @@ TEST_F (LinkTest, sendingWhileTheConnectionEndsNeverTouchesAFreedSocket)
     sender.join();
     EXPECT_EQ (unexpected.load(), 0);
     EXPECT_EQ (closed.Count(), 20);
+}
+
+TEST_F (LinkTest, pushedBlobsQueueBehindReceivedOnesWithTheirOwnReference)
+{
+    ConnectLink();
+    ASSERT_TRUE (manager.SendPayload (Payload (3, 1)));
+    ASSERT_TRUE (WaitForQueued (1));
+    event.WaitFor (0); // consume the reader's signal
+
+    const BlobRef pushed = BlobRef::Of (Payload (6, 2));
+    EXPECT_EQ (link.PushReceived (pushed.blob), 0u);
+    EXPECT_EQ (link.PushReceived (nullptr), 519u);
+    EXPECT_TRUE (event.WaitFor (0));
+    EXPECT_EQ (link.GetReceiveQueueSize(), 2u);
+    EXPECT_EQ (link.GetFromVNMCount (false), 1u); // only frames from the manager count
+
+    EXPECT_EQ (TakeAll(), (std::vector<Bytes>{Payload (3, 1), Payload (6, 2)}));
+    EXPECT_EQ (pushed.blob->GetLength(), 6u); // still ours after the queue let go
+}
+
+namespace
+{
+// An owner that reacts to the close from inside the notification.
+class ReconnectingOwner : public CPG::IMessageLinkCHAINotificationHandler
+{
+public:
+    void OnLinkClosed (CPG::IMessageLinkCHAI* closedLink) override
+    {
+        disconnectResult = closedLink->Disconnect();
+        connectResult = closedLink->Connect();
+        ++calls;
+    }
+
+    std::atomic<std::uint32_t> disconnectResult{99};
+    std::atomic<std::uint32_t> connectResult{99};
+    std::atomic<int> calls{0};
+};
+} // namespace
+
+TEST_F (LinkTest, theOwnerMayDisconnectButNotReconnectFromTheCloseNotification)
+{
+    ReconnectingOwner owner;
+    link.RegisterNotificationHandler (&owner);
+    ConnectLink();
+    ASSERT_TRUE (manager.SendPayload (Payload (3, 1)));
+    ASSERT_TRUE (WaitForQueued (1));
+    manager.CloseConnection();
+
+    ASSERT_TRUE (WaitUntil ([&] { return owner.calls.load() == 1; }));
+    EXPECT_EQ (owner.disconnectResult.load(), 0u);
+    EXPECT_EQ (owner.connectResult.load(), 513u);
+    EXPECT_EQ (link.GetReceiveQueueSize(), 0u);
+    EXPECT_FALSE (link.IsConnected());
+
+    // From the owner's own thread all is possible again.
+    ConnectLink (2);
+    EXPECT_TRUE (link.IsConnected());
+    EXPECT_EQ (link.Disconnect(), 0u);
+    EXPECT_EQ (owner.calls.load(), 2);
 }
