@@ -110,7 +110,8 @@ LeapHandler::LeapHandler (GestureQueue* queueToFill) : LeapHandler (queueToFill,
 LeapHandler::LeapHandler (GestureQueue* queueToFill, std::unique_ptr<Leap::FrameSource> source)
     : queue (queueToFill), controller (std::move (source))
 {
-    juce::Logger::writeToLog ("Hand frames: " + juce::String (controller.sourceDescription()));
+    if (controller.hasSource())
+        juce::Logger::writeToLog ("Hand frames: " + juce::String (controller.sourceDescription()));
 
     controller.setPolicyFlags (Leap::Controller::POLICY_BACKGROUND_FRAMES);
     controller.addListener (*this);

@@ -64,6 +64,8 @@ public:
     Config config() const { return Config (configValues); }
     ConfigStore& configStore() const noexcept { return *configValues; }
 
+    bool hasSource() const noexcept { return source != nullptr; }
+
     // What plays the frames, for the log.
     std::string sourceDescription() const;
 

@@ -17,7 +17,7 @@ struct Appearance
 };
 
 // When each hand is in view within one cycle; the gaps are the hand leaving.
-const Appearance leftVisits[] = { { 0.5, 17.0 }, { 20.0, 36.0 } };
+const Appearance leftVisits[] = { { 0.0, 17.0 }, { 20.0, 36.0 } };
 const Appearance rightVisits[] = { { 3.0, 15.0 }, { 18.5, 34.0 } };
 
 int visitIndex (const Appearance (&visits)[2], double inCycle)

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vimo::test
@@ -28,6 +29,13 @@ public:
     {
         const std::lock_guard<std::mutex> lock (mutex);
         return lines;
+    }
+
+    // Everything logged so far, leaving the log empty.
+    std::vector<std::string> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (lines, {});
     }
 
     std::size_t size() const
@@ -51,7 +59,7 @@ inline std::string hexId (GestureId id)
 inline std::string formatValue (double v)
 {
     char text[32];
-    std::snprintf (text, sizeof (text), "%g", v);
+    std::snprintf (text, sizeof (text), "%.9g", v);
     return text;
 }
 
