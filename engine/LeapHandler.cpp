@@ -35,9 +35,10 @@ double signOf (double v) noexcept
     return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
 }
 
+// Adding 0 turns a mirrored -0 into 0, so receivers never see a negative zero.
 double ratio (double value, double span) noexcept
 {
-    return span != 0.0 ? value / span : 0.0;
+    return span != 0.0 ? value / span + 0.0 : 0.0;
 }
 
 // How far past the minimum the magnitude lies, keeping the sign.
@@ -367,7 +368,8 @@ void LeapHandler::produceGestures (HandSlot& slot, int hand, const Leap::Hand& l
         return ratio (beyondMinimum (angle, range.minimum), range.span);
     };
     queue->push (new HandDirectionGesture (hand, slot.openness, q (m.pitch, r[axisPitch]),
-                                           -mirror * q (m.roll, r[axisRoll]), mirror * q (m.yaw, r[axisYaw])));
+                                           -mirror * q (m.roll, r[axisRoll]) + 0.0,
+                                           mirror * q (m.yaw, r[axisYaw]) + 0.0));
 }
 
 void LeapHandler::releaseSlot (HandSlot& slot, int hand)
