@@ -284,15 +284,17 @@ TEST_F (GestureQueueTest, StopGestureFromInsideAProcessorReachesEveryProcessor)
 
 TEST_F (GestureQueueTest, StoppedHandlerDeliversNothingMore)
 {
-    GestureHandler handler (queue);
-    handler.start();
-    handler.stop();
+    {
+        GestureHandler handler (queue);
+        handler.start();
+        handler.stop();
 
-    queue.push (new TaggedGesture (1));
-    for (int i = 0; i < 3; ++i)
-        queue.frameDone();
-    handler.stop(); // a second stop is harmless
+        queue.push (new TaggedGesture (1));
+        for (int i = 0; i < 3; ++i)
+            queue.frameDone();
+        handler.stop(); // a second stop is harmless
+    }
 
     EXPECT_EQ (log.size(), 0u);
-    queueOwner.reset();
+    queueOwner.reset(); // the handler goes before its queue, as in the application
 }
