@@ -94,7 +94,7 @@ private:
 
     juce::ReadWriteLock rampLock;
     std::map<GestureId, Ramp> ramps;
-    std::atomic<int> numRamps { 0 };
+    std::atomic<int> numRamps{0};
 
     JUCE_DECLARE_NON_COPYABLE (DataOutputProcessor)
 };

@@ -1,0 +1,47 @@
+#include "engine/JuceMidiDeviceSystem.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace vimo
+{
+
+namespace
+{
+class JuceMidiOutputSink : public MidiOutputSink
+{
+public:
+    explicit JuceMidiOutputSink (std::unique_ptr<juce::MidiOutput> o) : output (std::move (o)) {}
+
+    void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
+
+private:
+    std::unique_ptr<juce::MidiOutput> output;
+};
+
+std::unique_ptr<MidiOutputSink> wrap (std::unique_ptr<juce::MidiOutput> output)
+{
+    if (output == nullptr)
+        return nullptr;
+    return std::make_unique<JuceMidiOutputSink> (std::move (output));
+}
+} // namespace
+
+juce::Array<MidiDeviceSystem::Device> JuceMidiDeviceSystem::getAvailableDevices()
+{
+    juce::Array<Device> devices;
+    for (const auto& info : juce::MidiOutput::getAvailableDevices())
+        devices.add ({info.name, info.identifier});
+    return devices;
+}
+
+std::unique_ptr<MidiOutputSink> JuceMidiDeviceSystem::openDevice (const juce::String& identifier)
+{
+    return wrap (juce::MidiOutput::openDevice (identifier));
+}
+
+std::unique_ptr<MidiOutputSink> JuceMidiDeviceSystem::createVirtualOutput (const juce::String& name)
+{
+    return wrap (juce::MidiOutput::createNewDevice (name));
+}
+
+} // namespace vimo

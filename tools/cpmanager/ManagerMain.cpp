@@ -1,0 +1,84 @@
+// cpmanager: the test network manager on its own, for manual runs.
+//   cpmanager [--port N]     (default: the stack's port, 40987)
+// Answers version and duplicate-resolution requests, prints one line per frame
+// received; stops on Ctrl-C.
+
+#include "chordplex/runtime/MachineIdentity.h"
+#include "tools/cpmanager/LocalManagerScript.h"
+#include "tools/cpmanager/TestNetworkManager.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+volatile std::sig_atomic_t g_Stop = 0;
+
+void OnSignal (int)
+{
+    g_Stop = 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    CPMGR::CTestNetworkManager::Options options;
+    CPG::GetTCPIPPort (options.port); // where the stack looks for the service
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--port") == 0 && i + 1 < argc)
+        {
+            const long port = std::strtol (argv[++i], nullptr, 10);
+            if (port <= 0 || port > 65535)
+            {
+                std::fprintf (stderr, "cpmanager: bad port %s\n", argv[i]);
+                return 2;
+            }
+            options.port = (std::uint16_t)port;
+        }
+        else
+        {
+            std::fprintf (stderr, "usage: cpmanager [--port N]\n");
+            return 2;
+        }
+    }
+
+    CPMGR::CTestNetworkManager manager (options);
+    CPMGR::CLocalManagerScript script (manager);
+    script.SetFrameObserver (
+        [] (const CPMGR::SReceivedFrame& received)
+        {
+            const auto& frame = received.frame;
+            std::printf ("[%llu] frame length %u %s", (unsigned long long)received.connection, frame.lengthField,
+                         ! frame.lengthAccepted ? "bad length"
+                         : frame.checkMatched   ? "ok"
+                                                : "bad check");
+            if (received.container.headerParsed)
+            {
+                std::printf (", container 0x%04x:", received.container.headerWord);
+                for (const std::uint32_t code : received.container.messageCodes)
+                    std::printf (" 0x%08x", code);
+                if (! received.container.messagesParsed)
+                    std::printf (" (unreadable)");
+            }
+            std::printf ("\n");
+            std::fflush (stdout);
+        });
+    if (! manager.Start())
+    {
+        std::fprintf (stderr, "cpmanager: cannot listen on 127.0.0.1:%u\n", options.port);
+        return 1;
+    }
+
+    std::signal (SIGINT, OnSignal);
+    std::signal (SIGTERM, OnSignal);
+    std::printf ("cpmanager listening on 127.0.0.1:%u\n", manager.GetPort());
+    std::fflush (stdout);
+    while (! g_Stop)
+        ::pause();
+    manager.Stop();
+    return 0;
+}
