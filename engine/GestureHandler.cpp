@@ -41,8 +41,8 @@ void GestureHandler::stop()
 
     if (! waitForThreadToExit (stopWarningMs))
     {
-        juce::Logger::writeToLog ("Gesture Handler: still delivering after " + juce::String (stopWarningMs)
-                                  + " ms; waiting for it to finish");
+        juce::Logger::writeToLog ("Gesture Handler: still delivering after " + juce::String (stopWarningMs) +
+                                  " ms; waiting for it to finish");
         waitForThreadToExit (-1);
     }
 }

@@ -52,7 +52,7 @@ bool Controller::addListener (Listener& listener)
 {
     const std::lock_guard<std::recursive_mutex> lock (callbackMutex);
 
-    if (contains (listeners, &listener) || (int) listeners.size() >= maxListeners)
+    if (contains (listeners, &listener) || (int)listeners.size() >= maxListeners)
         return false;
 
     listeners.push_back (&listener);
@@ -131,13 +131,12 @@ void Controller::injectConnection (bool isNowConnected)
     play (event);
 }
 
-template <typename Callback>
-void Controller::tellListeners (Callback&& callback)
+template <typename Callback> void Controller::tellListeners (Callback&& callback)
 {
     const std::lock_guard<std::recursive_mutex> lock (callbackMutex);
 
     // A listener may remove itself (or another) from inside its callback.
-    std::array<Listener*, maxListeners> snapshot {};
+    std::array<Listener*, maxListeners> snapshot{};
     const auto count = std::min (listeners.size(), snapshot.size());
     std::copy_n (listeners.begin(), count, snapshot.begin());
 

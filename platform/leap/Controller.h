@@ -55,8 +55,8 @@ public:
 
     bool isConnected() const noexcept { return connected.load (std::memory_order_acquire); }
 
-    void setPolicyFlags (PolicyFlag flags) noexcept { policy.store ((int) flags); }
-    PolicyFlag policyFlags() const noexcept { return (PolicyFlag) policy.load(); }
+    void setPolicyFlags (PolicyFlag flags) noexcept { policy.store ((int)flags); }
+    PolicyFlag policyFlags() const noexcept { return (PolicyFlag)policy.load(); }
 
     void enableGesture (Gesture::Type type, bool enable = true) noexcept;
     bool isGestureEnabled (Gesture::Type type) const noexcept;
@@ -79,14 +79,13 @@ private:
     void play (const SourceEvent& event);
     void initialise (Listener& listener);
 
-    template <typename Callback>
-    void tellListeners (Callback&& callback);
+    template <typename Callback> void tellListeners (Callback&& callback);
 
     const std::unique_ptr<FrameSource> source;
     const std::shared_ptr<ConfigStore> configValues = std::make_shared<ConfigStore>();
-    std::atomic<int> policy { POLICY_DEFAULT };
-    std::atomic<bool> connected { false };
-    std::atomic<bool> swipeEnabled { false };
+    std::atomic<int> policy{POLICY_DEFAULT};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> swipeEnabled{false};
 
     mutable std::mutex frameMutex;
     Frame newestFrame;
