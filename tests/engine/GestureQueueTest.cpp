@@ -293,6 +293,39 @@ TEST_F (GestureQueueTest, StopGestureFromInsideAProcessorReachesEveryProcessor)
     EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1", "a stop 121", "b stop 121"}));
 }
 
+TEST_F (GestureQueueTest, StopWaitsForASlowPassInsteadOfKillingIt)
+{
+    std::atomic<bool> passFinished{false};
+    std::atomic<bool> entered{false};
+    first.onProcess = [&] (GestureId, double)
+    {
+        entered = true;
+        // Longer than the stop warning: a kill here would leave the processor lock held.
+        std::this_thread::sleep_for (std::chrono::milliseconds (60));
+        passFinished = true;
+    };
+
+    GestureHandler handler (queue, GestureHandler::defaultIdleWakeMs, 10);
+    handler.start();
+    queue.push (new TaggedGesture (1));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return entered.load();
+        }));
+
+    handler.stop();
+    EXPECT_TRUE (passFinished);
+    EXPECT_FALSE (handler.isThreadRunning());
+
+    // The locks were released properly: the queue still works on this thread.
+    queue.frameDone();
+    queue.processPending();
+    queue.stopGesture (0x111);
+    EXPECT_EQ (log.get().back(), "b stop 111");
+}
+
 TEST_F (GestureQueueTest, StoppedHandlerDeliversNothingMore)
 {
     {
