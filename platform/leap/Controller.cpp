@@ -31,9 +31,6 @@ Controller::Controller (std::unique_ptr<FrameSource> sourceToPlay) : source (std
 {
     listeners.reserve (maxListeners);
     pendingInitialise.reserve (maxListeners);
-
-    if (source != nullptr)
-        deviceThread = std::thread ([this] { run(); });
 }
 
 Controller::~Controller()
@@ -68,6 +65,10 @@ bool Controller::addListener (Listener& listener)
         pendingInitialise.push_back (&listener);
     }
     wakeUp.notify_all();
+
+    // The performance starts with its first listener, which thus sees it from the beginning.
+    if (! deviceThread.joinable())
+        deviceThread = std::thread ([this] { run(); });
     return true;
 }
 

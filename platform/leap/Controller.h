@@ -19,8 +19,9 @@ namespace Leap
 class Listener;
 
 // The connection to the hand-tracking device. A source plays frames and
-// connection changes on the controller's own device thread ("Leap Device");
-// without a source, tests inject them on their own thread.
+// connection changes on the controller's own device thread ("Leap Device"),
+// started by the first addListener; without a source, tests inject them on
+// their own thread.
 class Controller
 {
 public:

@@ -128,12 +128,10 @@ TEST (Controller, RecordedFilePlaysInOrderOnOneDeviceThread)
         controller.removeListener (listener);
     }
 
-    // The init may come before or after the connect, as in a real start-up.
-    auto calls = listener.calls();
-    calls.erase (std::remove (calls.begin(), calls.end(), "init"), calls.end());
-    const std::vector<std::string> expected = {"connect",    "frame 1000", "frame 3000",
+    // The frame after the disconnect is not delivered.
+    const std::vector<std::string> expected = {"init",       "connect",    "frame 1000", "frame 3000",
                                                "frame 5000", "disconnect", "exit"};
-    EXPECT_EQ (calls, expected); // the frame after the disconnect is not delivered
+    EXPECT_EQ (listener.calls(), expected);
     EXPECT_EQ (listener.threads().count (std::this_thread::get_id()), 1u); // only onExit
     EXPECT_EQ (listener.threads().size(), 2u);
     EXPECT_FALSE (listener.overlapped);
