@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vimo::test
@@ -30,6 +31,13 @@ public:
         return lines;
     }
 
+    // Everything logged so far, leaving the log empty.
+    std::vector<std::string> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (lines, {});
+    }
+
     std::size_t size() const
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -44,14 +52,14 @@ private:
 inline std::string hexId (GestureId id)
 {
     char text[16];
-    std::snprintf (text, sizeof (text), "%x", (unsigned) id);
+    std::snprintf (text, sizeof (text), "%x", (unsigned)id);
     return text;
 }
 
 inline std::string formatValue (double v)
 {
     char text[32];
-    std::snprintf (text, sizeof (text), "%g", v);
+    std::snprintf (text, sizeof (text), "%.9g", v);
     return text;
 }
 
@@ -93,7 +101,7 @@ public:
 
     void setHandOpenness (int hand, int openness) override
     {
-        log.add ("pose " + std::to_string (hand) + " " + hexId ((GestureId) openness));
+        log.add ("pose " + std::to_string (hand) + " " + hexId ((GestureId)openness));
     }
 
 private:
@@ -101,8 +109,8 @@ private:
     {
         void setValue (int hand, int openness, double value) override
         {
-            log->add ("cell " + hexId (id) + " " + std::to_string (hand) + " " + hexId ((GestureId) openness) + " "
-                      + formatValue (value));
+            log->add ("cell " + hexId (id) + " " + std::to_string (hand) + " " + hexId ((GestureId)openness) + " " +
+                      formatValue (value));
         }
         CallLog* log = nullptr;
         GestureId id = 0;
