@@ -1,8 +1,9 @@
 // cpmanager: the test network manager on its own, for manual runs.
-//   cpmanager [--port N]     (default 40987)
+//   cpmanager [--port N]     (default: the stack's port, 40987)
 // Answers version and duplicate-resolution requests, prints one line per frame
 // received; stops on Ctrl-C.
 
+#include "chordplex/runtime/MachineIdentity.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -25,7 +26,7 @@ void OnSignal (int)
 int main (int argc, char** argv)
 {
     CPMGR::CTestNetworkManager::Options options;
-    options.port = 40987;
+    CPG::GetTCPIPPort (options.port); // where the stack looks for the service
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--port") == 0 && i + 1 < argc)

@@ -2,6 +2,7 @@
 #include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/MessageLinkCHAINotificationHandler.h"
 #include "chordplex/runtime/TCPIPMessageLinkCHAI.h"
+#include "chordplex/runtime/ThreadManager.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
 #include <gtest/gtest.h>
@@ -505,4 +506,25 @@ TEST_F (LinkTest, theOwnerMayDisconnectButNotReconnectFromTheCloseNotification)
     EXPECT_TRUE (link.IsConnected());
     EXPECT_EQ (link.Disconnect(), 0u);
     EXPECT_EQ (owner.calls.load(), 2);
+}
+
+TEST (LinkReaderThread, runsUnderItsNameOnlyWhileConnected)
+{
+    CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    CPG::CThreadManager threads;
+    CPG::CMACEvent event{false, "owner"};
+    CTCPIPMessageLinkCHAI link;
+    ASSERT_EQ (link.Init (&event, manager.GetPort(), "CHAI TCPIPLink", &threads), 0u);
+    EXPECT_EQ (threads.GetCount(), 0u);
+
+    ASSERT_EQ (link.Connect(), 0u);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (threads.GetCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (1ms);
+    ASSERT_EQ (threads.GetCount(), 1u);
+    EXPECT_STREQ (threads.GetThread (0)->GetName(), "CHAI TCPIPLink");
+
+    link.Disconnect();
+    EXPECT_EQ (threads.GetCount(), 0u);
 }
