@@ -64,7 +64,7 @@ public:
     void processGesture (GestureId id, double x) override;
     void gestureStopped (GestureId id) override;
 
-    // Any thread.
+    // Any thread, no lock; the devices' own calls say what they take.
     MidiOutputDevices& getDevices() noexcept { return devices; }
 
 protected:

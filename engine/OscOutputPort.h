@@ -39,8 +39,10 @@ public:
     // Message thread; takes the client lock exclusively.
     void setHostAndPort (const juce::String& host, int port);
 
-    // Before the first document change. The application shows the box; by
-    // default the text goes to the standard error.
+    // Message thread, before the first document change; takes the client
+    // lock. The handler runs on any thread with no lock held and must hand the
+    // box to the message thread without waiting; by default the text goes to
+    // the standard error.
     void setAlertHandler (OscClient::AlertHandler handler) { client.setAlertHandler (std::move (handler)); }
 
     // Message thread; takes the configuration lock exclusively.
@@ -55,7 +57,7 @@ public:
     void processGesture (GestureId id, double x) override;
     void gestureStopped (GestureId id) override;
 
-    // Any thread.
+    // Any thread, no lock; the client's own calls say what they take.
     const OscClient& getClient() const noexcept { return client; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "engine/VimoDocument.h"
 
 #include "MidiTestDevices.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -395,4 +396,33 @@ TEST_F (MidiPort, SmoothingBlendsWithLastSentValue)
     EXPECT_EQ (std::get<2> (heard[1]), 4096); // 0 + 16383 / 4, rounded
 }
 
+} // namespace
+
+namespace
+{
+TEST_F (MidiPort, StartedPortDrivesDecayOnItsTimerAndStopsCleanly)
+{
+    port->setClock (nullptr); // the real monotonic clock
+    auto config = midiConfig (leftOpenX, 1, 7);
+    config.rest = 100;
+    config.decay = 30;
+    activate ({config});
+    port->processGesture (leftOpenX, 0.0);
+    port->processGesture (leftPresence, 0.0);
+    sent();
+
+    port->start();
+    Log all;
+    EXPECT_TRUE (test::pumpMessagesUntil (
+        [&]
+        {
+            for (auto& line : sent())
+                all.push_back (line);
+            return ! port->isRamping (leftOpenX);
+        }));
+    port->stop();
+
+    ASSERT_GE (all.size(), 2u);
+    EXPECT_EQ (all.back(), "virtual:VIMO: b0 07 7f");
+}
 } // namespace
