@@ -23,6 +23,10 @@ public:
 
     juce::Component* getPage() const noexcept { return page; }
 
+    // Message thread; no lock. Resizable with a corner resizer, no maximum;
+    // a hidden dialog stays hidden.
+    void setResizableWithLimits (int minimumWidth, int minimumHeight);
+
     // Message thread; no lock.
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool, juce::Component*) override { return false; }
