@@ -30,7 +30,7 @@ juce::Array<MidiDeviceSystem::Device> JuceMidiDeviceSystem::getAvailableDevices(
 {
     juce::Array<Device> devices;
     for (const auto& info : juce::MidiOutput::getAvailableDevices())
-        devices.add ({ info.name, info.identifier });
+        devices.add ({info.name, info.identifier});
     return devices;
 }
 

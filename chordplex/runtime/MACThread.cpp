@@ -60,8 +60,10 @@ void CMACThread::DoStop()
         return;
     }
 
-    NotifyPreStop();
+    // The flag goes up before the owner unblocks the worker in OnPreStop, so
+    // the worker cannot slip into another blocking pass in between.
     m_StopFlag.store (true, std::memory_order_release);
+    NotifyPreStop();
     WakeWorker();
     JoinFinishedRun();
     if (m_Running.load (std::memory_order_acquire))
@@ -73,8 +75,8 @@ void CMACThread::DoStop()
 
 void CMACThread::DoStopFromInside()
 {
-    NotifyPreStop();
     m_StopFlag.store (true, std::memory_order_release);
+    NotifyPreStop();
 }
 
 void* CMACThread::ThreadEntry (void* self)
