@@ -14,15 +14,26 @@ MainComponent::~MainComponent() = default;
 void MainComponent::setControllerConnected (bool connected)
 {
     controllerConnected = connected;
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)] {
-        if (safe != nullptr)
-            safe->repaint();
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safe != nullptr)
+                safe->repaint();
+        });
 }
 
-void MainComponent::setConfigPanelVisible (bool visible) { configPanelVisible = visible; }
-void MainComponent::setConfigLegendVisible (bool visible) { configLegendVisible = visible; }
-void MainComponent::setLiveViewVisible (bool visible) { liveViewVisible = visible; }
+void MainComponent::setConfigPanelVisible (bool visible)
+{
+    configPanelVisible = visible;
+}
+void MainComponent::setConfigLegendVisible (bool visible)
+{
+    configLegendVisible = visible;
+}
+void MainComponent::setLiveViewVisible (bool visible)
+{
+    liveViewVisible = visible;
+}
 
 void MainComponent::setConfigPanelLayout (bool compact, int hand)
 {

@@ -45,7 +45,7 @@ private:
     bool configPanelCompact = false;
     bool liveViewVisible = true;
     int activeHand = 0;
-    std::atomic<bool> controllerConnected { false };
+    std::atomic<bool> controllerConnected{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -88,7 +88,7 @@ MainWindow::MainWindow (GestureQueue& queue)
     setHandsVisible (readBool (settings, "handsVisible", true));
 
     bool placed = false;
-    for (auto* key : { "mainWindowLastNonFullscreenState", "mainWindowState" })
+    for (auto* key : {"mainWindowLastNonFullscreenState", "mainWindowState"})
     {
         if (settings != nullptr && settings->containsKey (key))
         {
@@ -191,12 +191,27 @@ void MainWindow::setConfigPanelLayout (bool compact, int activeHand)
         content->setConfigPanelLayout (compact, activeHand);
 }
 
-void MainWindow::setConfigPanelCompact (bool compact) { setConfigPanelLayout (compact, readActiveHand()); }
+void MainWindow::setConfigPanelCompact (bool compact)
+{
+    setConfigPanelLayout (compact, readActiveHand());
+}
 
-bool MainWindow::isConfigPanelVisible() const { return content != nullptr && content->isConfigPanelVisible(); }
-bool MainWindow::isConfigPanelCompact() const { return content != nullptr && content->isConfigPanelCompact(); }
-bool MainWindow::isConfigLegendVisible() const { return content != nullptr && content->isConfigLegendVisible(); }
-bool MainWindow::isLiveViewVisible() const { return content != nullptr && content->isLiveViewVisible(); }
+bool MainWindow::isConfigPanelVisible() const
+{
+    return content != nullptr && content->isConfigPanelVisible();
+}
+bool MainWindow::isConfigPanelCompact() const
+{
+    return content != nullptr && content->isConfigPanelCompact();
+}
+bool MainWindow::isConfigLegendVisible() const
+{
+    return content != nullptr && content->isConfigLegendVisible();
+}
+bool MainWindow::isLiveViewVisible() const
+{
+    return content != nullptr && content->isLiveViewVisible();
+}
 
 bool MainWindow::isNativeFullScreen() const
 {
@@ -204,7 +219,10 @@ bool MainWindow::isNativeFullScreen() const
     return peer != nullptr && MacFullScreen (peer->getNativeHandle()).isFullScreen();
 }
 
-juce::StringArray MainWindow::getMenuBarNames() { return { "File", "Edit", "View", "Help" }; }
+juce::StringArray MainWindow::getMenuBarNames()
+{
+    return {"File", "Edit", "View", "Help"};
+}
 
 juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
 {
@@ -241,9 +259,9 @@ juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
             menu.addSeparator();
             addCommand (menu, CommandIDs::useCompactConfiguration);
             menu.addSeparator();
-            for (auto id : { CommandIDs::showGesturesLegend, CommandIDs::showConfigurationPanel,
-                             CommandIDs::showConfigurationLegend, CommandIDs::showGridLines, CommandIDs::showDataInput,
-                             CommandIDs::showDataOutput, CommandIDs::showBackgroundHands })
+            for (auto id : {CommandIDs::showGesturesLegend, CommandIDs::showConfigurationPanel,
+                            CommandIDs::showConfigurationLegend, CommandIDs::showGridLines, CommandIDs::showDataInput,
+                            CommandIDs::showDataOutput, CommandIDs::showBackgroundHands})
                 addCommand (menu, id);
             break;
         case 3:
@@ -294,7 +312,8 @@ void MainWindow::handleMessage (const juce::Message& message)
         return;
 
     if (auto* peer = getPeer())
-        MacFullScreen (peer->getNativeHandle()).setFullScreen (readBool (getGlobalProperties(), "mainWindowNativeFullscreen", false));
+        MacFullScreen (peer->getNativeHandle())
+            .setFullScreen (readBool (getGlobalProperties(), "mainWindowNativeFullscreen", false));
 }
 
 } // namespace vimo

@@ -85,11 +85,11 @@ public:
     void handleMessage (const juce::Message& message) override;
 
 private:
-    std::atomic<int> gesturesLegendFlag { 1 };
-    std::atomic<int> gridLinesFlag { 0 };
-    std::atomic<int> dataInputFlag { 1 };
-    std::atomic<int> dataOutputFlag { 1 };
-    std::atomic<int> handsFlag { 1 };
+    std::atomic<int> gesturesLegendFlag{1};
+    std::atomic<int> gridLinesFlag{0};
+    std::atomic<int> dataInputFlag{1};
+    std::atomic<int> dataOutputFlag{1};
+    std::atomic<int> handsFlag{1};
     MainComponent* content = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

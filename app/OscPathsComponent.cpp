@@ -1,6 +1,6 @@
 #include "app/OscPathsComponent.h"
 
-OscPathsComponent::OscPathsComponent ()
+OscPathsComponent::OscPathsComponent()
 {
     setName ("OscPathsComponent");
     setSize (520, 400);
@@ -8,6 +8,12 @@ OscPathsComponent::OscPathsComponent ()
 
 OscPathsComponent::~OscPathsComponent() = default;
 
-juce::TextEditor* OscPathsComponent::getEditorForGesture (vimo::GestureId) { return nullptr; }
+juce::TextEditor* OscPathsComponent::getEditorForGesture (vimo::GestureId)
+{
+    return nullptr;
+}
 
-void OscPathsComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff111111)); }
+void OscPathsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff111111));
+}

@@ -8,7 +8,7 @@
 class OscPathsComponent : public juce::Component
 {
 public:
-    OscPathsComponent ();
+    OscPathsComponent();
     ~OscPathsComponent() override;
 
     // Message thread; no lock. Null for an id without an editor.
@@ -17,6 +17,5 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscPathsComponent)
 };

@@ -7,7 +7,7 @@
 namespace vimo
 {
 
-PreferencesComponent::PreferencesComponent ()
+PreferencesComponent::PreferencesComponent()
 {
     setName ("PreferencesComponent");
     setSize (480, 320);
@@ -26,6 +26,9 @@ void PreferencesComponent::loadSettings()
     leap->setOpennessDetection (juce::jlimit (1, 20, settings->getIntValue ("opennessDetection", 4)));
 }
 
-void PreferencesComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff111111)); }
+void PreferencesComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff111111));
+}
 
 } // namespace vimo

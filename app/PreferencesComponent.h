@@ -10,7 +10,7 @@ namespace vimo
 class PreferencesComponent : public juce::Component
 {
 public:
-    PreferencesComponent ();
+    PreferencesComponent();
     ~PreferencesComponent() override;
 
     // Message thread; no lock. Reads the detection modes from the settings and
@@ -20,7 +20,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferencesComponent)
 };
 

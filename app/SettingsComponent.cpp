@@ -3,7 +3,7 @@
 namespace vimo
 {
 
-SettingsComponent::SettingsComponent ()
+SettingsComponent::SettingsComponent()
 {
     setName ("SettingsComponent");
     setSize (600, 520);
@@ -13,8 +13,14 @@ SettingsComponent::~SettingsComponent() = default;
 
 void SettingsComponent::updateFromDocument (VimoDocument*) {}
 
-void SettingsComponent::setMidiOutputDevices (const juce::StringArray& names) { midiOutputDevices = names; }
+void SettingsComponent::setMidiOutputDevices (const juce::StringArray& names)
+{
+    midiOutputDevices = names;
+}
 
-void SettingsComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff111111)); }
+void SettingsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff111111));
+}
 
 } // namespace vimo

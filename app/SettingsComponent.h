@@ -14,7 +14,7 @@ namespace vimo
 class SettingsComponent : public juce::Component
 {
 public:
-    SettingsComponent ();
+    SettingsComponent();
     ~SettingsComponent() override;
 
     // Message thread; no lock.

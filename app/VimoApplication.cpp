@@ -49,7 +49,10 @@ constexpr int swipeRight = 0x40;
 
 const char* const crashServiceIdentifier = "org.vimo.VIMO";
 
-juce::String unquoted (const juce::String& commandLine) { return commandLine.trim().unquoted(); }
+juce::String unquoted (const juce::String& commandLine)
+{
+    return commandLine.trim().unquoted();
+}
 
 juce::String pageUrl (const char* name)
 {
@@ -60,7 +63,10 @@ juce::String pageUrl (const char* name)
     return juce::URL (page).toString (false);
 }
 
-void makeResizable (VimoDialog& dialog) { dialog.setResizableWithLimits (dialog.getWidth(), 400); }
+void makeResizable (VimoDialog& dialog)
+{
+    dialog.setResizableWithLimits (dialog.getWidth(), 400);
+}
 
 void showInFront (juce::Component& window)
 {
@@ -143,8 +149,14 @@ VimoApplication* VimoApplication::getApp() noexcept
     return dynamic_cast<VimoApplication*> (juce::JUCEApplicationBase::getInstance());
 }
 
-juce::String VimoApplication::getHelpPageUrl() { return pageUrl ("index.html"); }
-juce::String VimoApplication::getReleaseNotesPageUrl() { return pageUrl ("release_notes.html"); }
+juce::String VimoApplication::getHelpPageUrl()
+{
+    return pageUrl ("index.html");
+}
+juce::String VimoApplication::getReleaseNotesPageUrl()
+{
+    return pageUrl ("release_notes.html");
+}
 
 void VimoApplication::initialise (const juce::String& commandLine)
 {
@@ -171,15 +183,19 @@ void VimoApplication::initialise (const juce::String& commandLine)
     commandManager = ownedCommandManager.get();
     commandManager->addListener (this);
     commandManager->registerAllCommandsForTarget (this);
-    AccessPoints::setCommandStatusHook ([] {
-        if (commandManager != nullptr)
-            commandManager->commandStatusChanged();
-    });
-    AccessPoints::setSwipeHook ([this] (int direction) {
-        auto* message = new ApplicationMessage (ApplicationMessage::swipe);
-        message->direction = direction;
-        postMessage (message);
-    });
+    AccessPoints::setCommandStatusHook (
+        []
+        {
+            if (commandManager != nullptr)
+                commandManager->commandStatusChanged();
+        });
+    AccessPoints::setSwipeHook (
+        [this] (int direction)
+        {
+            auto* message = new ApplicationMessage (ApplicationMessage::swipe);
+            message->direction = direction;
+            postMessage (message);
+        });
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     // 6. Asked once so that the device lists exist; the answers are not needed.
@@ -234,10 +250,10 @@ void VimoApplication::initialise (const juce::String& commandLine)
 void VimoApplication::createAuxiliaryWindows()
 {
     auto* parent = mainWindow.get();
-    auto make = [parent] (juce::Component* page, const char* title, int width, int height) {
-        auto dialog = std::make_unique<VimoDialog> (page, parent, width, height,
-                                                    juce::DocumentWindow::minimiseButton
-                                                        | juce::DocumentWindow::closeButton);
+    auto make = [parent] (juce::Component* page, const char* title, int width, int height)
+    {
+        auto dialog = std::make_unique<VimoDialog> (
+            page, parent, width, height, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
         dialog->setName (title);
         return dialog;
     };
@@ -326,7 +342,10 @@ void VimoApplication::anotherInstanceStarted (const juce::String& commandLine)
         openFile (juce::File (path));
 }
 
-bool VimoApplication::isDocumentFile (const juce::File& file) { return file.hasFileExtension (".vimo"); }
+bool VimoApplication::isDocumentFile (const juce::File& file)
+{
+    return file.hasFileExtension (".vimo");
+}
 
 bool VimoApplication::openFile (const juce::File& file)
 {
@@ -396,8 +415,8 @@ void VimoApplication::handleMessage (const juce::Message& message)
     {
         case ApplicationMessage::refreshTitle:
             if (auto* document = getDocument(); document != nullptr && mainWindow != nullptr)
-                mainWindow->setDocumentTitle (document->getDocumentTitle()
-                                              + (document->hasChangedSinceSaved() ? " *" : ""));
+                mainWindow->setDocumentTitle (document->getDocumentTitle() +
+                                              (document->hasChangedSinceSaved() ? " *" : ""));
             break;
 
         case ApplicationMessage::installDocument:
@@ -436,10 +455,12 @@ void VimoApplication::documentChanged (VimoDocument* document)
 
     if (oscPathsWindow != nullptr)
         if (auto* page = dynamic_cast<OscPathsComponent*> (oscPathsWindow->getPage()))
-            document->forEachOscPath ([page] (GestureId id, const juce::String& path) {
-                if (auto* editor = page->getEditorForGesture (id))
-                    editor->setText (path, true);
-            });
+            document->forEachOscPath (
+                [page] (GestureId id, const juce::String& path)
+                {
+                    if (auto* editor = page->getEditorForGesture (id))
+                        editor->setText (path, true);
+                });
 
     const int activeHand = document->getActiveHand();
     if (leapHandler != nullptr)
@@ -523,7 +544,8 @@ bool VimoApplication::perform (const InvocationInfo& info)
     auto* document = getDocument();
     auto* window = mainWindow.get();
 
-    auto toggle = [this] (auto setter, auto getter) {
+    auto toggle = [this] (auto setter, auto getter)
+    {
         if (auto* w = mainWindow.get())
         {
             (w->*setter) (! (w->*getter)());
@@ -533,10 +555,18 @@ bool VimoApplication::perform (const InvocationInfo& info)
 
     switch (info.commandID)
     {
-        case CommandIDs::about: VimoDialog::showDialog (aboutWindow.get()); break;
-        case CommandIDs::preferences: VimoDialog::showDialog (preferencesWindow.get()); break;
-        case CommandIDs::showDocumentSettings: VimoDialog::showDialog (documentSettingsWindow.get()); break;
-        case CommandIDs::showOscPaths: VimoDialog::showDialog (oscPathsWindow.get()); break;
+        case CommandIDs::about:
+            VimoDialog::showDialog (aboutWindow.get());
+            break;
+        case CommandIDs::preferences:
+            VimoDialog::showDialog (preferencesWindow.get());
+            break;
+        case CommandIDs::showDocumentSettings:
+            VimoDialog::showDialog (documentSettingsWindow.get());
+            break;
+        case CommandIDs::showOscPaths:
+            VimoDialog::showDialog (oscPathsWindow.get());
+            break;
 
         case CommandIDs::showHelp:
         case CommandIDs::showQuickStart:
@@ -553,8 +583,12 @@ bool VimoApplication::perform (const InvocationInfo& info)
             break;
         }
 
-        case CommandIDs::newDocument: newDocument(); break;
-        case CommandIDs::openDocument: openDocument(); break;
+        case CommandIDs::newDocument:
+            newDocument();
+            break;
+        case CommandIDs::openDocument:
+            openDocument();
+            break;
         case CommandIDs::saveDocument:
             if (document != nullptr)
                 document->save (true, true);
@@ -563,7 +597,9 @@ bool VimoApplication::perform (const InvocationInfo& info)
             if (document != nullptr)
                 document->saveAsInteractive (true);
             break;
-        case CommandIDs::exitApplication: systemRequestedQuit(); break;
+        case CommandIDs::exitApplication:
+            systemRequestedQuit();
+            break;
 
         case CommandIDs::undo:
             if (document != nullptr)
@@ -618,7 +654,8 @@ bool VimoApplication::perform (const InvocationInfo& info)
             CommandTable::getWebPage (info.commandID).launchInDefaultBrowser();
             break;
 
-        default: return false;
+        default:
+            return false;
     }
     return true;
 }

@@ -123,10 +123,10 @@ private:
     std::unique_ptr<MidiOutputPort> midiOutputPort;
     std::unique_ptr<OscOutputPort> oscOutputPort;
     GestureQueue gestureQueue;
-    GestureHandler gestureHandler { gestureQueue };
+    GestureHandler gestureHandler{gestureQueue};
     std::unique_ptr<LeapHandler> leapHandler;
     std::unique_ptr<MainWindow> mainWindow;
-    std::atomic<MainWindow*> mainWindowPointer { nullptr };
+    std::atomic<MainWindow*> mainWindowPointer{nullptr};
     std::unique_ptr<juce::ApplicationCommandManager> ownedCommandManager;
 
     std::unique_ptr<VimoDialog> aboutWindow, preferencesWindow, documentSettingsWindow, oscPathsWindow, helpWindow,

@@ -62,7 +62,10 @@ void VimoDialog::setResizableWithLimits (int minimumWidth, int minimumHeight)
         addToDesktop();
 }
 
-VimoDialog::~VimoDialog() { removeKeyListener (this); }
+VimoDialog::~VimoDialog()
+{
+    removeKeyListener (this);
+}
 
 void VimoDialog::showDialog (juce::Component* dialog)
 {
@@ -92,7 +95,10 @@ bool VimoDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
     return false;
 }
 
-void VimoDialog::closeButtonPressed() { setVisible (false); }
+void VimoDialog::closeButtonPressed()
+{
+    setVisible (false);
+}
 
 void VimoDialog::handleMessage (const juce::Message& message)
 {

@@ -8,9 +8,7 @@ namespace vimo
 // The window of every auxiliary page: non-modal, sized to its page, centred on
 // its parent, hidden (never destroyed) by its close button, Escape, Return or
 // command W. Message thread only.
-class VimoDialog : public juce::DocumentWindow,
-                   public juce::KeyListener,
-                   public juce::MessageListener
+class VimoDialog : public juce::DocumentWindow, public juce::KeyListener, public juce::MessageListener
 {
 public:
     // Message thread; no lock. A width or height of 0 takes the page's own.

@@ -1,5 +1,5 @@
-#include "app/MainComponent.h"
 #include "app/MainWindow.h"
+#include "app/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "engine/AccessPoints.h"
 #include "engine/GestureQueue.h"
@@ -61,8 +61,8 @@ TEST_F (MainWindowTest, withoutAnyKeyItOpensCentredVisibleWithEverythingShown)
     EXPECT_TRUE (w.isConfigLegendVisible());
     EXPECT_FALSE (w.isConfigPanelCompact());
     EXPECT_TRUE (w.isLiveViewVisible());
-    for (bool flag : { w.isGesturesLegendVisible(), w.isGridLinesVisible(), w.isDataInputVisible(),
-                       w.isDataOutputVisible(), w.isHandsVisible() })
+    for (bool flag : {w.isGesturesLegendVisible(), w.isGridLinesVisible(), w.isDataInputVisible(),
+                      w.isDataOutputVisible(), w.isHandsVisible()})
         EXPECT_TRUE (flag);
 }
 
@@ -162,7 +162,7 @@ TEST (OpenRecentMenu, deletedFilesAreLeftOutAndIdsKeepTheirPositions)
         texts.add (it.getItem().text);
     }
 
-    EXPECT_EQ (ids, juce::Array<int> ({ 200, 201, 202, 204, 205, 206, 207, 208, 209 }));
+    EXPECT_EQ (ids, juce::Array<int> ({200, 201, 202, 204, 205, 206, 207, 208, 209}));
     EXPECT_EQ (texts[0], folder.file ("doc0.vimo").getFullPathName());
 }
 

@@ -1,8 +1,8 @@
+#include "app/VimoApplication.h"
 #include "app/CommandIDs.h"
 #include "app/MainWindow.h"
 #include "app/QuickStartComponent.h"
 #include "app/StoredSettings.h"
-#include "app/VimoApplication.h"
 #include "app/VimoDialog.h"
 #include "engine/GestureProcessor.h"
 #include "engine/HandPositionGesture.h"
@@ -51,16 +51,18 @@ void answerNextQuestion (int result, juce::String& titleSeen)
 {
     auto target = std::make_shared<juce::String*> (&titleSeen);
     pendingAnswers().push_back (target);
-    juce::MessageManager::callAsync ([result, target] {
-        if (*target == nullptr)
-            return;
-        if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+    juce::MessageManager::callAsync (
+        [result, target]
         {
-            **target = modal->getName();
-            modal->exitModalState (result);
-        }
-        *target = nullptr;
-    });
+            if (*target == nullptr)
+                return;
+            if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            {
+                **target = modal->getName();
+                modal->exitModalState (result);
+            }
+            *target = nullptr;
+        });
 }
 
 constexpr int saveButton = 1, discardButton = 2, cancelButton = 0;
@@ -159,8 +161,8 @@ public:
     void processGesture (GestureId, double) override { check(); }
     void gestureStopped (GestureId) override { check(); }
 
-    std::atomic<int> deliveries { 0 };
-    std::atomic<int> deliveriesWithoutPorts { 0 };
+    std::atomic<int> deliveries{0};
+    std::atomic<int> deliveriesWithoutPorts{0};
 
 private:
     void check()
@@ -178,16 +180,18 @@ TEST_F (ApplicationTest, noGestureReachesAPortOnceShutdownHasBegun)
     app->getGestureQueue().addProcessor (&probe);
 
     // Stands in for the device thread, pushing right through the shutdown.
-    std::atomic<bool> pushing { true };
+    std::atomic<bool> pushing{true};
     auto& queue = app->getGestureQueue();
-    std::thread device ([&] {
-        while (pushing)
+    std::thread device (
+        [&]
         {
-            queue.push (new HandPositionGesture (1, 0x10, 0.25, 0.5, 0.75));
-            queue.frameDone();
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+            while (pushing)
+            {
+                queue.push (new HandPositionGesture (1, 0x10, 0.25, 0.5, 0.75));
+                queue.frameDone();
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
 
     EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.deliveries > 10; }));
     stop();
@@ -293,21 +297,23 @@ TEST_F (ApplicationTest, aFileThatFailsToLoadLeavesEverythingAndIsNoSuccess)
 TEST_F (ApplicationTest, replacingTheDocumentWaitsForReadersAndNeverFreesOneInUse)
 {
     start();
-    std::atomic<bool> running { true };
-    std::atomic<int> reads { 0 };
+    std::atomic<bool> running{true};
+    std::atomic<int> reads{0};
 
-    std::thread reader ([&] {
-        while (running)
+    std::thread reader (
+        [&]
         {
-            const ScopedDocumentReader document;
-            if (document)
+            while (running)
             {
-                // Touches the document's data while holding it, as a port does.
-                juce::ignoreUnused (document->getSmoothing(), document->getOscPortNumber());
-                ++reads;
+                const ScopedDocumentReader document;
+                if (document)
+                {
+                    // Touches the document's data while holding it, as a port does.
+                    juce::ignoreUnused (document->getSmoothing(), document->getOscPortNumber());
+                    ++reads;
+                }
             }
-        }
-    });
+        });
 
     for (int i = 0; i < 20; ++i)
     {
@@ -393,7 +399,8 @@ TEST_F (ApplicationTest, fullScreenKeepsTheWindowedStateAndGreysShowWindow)
     const auto windowed = window->getWindowStateAsString();
     auto* settings = getGlobalProperties();
 
-    auto showWindowActive = [&] {
+    auto showWindowActive = [&]
+    {
         juce::ApplicationCommandInfo info (CommandIDs::showWindow);
         app->getCommandInfo (CommandIDs::showWindow, info);
         return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
@@ -415,10 +422,9 @@ TEST (ApplicationPages, helpPagesAreProperFileUrlsBesideTheProgram)
     EXPECT_TRUE (url.startsWith ("file:///")) << url;
     EXPECT_TRUE (url.endsWith ("/resources/index.html")) << url;
     EXPECT_TRUE (VimoApplication::getReleaseNotesPageUrl().endsWith ("/resources/release_notes.html"));
-    EXPECT_EQ (juce::URL (url).getLocalFile(),
-               juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                   .getParentDirectory()
-                   .getChildFile ("resources/index.html"));
+    EXPECT_EQ (juce::URL (url).getLocalFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                   .getParentDirectory()
+                                                   .getChildFile ("resources/index.html"));
 }
 
 } // namespace

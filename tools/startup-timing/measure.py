@@ -15,7 +15,7 @@ import tempfile
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-app = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "bin", "VIMO")
+app = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "bin", "VIMO"))
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 document = os.path.join(os.path.dirname(app), "resources", "Demo.vimo")
 
