@@ -205,7 +205,7 @@ TEST (DeviceInformationMessages, everyBuilderRoundTrips)
                    r.BeginTextArray (1, 2, UTF8String ("a"));
                    r.AppendTextArrayItem (UTF8String ("bc"));
                },
-               [] (const Reply& r) { EXPECT_EQ (r.GetTextArrayCount(), 2u); }, 32 + 2 + 3 + 1 + 4),
+               [] (const Reply& r) { EXPECT_EQ (r.GetTextArrayCount(), 2u); }, 28 + 2 + 3 + 1 + 4),
     });
 }
 
