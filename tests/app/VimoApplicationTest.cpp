@@ -5,7 +5,6 @@
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
 #include "engine/GestureProcessor.h"
-#include "engine/HandPositionGesture.h"
 #include "engine/VimoDocument.h"
 
 #include "tests/app/DisplayGuard.h"
@@ -154,19 +153,28 @@ TEST_F (ApplicationTest, startsEverythingAndShutdownLeavesOnlyTheSettings)
     EXPECT_FALSE (app->getQuickStartWindow()->isVisible());
 }
 
-// Registered after the ports, so it sees every delivery they would see.
+// Registered after the ports, so it sees every delivery they would see. When
+// asked, it stalls inside one delivery, so that the shutdown begins while a
+// gesture is on its way, and looks at the ports only afterwards.
 class PortLifeProbe : public GestureProcessor
 {
 public:
-    void processGesture (GestureId, double) override { check(); }
-    void gestureStopped (GestureId) override { check(); }
+    void processGesture (GestureId, double) override { deliver(); }
+    void gestureStopped (GestureId) override { deliver(); }
 
+    std::atomic<bool> stallNext{false};
+    std::atomic<bool> stalling{false};
     std::atomic<int> deliveries{0};
     std::atomic<int> deliveriesWithoutPorts{0};
 
 private:
-    void check()
+    void deliver()
     {
+        if (stallNext.exchange (false))
+        {
+            stalling = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
         ++deliveries;
         if (AccessPoints::getMidiOutputPort() == nullptr || AccessPoints::getOscOutputPort() == nullptr)
             ++deliveriesWithoutPorts;
@@ -175,31 +183,18 @@ private:
 
 TEST_F (ApplicationTest, noGestureReachesAPortOnceShutdownHasBegun)
 {
+    // The built-in synthetic performance keeps gestures coming.
     start();
     PortLifeProbe probe;
     app->getGestureQueue().addProcessor (&probe);
+    ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.deliveries > 0; }));
 
-    // Stands in for the device thread, pushing right through the shutdown.
-    std::atomic<bool> pushing{true};
-    auto& queue = app->getGestureQueue();
-    std::thread device (
-        [&]
-        {
-            while (pushing)
-            {
-                queue.push (new HandPositionGesture (1, 0x10, 0.25, 0.5, 0.75));
-                queue.frameDone();
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        });
-
-    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.deliveries > 10; }));
+    probe.stallNext = true;
+    ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.stalling.load(); }));
     stop();
+
     const int deliveredByShutdown = probe.deliveries;
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    pushing = false;
-    device.join();
-
     EXPECT_EQ (probe.deliveriesWithoutPorts.load(), 0);
     EXPECT_EQ (probe.deliveries.load(), deliveredByShutdown);
 }
@@ -213,6 +208,10 @@ TEST_F (ApplicationTest, exitWithAnUnchangedDocumentQuitsWithoutAQuestion)
     vimo::test::pumpMessages (20);
     EXPECT_EQ (app->quits, 1);
     EXPECT_TRUE (title.isEmpty());
+
+    // With no dock to bring it back, the window's close button is Exit too.
+    app->getMainWindow()->closeButtonPressed();
+    EXPECT_EQ (app->quits, 2);
 }
 
 TEST_F (ApplicationTest, exitWithAChangedDocumentAsksCancelKeepsRunningDiscardQuits)
