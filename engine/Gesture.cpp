@@ -16,8 +16,7 @@ void Gesture::processValues (GestureProcessor& processor, const std::uint32_t (&
         processor.processGesture (prefix | kinds[i], values[i]);
 }
 
-void Gesture::displayValues (GestureDisplay& display, const std::uint32_t (&kinds)[3],
-                             const double (&values)[3]) const
+void Gesture::displayValues (GestureDisplay& display, const std::uint32_t (&kinds)[3], const double (&values)[3]) const
 {
     display.setHandOpenness (hand, openness);
 

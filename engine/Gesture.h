@@ -14,7 +14,9 @@ class GestureDisplay;
 class Gesture
 {
 public:
-    Gesture (std::int32_t handToUse, std::int32_t opennessToUse) noexcept : hand (handToUse), openness (opennessToUse) {}
+    Gesture (std::int32_t handToUse, std::int32_t opennessToUse) noexcept : hand (handToUse), openness (opennessToUse)
+    {
+    }
     virtual ~Gesture() {}
 
     // "Gesture Handler" thread. Hands every value to the processor; false
@@ -30,8 +32,7 @@ public:
 protected:
     // The shared steps of the three-valued kinds: one processGesture per kind
     // in order, and one cell value per kind after telling the display the pose.
-    void processValues (GestureProcessor& processor, const std::uint32_t (&kinds)[3],
-                        const double (&values)[3]) const;
+    void processValues (GestureProcessor& processor, const std::uint32_t (&kinds)[3], const double (&values)[3]) const;
     void displayValues (GestureDisplay& display, const std::uint32_t (&kinds)[3], const double (&values)[3]) const;
 
 private:

@@ -5,8 +5,9 @@
 namespace vimo
 {
 
-GestureHandler::GestureHandler (GestureQueue& queueToDrain, int idleWakeMsToUse)
-    : juce::Thread ("Gesture Handler"), queue (queueToDrain), idleWakeMs (juce::jmax (1, idleWakeMsToUse))
+GestureHandler::GestureHandler (GestureQueue& queueToDrain, int idleWakeMsToUse, int stopWarningMsToUse)
+    : juce::Thread ("Gesture Handler"), queue (queueToDrain), idleWakeMs (juce::jmax (1, idleWakeMsToUse)),
+      stopWarningMs (juce::jmax (0, stopWarningMsToUse))
 {
     queue.setListener (this);
 }
@@ -41,8 +42,8 @@ void GestureHandler::stop()
 
     if (! waitForThreadToExit (stopWarningMs))
     {
-        juce::Logger::writeToLog ("Gesture Handler: still delivering after " + juce::String (stopWarningMs)
-                                  + " ms; waiting for it to finish");
+        juce::Logger::writeToLog ("Gesture Handler: still delivering after " + juce::String (stopWarningMs) +
+                                  " ms; waiting for it to finish");
         waitForThreadToExit (-1);
     }
 }

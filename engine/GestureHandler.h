@@ -15,11 +15,12 @@ class GestureHandler : public GestureQueueListener, public juce::Thread
 {
 public:
     static constexpr int defaultIdleWakeMs = 100;
-    static constexpr int stopWarningMs = 500;
+    static constexpr int defaultStopWarningMs = 500;
 
     // Message thread. Registers as the queue's listener; the thread is not
     // started yet.
-    explicit GestureHandler (GestureQueue& queue, int idleWakeMs = defaultIdleWakeMs);
+    explicit GestureHandler (GestureQueue& queue, int idleWakeMs = defaultIdleWakeMs,
+                             int stopWarningMs = defaultStopWarningMs);
 
     // Message thread; stops the thread like stop().
     ~GestureHandler() override;
@@ -40,6 +41,7 @@ private:
 
     GestureQueue& queue;
     const int idleWakeMs;
+    const int stopWarningMs;
 
     JUCE_DECLARE_NON_COPYABLE (GestureHandler)
 };

@@ -44,7 +44,7 @@ void GestureQueue::push (Gesture* gesture)
         return;
     }
 
-    lists[(size_t) fillIndex.load (std::memory_order_relaxed)].push_back (gesture);
+    lists[(size_t)fillIndex.load (std::memory_order_relaxed)].push_back (gesture);
 }
 
 void GestureQueue::frameDone()
@@ -54,7 +54,7 @@ void GestureQueue::frameDone()
 
     auto* currentListener = listener.load (std::memory_order_acquire);
     const bool queuedSomething =
-        currentListener != nullptr && ! lists[(size_t) fillIndex.load (std::memory_order_relaxed)].empty();
+        currentListener != nullptr && ! lists[(size_t)fillIndex.load (std::memory_order_relaxed)].empty();
 
     if (consumerDone.load (std::memory_order_acquire) == 1)
     {
@@ -74,7 +74,7 @@ void GestureQueue::processPending()
     if (consumerDone.load (std::memory_order_acquire) == 1)
         return;
 
-    auto& list = lists[(size_t) (1 - fillIndex.load (std::memory_order_acquire))];
+    auto& list = lists[(size_t)(1 - fillIndex.load (std::memory_order_acquire))];
 
     while (drainPosition < list.size())
     {

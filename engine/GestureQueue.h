@@ -61,14 +61,14 @@ public:
 private:
     using GestureList = std::vector<Gesture*>;
 
-    std::atomic<int> enabled { 1 };
+    std::atomic<int> enabled{1};
     juce::CriticalSection swapLock;
     std::array<GestureList, 2> lists;
     std::size_t drainPosition = 0; // handler thread only: next item of the drained list
-    std::atomic<int> consumerDone { 0 };
-    std::atomic<int> fillIndex { 0 };
-    std::atomic<GestureQueueListener*> listener { nullptr };
-    std::atomic<GestureDisplay*> display { nullptr };
+    std::atomic<int> consumerDone{0};
+    std::atomic<int> fillIndex{0};
+    std::atomic<GestureQueueListener*> listener{nullptr};
+    std::atomic<GestureDisplay*> display{nullptr};
     std::vector<GestureProcessor*> processors;
     juce::CriticalSection processorLock;
     juce::CriticalSection processingLock;

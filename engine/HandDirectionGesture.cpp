@@ -7,7 +7,7 @@ namespace vimo
 
 namespace
 {
-const std::uint32_t kinds[3] = { gesturePitch, gestureRoll, gestureYaw };
+const std::uint32_t kinds[3] = {gesturePitch, gestureRoll, gestureYaw};
 }
 
 bool HandDirectionGesture::process (GestureProcessor& processor) const

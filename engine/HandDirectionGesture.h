@@ -10,8 +10,8 @@ class HandDirectionGesture : public Gesture
 {
 public:
     HandDirectionGesture (std::int32_t handToUse, std::int32_t opennessToUse, double pitch, double roll,
-           double yaw) noexcept
-        : Gesture (handToUse, opennessToUse), values { pitch, roll, yaw }
+                          double yaw) noexcept
+        : Gesture (handToUse, opennessToUse), values{pitch, roll, yaw}
     {
     }
 

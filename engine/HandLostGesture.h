@@ -10,7 +10,9 @@ namespace vimo
 class HandLostGesture : public Gesture
 {
 public:
-    HandLostGesture (std::int32_t handToUse, std::int32_t opennessToUse) noexcept : Gesture (handToUse, opennessToUse) {}
+    HandLostGesture (std::int32_t handToUse, std::int32_t opennessToUse) noexcept : Gesture (handToUse, opennessToUse)
+    {
+    }
 
     bool process (GestureProcessor& processor) const override;
     void display (GestureDisplay& display) const override;

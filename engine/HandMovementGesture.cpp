@@ -7,7 +7,7 @@ namespace vimo
 
 namespace
 {
-const std::uint32_t kinds[3] = { gestureDistanceX, gestureDistanceY, gestureDistanceZ };
+const std::uint32_t kinds[3] = {gestureDistanceX, gestureDistanceY, gestureDistanceZ};
 }
 
 bool HandMovementGesture::process (GestureProcessor& processor) const

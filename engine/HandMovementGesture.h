@@ -10,8 +10,8 @@ class HandMovementGesture : public Gesture
 {
 public:
     HandMovementGesture (std::int32_t handToUse, std::int32_t opennessToUse, double leftRight, double upDown,
-           double backForth) noexcept
-        : Gesture (handToUse, opennessToUse), values { leftRight, upDown, backForth }
+                         double backForth) noexcept
+        : Gesture (handToUse, opennessToUse), values{leftRight, upDown, backForth}
     {
     }
 

@@ -7,7 +7,7 @@ namespace vimo
 
 namespace
 {
-const std::uint32_t kinds[3] = { gesturePositionX, gesturePositionY, gesturePositionZ };
+const std::uint32_t kinds[3] = {gesturePositionX, gesturePositionY, gesturePositionZ};
 }
 
 bool HandPositionGesture::process (GestureProcessor& processor) const

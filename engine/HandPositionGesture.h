@@ -11,8 +11,8 @@ class HandPositionGesture : public Gesture
 {
 public:
     HandPositionGesture (std::int32_t handToUse, std::int32_t opennessToUse, double leftRight, double upDown,
-           double backForth) noexcept
-        : Gesture (handToUse, opennessToUse), values { leftRight, upDown, backForth }
+                         double backForth) noexcept
+        : Gesture (handToUse, opennessToUse), values{leftRight, upDown, backForth}
     {
     }
 

@@ -9,7 +9,9 @@ namespace vimo
 class HandSeenGesture : public Gesture
 {
 public:
-    HandSeenGesture (std::int32_t handToUse, std::int32_t opennessToUse) noexcept : Gesture (handToUse, opennessToUse) {}
+    HandSeenGesture (std::int32_t handToUse, std::int32_t opennessToUse) noexcept : Gesture (handToUse, opennessToUse)
+    {
+    }
 
     bool process (GestureProcessor& processor) const override;
     void display (GestureDisplay& display) const override;

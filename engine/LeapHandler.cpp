@@ -52,8 +52,8 @@ bool isUsable (const Leap::Hand& hand) noexcept
     const auto p = hand.palmPosition();
     if (! p.isFinite() || ! hand.direction().isFinite() || ! hand.palmNormal().isFinite())
         return false;
-    if (std::abs (p.x) > maxPlausibleMillimetres || std::abs (p.y) > maxPlausibleMillimetres
-        || std::abs (p.z) > maxPlausibleMillimetres)
+    if (std::abs (p.x) > maxPlausibleMillimetres || std::abs (p.y) > maxPlausibleMillimetres ||
+        std::abs (p.z) > maxPlausibleMillimetres)
         return false;
     for (const auto& finger : hand.fingers())
         if (! finger.direction().isFinite())
@@ -83,7 +83,7 @@ int rawOpenness (const Leap::Hand& hand) noexcept
 float foldedAngle (const Leap::Vector& d, const Leap::Vector& axis) noexcept
 {
     const float a = d.angleTo (axis);
-    return a > (float) halfPi ? (float) pi - a : a;
+    return a > (float)halfPi ? (float)pi - a : a;
 }
 } // namespace
 
@@ -98,12 +98,12 @@ struct LeapHandler::Measured
 
 LeapHandler::HandSlot::HandSlot()
 {
-    ranges[axisX] = { 0.0, 200.0, 200.0 };
-    ranges[axisY] = { 100.0, 400.0, 300.0 };
-    ranges[axisZ] = { 0.0, 100.0, 100.0 };
-    ranges[axisPitch] = { 0.0, 1.5707963268, 1.5707963268 };
-    ranges[axisRoll] = { 0.0, 3.1415926536, 3.1415926536 };
-    ranges[axisYaw] = { 0.0, 1.5707963268, 1.5707963268 };
+    ranges[axisX] = {0.0, 200.0, 200.0};
+    ranges[axisY] = {100.0, 400.0, 300.0};
+    ranges[axisZ] = {0.0, 100.0, 100.0};
+    ranges[axisPitch] = {0.0, 1.5707963268, 1.5707963268};
+    ranges[axisRoll] = {0.0, 3.1415926536, 3.1415926536};
+    ranges[axisYaw] = {0.0, 1.5707963268, 1.5707963268};
 }
 
 LeapHandler::LeapHandler (GestureQueue* queueToFill) : LeapHandler (queueToFill, Leap::makeDefaultFrameSource()) {}
@@ -171,28 +171,64 @@ void LeapHandler::setRange (HandSlot& slot, Axis axis, double minimum, double ma
         maximum = minimum;
 
     const juce::ScopedWriteLock sl (boundariesLock);
-    slot.ranges[axis] = { minimum, maximum, maximum - minimum };
+    slot.ranges[axis] = {minimum, maximum, maximum - minimum};
 }
 
 LeapHandler::Range LeapHandler::getRange (int hand, Axis axis) const
 {
     const juce::ScopedReadLock sl (boundariesLock);
     const auto& slot = hand == 2 ? rightSlot : leftSlot;
-    return slot.ranges[juce::jlimit (0, (int) numAxes - 1, (int) axis)];
+    return slot.ranges[juce::jlimit (0, (int)numAxes - 1, (int)axis)];
 }
 
-void LeapHandler::setLeftXRange (double mn, double mx) { setRange (leftSlot, axisX, mn, mx); }
-void LeapHandler::setLeftYRange (double mn, double mx) { setRange (leftSlot, axisY, mn, mx); }
-void LeapHandler::setLeftZRange (double mn, double mx) { setRange (leftSlot, axisZ, mn, mx); }
-void LeapHandler::setLeftPitchRange (double mn, double mx) { setRange (leftSlot, axisPitch, mn, mx); }
-void LeapHandler::setLeftRollRange (double mn, double mx) { setRange (leftSlot, axisRoll, mn, mx); }
-void LeapHandler::setLeftYawRange (double mn, double mx) { setRange (leftSlot, axisYaw, mn, mx); }
-void LeapHandler::setRightXRange (double mn, double mx) { setRange (rightSlot, axisX, mn, mx); }
-void LeapHandler::setRightYRange (double mn, double mx) { setRange (rightSlot, axisY, mn, mx); }
-void LeapHandler::setRightZRange (double mn, double mx) { setRange (rightSlot, axisZ, mn, mx); }
-void LeapHandler::setRightPitchRange (double mn, double mx) { setRange (rightSlot, axisPitch, mn, mx); }
-void LeapHandler::setRightRollRange (double mn, double mx) { setRange (rightSlot, axisRoll, mn, mx); }
-void LeapHandler::setRightYawRange (double mn, double mx) { setRange (rightSlot, axisYaw, mn, mx); }
+void LeapHandler::setLeftXRange (double mn, double mx)
+{
+    setRange (leftSlot, axisX, mn, mx);
+}
+void LeapHandler::setLeftYRange (double mn, double mx)
+{
+    setRange (leftSlot, axisY, mn, mx);
+}
+void LeapHandler::setLeftZRange (double mn, double mx)
+{
+    setRange (leftSlot, axisZ, mn, mx);
+}
+void LeapHandler::setLeftPitchRange (double mn, double mx)
+{
+    setRange (leftSlot, axisPitch, mn, mx);
+}
+void LeapHandler::setLeftRollRange (double mn, double mx)
+{
+    setRange (leftSlot, axisRoll, mn, mx);
+}
+void LeapHandler::setLeftYawRange (double mn, double mx)
+{
+    setRange (leftSlot, axisYaw, mn, mx);
+}
+void LeapHandler::setRightXRange (double mn, double mx)
+{
+    setRange (rightSlot, axisX, mn, mx);
+}
+void LeapHandler::setRightYRange (double mn, double mx)
+{
+    setRange (rightSlot, axisY, mn, mx);
+}
+void LeapHandler::setRightZRange (double mn, double mx)
+{
+    setRange (rightSlot, axisZ, mn, mx);
+}
+void LeapHandler::setRightPitchRange (double mn, double mx)
+{
+    setRange (rightSlot, axisPitch, mn, mx);
+}
+void LeapHandler::setRightRollRange (double mn, double mx)
+{
+    setRange (rightSlot, axisRoll, mn, mx);
+}
+void LeapHandler::setRightYawRange (double mn, double mx)
+{
+    setRange (rightSlot, axisYaw, mn, mx);
+}
 
 void LeapHandler::configureDevice()
 {
@@ -201,8 +237,8 @@ void LeapHandler::configureDevice()
 
     controller.enableGesture (Leap::Gesture::TYPE_SWIPE);
 
-    if (controller.config().setFloatCString ("Gesture.Swipe.MinLength", 50.0f)
-        && controller.config().setFloatCString ("Gesture.Swipe.MinVelocity", 700.0f))
+    if (controller.config().setFloatCString ("Gesture.Swipe.MinLength", 50.0f) &&
+        controller.config().setFloatCString ("Gesture.Swipe.MinVelocity", 700.0f))
         controller.config().save();
 }
 
@@ -256,15 +292,15 @@ void LeapHandler::onFrame (const Leap::Controller&)
             m.yaw = std::atan2 (d.x, -d.z);
             m.code = rawOpenness (hand);
 
-            const HandSlot* slots[2] = { &leftSlot, &rightSlot };
+            const HandSlot* slots[2] = {&leftSlot, &rightSlot};
             for (int s = 0; s < 2; ++s)
             {
                 const auto* r = slots[s]->ranges;
                 m.x[s] = beyondMinimum (m.palm.x, r[axisX].minimum);
-                m.y[s] = std::max (0.0, (double) m.palm.y - r[axisY].minimum);
+                m.y[s] = std::max (0.0, (double)m.palm.y - r[axisY].minimum);
                 m.z[s] = beyondMinimum (m.palm.z, r[axisZ].minimum);
-                m.inside[s] = std::abs (m.x[s]) <= r[axisX].span && m.y[s] <= r[axisY].span
-                              && std::abs (m.z[s]) <= r[axisZ].span;
+                m.inside[s] =
+                    std::abs (m.x[s]) <= r[axisX].span && m.y[s] <= r[axisY].span && std::abs (m.z[s]) <= r[axisZ].span;
             }
 
             const int active = activeHands.load();
@@ -278,10 +314,9 @@ void LeapHandler::onFrame (const Leap::Controller&)
 
             if (! leftTaken && rightSlot.handId != id && m.inside[0])
             {
-                const bool wins = active == 1
-                                  || (active == 0
-                                      && ((mode == 1 && hand.isLeft()) || (mode == 2 && m.palm.x < 0.0f) || mode == 3
-                                          || (mode == 4 && rightTaken)));
+                const bool wins =
+                    active == 1 || (active == 0 && ((mode == 1 && hand.isLeft()) || (mode == 2 && m.palm.x < 0.0f) ||
+                                                    mode == 3 || (mode == 4 && rightTaken)));
                 if (wins)
                 {
                     leftSlot.handId = id;
@@ -299,11 +334,9 @@ void LeapHandler::onFrame (const Leap::Controller&)
 
             if (rightSlot.handId == -1 && leftSlot.handId != id && m.inside[1])
             {
-                const bool wins = active == 2
-                                  || (active == 0
-                                      && ((mode == 1 && ! hand.isLeft() && hand.isRight())
-                                          || (mode == 2 && m.palm.x >= 0.0f) || (mode == 3 && leftSlot.handId != -1)
-                                          || mode == 4));
+                const bool wins = active == 2 || (active == 0 && ((mode == 1 && ! hand.isLeft() && hand.isRight()) ||
+                                                                  (mode == 2 && m.palm.x >= 0.0f) ||
+                                                                  (mode == 3 && leftSlot.handId != -1) || mode == 4));
                 if (wins)
                 {
                     rightSlot.handId = id;
@@ -343,10 +376,10 @@ void LeapHandler::produceGestures (HandSlot& slot, int hand, const Leap::Hand& l
     const int filtered = slot.filter.getResult();
     if (filtered != slot.openness)
     {
-        const bool flatAndCentral = std::abs (m.palm.x) <= 200.0f && std::abs (m.palm.y) <= 400.0f
-                                    && std::abs (m.palm.z) <= 100.0f
-                                    && (std::abs (m.roll) <= 0.6f || std::abs (m.roll) >= 2.9415926536f)
-                                    && std::abs (m.pitch) <= 0.7f && std::abs (m.yaw) <= 0.8f;
+        const bool flatAndCentral = std::abs (m.palm.x) <= 200.0f && std::abs (m.palm.y) <= 400.0f &&
+                                    std::abs (m.palm.z) <= 100.0f &&
+                                    (std::abs (m.roll) <= 0.6f || std::abs (m.roll) >= 2.9415926536f) &&
+                                    std::abs (m.pitch) <= 0.7f && std::abs (m.yaw) <= 0.8f;
         if (flatAndCentral)
         {
             slot.openness = filtered;
@@ -364,9 +397,8 @@ void LeapHandler::produceGestures (HandSlot& slot, int hand, const Leap::Hand& l
                                               ratio (t.y, r[axisY].span), ratio (-t.z, r[axisZ].span)));
     }
 
-    const auto q = [] (float angle, const Range& range) {
-        return ratio (beyondMinimum (angle, range.minimum), range.span);
-    };
+    const auto q = [] (float angle, const Range& range)
+    { return ratio (beyondMinimum (angle, range.minimum), range.span); };
     queue->push (new HandDirectionGesture (hand, slot.openness, q (m.pitch, r[axisPitch]),
                                            -mirror * q (m.roll, r[axisRoll]) + 0.0,
                                            mirror * q (m.yaw, r[axisYaw]) + 0.0));
@@ -414,9 +446,9 @@ void LeapHandler::handleSwipes (const Leap::Frame& frame)
                 const auto d = Leap::SwipeGesture (gesture).direction();
                 const float a1 = foldedAngle (d, Leap::Vector::xAxis());
                 const float a2 = foldedAngle (d, Leap::Vector::yAxis());
-                const bool horizontal = (a1 <= (float) (pi / 3.0) || a2 <= (float) (pi / 3.0))
-                                        && (std::abs (d.z) < std::abs (d.x) || std::abs (d.z) < std::abs (d.y))
-                                        && std::abs (d.y) < std::abs (d.x);
+                const bool horizontal = (a1 <= (float)(pi / 3.0) || a2 <= (float)(pi / 3.0)) &&
+                                        (std::abs (d.z) < std::abs (d.x) || std::abs (d.z) < std::abs (d.y)) &&
+                                        std::abs (d.y) < std::abs (d.x);
                 if (horizontal)
                     queue->push (new SwipeGesture (d.x >= 0.0f ? SwipeGesture::right : SwipeGesture::left));
 

@@ -117,9 +117,9 @@ private:
     void releaseSlot (HandSlot& slot, int hand);
     void handleSwipes (const Leap::Frame& frame);
 
-    std::atomic<int> running { 1 };
-    std::atomic<int> dexterityMode { 1 };
-    std::atomic<int> activeHands { 0 };
+    std::atomic<int> running{1};
+    std::atomic<int> dexterityMode{1};
+    std::atomic<int> activeHands{0};
 
     // Device thread only.
     std::int64_t lastSwipeTime = 0;

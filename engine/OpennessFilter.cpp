@@ -14,7 +14,7 @@ void OpennessFilter::fill (int code)
 void OpennessFilter::fillUnlocked (int code) noexcept
 {
     for (int i = 0; i < length; ++i)
-        items[(size_t) i] = code;
+        items[(size_t)i] = code;
     result = code;
 }
 
@@ -22,15 +22,15 @@ void OpennessFilter::add (int code)
 {
     const juce::ScopedReadLock sl (lock);
 
-    items[(size_t) position] = code;
+    items[(size_t)position] = code;
     position = (position + 1) % length;
 
     int sum = 0;
     for (int i = 0; i < length; ++i)
-        sum += items[(size_t) i] >> 4;
+        sum += items[(size_t)i] >> 4;
 
     // Halves away from zero: two open and two closed read closed.
-    result = (int) std::lround ((double) sum / length) << 4;
+    result = (int)std::lround ((double)sum / length) << 4;
 }
 
 int OpennessFilter::getResult() const

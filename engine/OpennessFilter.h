@@ -38,7 +38,7 @@ private:
     mutable juce::ReadWriteLock lock;
     int length = defaultLength;
     int position = 0;
-    std::array<int, maxLength> items {};
+    std::array<int, maxLength> items{};
     int result = 0;
 };
 

@@ -18,7 +18,7 @@
 
 namespace
 {
-std::atomic<long long> allocations { 0 };
+std::atomic<long long> allocations{0};
 }
 
 void* operator new (std::size_t size)
@@ -44,7 +44,7 @@ namespace
 class SummingProcessor : public vimo::GestureProcessor
 {
 public:
-    void processGesture (vimo::GestureId id, double value) override { sum += value + (double) id; }
+    void processGesture (vimo::GestureId id, double value) override { sum += value + (double)id; }
     void gestureStopped (vimo::GestureId) override {}
     double sum = 0;
 };
@@ -52,11 +52,11 @@ public:
 Leap::Hand benchHand (std::int32_t id, Leap::Hand::Side side, float x)
 {
     Leap::FingerList fingers;
-    const float spread[5] = { -0.9f, -0.3f, 0.0f, 0.3f, 0.6f };
+    const float spread[5] = {-0.9f, -0.3f, 0.0f, 0.3f, 0.6f};
     for (int f = 0; f < 5; ++f)
-        fingers.append (Leap::Finger ((Leap::Finger::Type) f, Leap::Vector (std::sin (spread[f]), 0.0f,
-                                                                             -std::cos (spread[f]))));
-    return Leap::Hand (id, side, { x, 250.0f, 20.0f }, { 0.1f, 0.2f, -1.0f }, { 0.1f, -1.0f, 0.0f }, fingers);
+        fingers.append (
+            Leap::Finger ((Leap::Finger::Type)f, Leap::Vector (std::sin (spread[f]), 0.0f, -std::cos (spread[f]))));
+    return Leap::Hand (id, side, {x, 250.0f, 20.0f}, {0.1f, 0.2f, -1.0f}, {0.1f, -1.0f, 0.0f}, fingers);
 }
 
 // Two hands moving a little every frame, as over a real device.
@@ -65,10 +65,10 @@ std::vector<Leap::Frame> twoHandFrames()
     std::vector<Leap::Frame> frames;
     for (int i = 0; i < 64; ++i)
     {
-        const float dx = (float) (i % 16);
+        const float dx = (float)(i % 16);
         frames.emplace_back (i + 1, 1000000 + i * 9091,
-                             Leap::HandList ({ benchHand (1, Leap::Hand::sideLeft, -100.0f - dx),
-                                               benchHand (2, Leap::Hand::sideRight, 100.0f + dx) }),
+                             Leap::HandList ({benchHand (1, Leap::Hand::sideLeft, -100.0f - dx),
+                                              benchHand (2, Leap::Hand::sideRight, 100.0f + dx)}),
                              Leap::GestureList());
     }
     return frames;
@@ -76,8 +76,8 @@ std::vector<Leap::Frame> twoHandFrames()
 
 void reportPerFrame (benchmark::State& state, long long allocationsBefore)
 {
-    state.counters["allocs/frame"] = benchmark::Counter (
-        (double) (allocations.load() - allocationsBefore) / (double) state.iterations());
+    state.counters["allocs/frame"] =
+        benchmark::Counter ((double)(allocations.load() - allocationsBefore) / (double)state.iterations());
 }
 
 // Device thread side: one frame of two hands turned into gestures and queued.

@@ -113,8 +113,10 @@ void CMACThread::Run()
                          static_cast<unsigned long long> (took));
     }
 
-    NotifyPostStop();
+    // Cleared first: a Stop arriving now must see the run as live and wait
+    // for it, not mistake it for a run that has yet to start.
     m_Running.store (false, std::memory_order_release);
+    NotifyPostStop();
 }
 
 void CMACThread::WakeWorker() noexcept

@@ -34,10 +34,7 @@ public:
     explicit Config (std::shared_ptr<ConfigStore> storeToUse) : store (std::move (storeToUse)) {}
 
     // Any thread. False when the value was not taken.
-    bool setFloatCString (const char* key, float value) const
-    {
-        return key != nullptr && store->setFloat (key, value);
-    }
+    bool setFloatCString (const char* key, float value) const { return key != nullptr && store->setFloat (key, value); }
 
     bool save() const { return store->save(); }
 

@@ -31,9 +31,6 @@ Controller::Controller (std::unique_ptr<FrameSource> sourceToPlay) : source (std
 {
     listeners.reserve (maxListeners);
     pendingInitialise.reserve (maxListeners);
-
-    if (source != nullptr)
-        deviceThread = std::thread ([this] { run(); });
 }
 
 Controller::~Controller()
@@ -52,7 +49,7 @@ bool Controller::addListener (Listener& listener)
 {
     const std::lock_guard<std::recursive_mutex> lock (callbackMutex);
 
-    if (contains (listeners, &listener) || (int) listeners.size() >= maxListeners)
+    if (contains (listeners, &listener) || (int)listeners.size() >= maxListeners)
         return false;
 
     listeners.push_back (&listener);
@@ -68,6 +65,10 @@ bool Controller::addListener (Listener& listener)
         pendingInitialise.push_back (&listener);
     }
     wakeUp.notify_all();
+
+    // The performance starts with its first listener, which thus sees it from the beginning.
+    if (! deviceThread.joinable())
+        deviceThread = std::thread ([this] { run(); });
     return true;
 }
 
@@ -131,13 +132,12 @@ void Controller::injectConnection (bool isNowConnected)
     play (event);
 }
 
-template <typename Callback>
-void Controller::tellListeners (Callback&& callback)
+template <typename Callback> void Controller::tellListeners (Callback&& callback)
 {
     const std::lock_guard<std::recursive_mutex> lock (callbackMutex);
 
     // A listener may remove itself (or another) from inside its callback.
-    std::array<Listener*, maxListeners> snapshot {};
+    std::array<Listener*, maxListeners> snapshot{};
     const auto count = std::min (listeners.size(), snapshot.size());
     std::copy_n (listeners.begin(), count, snapshot.begin());
 

@@ -19,8 +19,9 @@ namespace Leap
 class Listener;
 
 // The connection to the hand-tracking device. A source plays frames and
-// connection changes on the controller's own device thread ("Leap Device");
-// without a source, tests inject them on their own thread.
+// connection changes on the controller's own device thread ("Leap Device"),
+// started by the first addListener; without a source, tests inject them on
+// their own thread.
 class Controller
 {
 public:
@@ -55,8 +56,8 @@ public:
 
     bool isConnected() const noexcept { return connected.load (std::memory_order_acquire); }
 
-    void setPolicyFlags (PolicyFlag flags) noexcept { policy.store ((int) flags); }
-    PolicyFlag policyFlags() const noexcept { return (PolicyFlag) policy.load(); }
+    void setPolicyFlags (PolicyFlag flags) noexcept { policy.store ((int)flags); }
+    PolicyFlag policyFlags() const noexcept { return (PolicyFlag)policy.load(); }
 
     void enableGesture (Gesture::Type type, bool enable = true) noexcept;
     bool isGestureEnabled (Gesture::Type type) const noexcept;
@@ -79,14 +80,13 @@ private:
     void play (const SourceEvent& event);
     void initialise (Listener& listener);
 
-    template <typename Callback>
-    void tellListeners (Callback&& callback);
+    template <typename Callback> void tellListeners (Callback&& callback);
 
     const std::unique_ptr<FrameSource> source;
     const std::shared_ptr<ConfigStore> configValues = std::make_shared<ConfigStore>();
-    std::atomic<int> policy { POLICY_DEFAULT };
-    std::atomic<bool> connected { false };
-    std::atomic<bool> swipeEnabled { false };
+    std::atomic<int> policy{POLICY_DEFAULT};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> swipeEnabled{false};
 
     mutable std::mutex frameMutex;
     Frame newestFrame;

@@ -20,7 +20,7 @@ public:
     {
         if (numFingers >= maxFingers)
             return false;
-        fingers[(size_t) numFingers++] = finger;
+        fingers[(size_t)numFingers++] = finger;
         return true;
     }
 
@@ -30,15 +30,15 @@ public:
     // An invalid finger outside 0..count-1.
     Finger operator[] (int index) const noexcept
     {
-        return index >= 0 && index < numFingers ? fingers[(size_t) index] : Finger();
+        return index >= 0 && index < numFingers ? fingers[(size_t)index] : Finger();
     }
 
     FingerList extended() const noexcept
     {
         FingerList result;
         for (int i = 0; i < numFingers; ++i)
-            if (fingers[(size_t) i].isExtended())
-                result.append (fingers[(size_t) i]);
+            if (fingers[(size_t)i].isExtended())
+                result.append (fingers[(size_t)i]);
         return result;
     }
 
@@ -46,7 +46,7 @@ public:
     const Finger* end() const noexcept { return fingers.data() + numFingers; }
 
 private:
-    std::array<Finger, maxFingers> fingers {};
+    std::array<Finger, maxFingers> fingers{};
     int numFingers = 0;
 };
 

@@ -10,8 +10,8 @@ const GestureList noGestures;
 } // namespace
 
 Frame::Frame (std::int64_t idToUse, std::int64_t timestampMicros, HandList hands, GestureList gestures)
-    : contents (std::make_shared<const Contents> (Contents { idToUse, timestampMicros, std::move (hands),
-                                                            std::move (gestures) }))
+    : contents (std::make_shared<const Contents> (
+          Contents{idToUse, timestampMicros, std::move (hands), std::move (gestures)}))
 {
 }
 

@@ -62,7 +62,7 @@ public:
         const double value = std::strtod (text.c_str(), &end);
         if (end == text.c_str() || *end != '\0' || ! std::isfinite (value) || std::abs (value) > maxMagnitude)
             return fail (std::string ("bad ") + what + " '" + text + "'"), 0.0f;
-        return (float) value;
+        return (float)value;
     }
 
     Vector vector (const char* what)
@@ -70,7 +70,7 @@ public:
         const float x = number (what);
         const float y = number (what);
         const float z = number (what);
-        return { x, y, z };
+        return {x, y, z};
     }
 
     void fail (std::string why)
@@ -87,7 +87,7 @@ private:
 
 Hand readHand (LineReader& in)
 {
-    const auto id = (std::int32_t) in.integer ("hand id", 0, std::numeric_limits<std::int32_t>::max());
+    const auto id = (std::int32_t)in.integer ("hand id", 0, std::numeric_limits<std::int32_t>::max());
     const auto sideText = in.word ("hand side");
     if (! in.failed() && sideText != "L" && sideText != "R")
         in.fail ("bad hand side '" + sideText + "'");
@@ -96,10 +96,10 @@ Hand readHand (LineReader& in)
     const auto normal = in.vector ("palm normal");
 
     FingerList fingers;
-    const auto numFingers = (int) in.integer ("finger count", 0, FingerList::maxFingers);
+    const auto numFingers = (int)in.integer ("finger count", 0, FingerList::maxFingers);
     for (int i = 0; i < numFingers && ! in.failed(); ++i)
     {
-        const auto type = (Finger::Type) in.integer ("finger type", Finger::TYPE_THUMB, Finger::TYPE_PINKY);
+        const auto type = (Finger::Type)in.integer ("finger type", Finger::TYPE_THUMB, Finger::TYPE_PINKY);
         const auto fingerDirection = in.vector ("finger direction");
         fingers.append (Finger (type, fingerDirection, true));
     }
@@ -109,7 +109,7 @@ Hand readHand (LineReader& in)
 
 Gesture readSwipe (LineReader& in)
 {
-    const auto id = (std::int32_t) in.integer ("swipe id", 0, std::numeric_limits<std::int32_t>::max());
+    const auto id = (std::int32_t)in.integer ("swipe id", 0, std::numeric_limits<std::int32_t>::max());
     const auto stateText = in.word ("swipe state");
     Gesture::State state = Gesture::STATE_INVALID;
     if (stateText == "start")
@@ -138,7 +138,7 @@ FrameFile FrameFile::parse (std::istream& input)
 
         if (line.size() > maxLineLength)
         {
-            result.problems.push_back ({ lineNumber, "line too long" });
+            result.problems.push_back ({lineNumber, "line too long"});
             continue;
         }
 
@@ -148,7 +148,7 @@ FrameFile FrameFile::parse (std::istream& input)
 
         if (result.events.size() >= maxEvents)
         {
-            result.problems.push_back ({ lineNumber, "too many events; the rest is ignored" });
+            result.problems.push_back ({lineNumber, "too many events; the rest is ignored"});
             break;
         }
 
@@ -160,12 +160,12 @@ FrameFile FrameFile::parse (std::istream& input)
         if (kind == "frame")
         {
             std::vector<Hand> hands;
-            const auto numHands = (int) in.integer ("hand count", 0, maxHands);
+            const auto numHands = (int)in.integer ("hand count", 0, maxHands);
             for (int i = 0; i < numHands && ! in.failed(); ++i)
                 hands.push_back (readHand (in));
 
             std::vector<Gesture> swipes;
-            const auto numSwipes = (int) in.integer ("swipe count", 0, maxSwipes);
+            const auto numSwipes = (int)in.integer ("swipe count", 0, maxSwipes);
             for (int i = 0; i < numSwipes && ! in.failed(); ++i)
                 swipes.push_back (readSwipe (in));
 
@@ -187,7 +187,7 @@ FrameFile FrameFile::parse (std::istream& input)
 
         if (in.failed())
         {
-            result.problems.push_back ({ lineNumber, in.reason() });
+            result.problems.push_back ({lineNumber, in.reason()});
             continue;
         }
 
@@ -219,7 +219,7 @@ bool FrameFile::load (const std::string& path, FrameFile& result, std::string& e
     }
 
     in.seekg (0, std::ios::end);
-    const auto size = (std::streamoff) in.tellg();
+    const auto size = (std::streamoff)in.tellg();
     if (size < 0 || size > maxFileBytes)
     {
         error = path + " is larger than " + std::to_string (maxFileBytes) + " bytes";

@@ -13,13 +13,13 @@ public:
     GestureList() = default;
     explicit GestureList (std::vector<Gesture> gesturesToUse) : gestures (std::move (gesturesToUse)) {}
 
-    int count() const noexcept { return (int) gestures.size(); }
+    int count() const noexcept { return (int)gestures.size(); }
     bool isEmpty() const noexcept { return gestures.empty(); }
 
     // An invalid gesture outside 0..count-1.
     Gesture operator[] (int index) const noexcept
     {
-        return index >= 0 && index < count() ? gestures[(size_t) index] : Gesture();
+        return index >= 0 && index < count() ? gestures[(size_t)index] : Gesture();
     }
 
     std::vector<Gesture>::const_iterator begin() const noexcept { return gestures.begin(); }

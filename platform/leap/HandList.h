@@ -13,14 +13,11 @@ public:
     HandList() = default;
     explicit HandList (std::vector<Hand> handsToUse) : hands (std::move (handsToUse)) {}
 
-    int count() const noexcept { return (int) hands.size(); }
+    int count() const noexcept { return (int)hands.size(); }
     bool isEmpty() const noexcept { return hands.empty(); }
 
     // An invalid hand outside 0..count-1.
-    Hand operator[] (int index) const noexcept
-    {
-        return index >= 0 && index < count() ? hands[(size_t) index] : Hand();
-    }
+    Hand operator[] (int index) const noexcept { return index >= 0 && index < count() ? hands[(size_t)index] : Hand(); }
 
     std::vector<Hand>::const_iterator begin() const noexcept { return hands.begin(); }
     std::vector<Hand>::const_iterator end() const noexcept { return hands.end(); }

@@ -17,8 +17,8 @@ struct Appearance
 };
 
 // When each hand is in view within one cycle; the gaps are the hand leaving.
-const Appearance leftVisits[] = { { 0.0, 17.0 }, { 20.0, 36.0 } };
-const Appearance rightVisits[] = { { 3.0, 15.0 }, { 18.5, 34.0 } };
+const Appearance leftVisits[] = {{0.0, 17.0}, {20.0, 36.0}};
+const Appearance rightVisits[] = {{3.0, 15.0}, {18.5, 34.0}};
 
 int visitIndex (const Appearance (&visits)[2], double inCycle)
 {
@@ -30,7 +30,7 @@ int visitIndex (const Appearance (&visits)[2], double inCycle)
 
 Vector rotateInPlane (const Vector& forward, const Vector& side, double angle)
 {
-    return (forward * (float) std::cos (angle) + side * (float) std::sin (angle)).normalized();
+    return (forward * (float)std::cos (angle) + side * (float)std::sin (angle)).normalized();
 }
 
 Hand makeHand (std::int32_t id, bool left, double s)
@@ -38,9 +38,9 @@ Hand makeHand (std::int32_t id, bool left, double s)
     const double mirror = left ? -1.0 : 1.0;
     const double phase = left ? 0.0 : 1.9;
 
-    const Vector palm ((float) (mirror * (105.0 + 95.0 * std::sin (0.61 * s + phase))),
-                       (float) (250.0 + 140.0 * std::sin (0.43 * s + 1.0 + phase)),
-                       (float) (85.0 * std::sin (0.29 * s + 0.5 + phase)));
+    const Vector palm ((float)(mirror * (105.0 + 95.0 * std::sin (0.61 * s + phase))),
+                       (float)(250.0 + 140.0 * std::sin (0.43 * s + 1.0 + phase)),
+                       (float)(85.0 * std::sin (0.29 * s + 0.5 + phase)));
 
     // Mostly flat, turning sideways for a while every 13 seconds.
     const double turnTime = std::fmod (s + phase, 13.0);
@@ -50,18 +50,18 @@ Hand makeHand (std::int32_t id, bool left, double s)
     const double pitch = 0.35 * std::sin (0.5 * s + phase);
     const double yaw = mirror * 0.3 * std::sin (0.4 * s + 1.0 + phase);
 
-    const Vector direction ((float) (std::sin (yaw) * std::cos (pitch)), (float) std::sin (pitch),
-                            (float) (-std::cos (yaw) * std::cos (pitch)));
-    const Vector normal ((float) std::sin (roll), (float) -std::cos (roll), 0.0f);
+    const Vector direction ((float)(std::sin (yaw) * std::cos (pitch)), (float)std::sin (pitch),
+                            (float)(-std::cos (yaw) * std::cos (pitch)));
+    const Vector normal ((float)std::sin (roll), (float)-std::cos (roll), 0.0f);
     const Vector side = direction.cross (normal).normalized();
 
     // Open for three seconds, closed for two.
     FingerList fingers;
     if (std::fmod (s + 2.0 * phase, 5.0) < 3.0)
     {
-        const double spread[5] = { -0.8, -0.25, 0.0, 0.25, 0.5 };
+        const double spread[5] = {-0.8, -0.25, 0.0, 0.25, 0.5};
         for (int f = 0; f < 5; ++f)
-            fingers.append (Finger ((Finger::Type) f, rotateInPlane (direction, side, mirror * spread[f])));
+            fingers.append (Finger ((Finger::Type)f, rotateInPlane (direction, side, mirror * spread[f])));
     }
 
     return Hand (id, left ? Hand::sideLeft : Hand::sideRight, palm, direction, normal, fingers);
@@ -76,9 +76,9 @@ bool inSwipe (double s)
 
 Frame SyntheticPerformance::frameAt (std::int64_t index, std::int64_t timestampMicros)
 {
-    const double s = (double) timestampMicros / 1.0e6;
+    const double s = (double)timestampMicros / 1.0e6;
     const auto cycle = timestampMicros / cycleMicros;
-    const double inCycle = (double) (timestampMicros % cycleMicros) / 1.0e6;
+    const double inCycle = (double)(timestampMicros % cycleMicros) / 1.0e6;
 
     std::vector<Hand> hands;
     hands.reserve (2);
@@ -92,9 +92,9 @@ Frame SyntheticPerformance::frameAt (std::int64_t index, std::int64_t timestampM
     std::vector<Gesture> gestures;
     if (inSwipe (s))
     {
-        const double period = (double) framePeriodMicros / 1.0e6;
-        const auto swipeNumber = (std::int64_t) std::floor (s / swipeEvery);
-        const auto state = ! inSwipe (s - period)  ? Gesture::STATE_START
+        const double period = (double)framePeriodMicros / 1.0e6;
+        const auto swipeNumber = (std::int64_t)std::floor (s / swipeEvery);
+        const auto state = ! inSwipe (s - period)   ? Gesture::STATE_START
                            : ! inSwipe (s + period) ? Gesture::STATE_STOP
                                                     : Gesture::STATE_UPDATE;
         const float sideways = swipeNumber % 2 == 0 ? 1.0f : -1.0f;

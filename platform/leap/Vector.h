@@ -13,9 +13,9 @@ struct Vector
     constexpr Vector() noexcept = default;
     constexpr Vector (float xToUse, float yToUse, float zToUse) noexcept : x (xToUse), y (yToUse), z (zToUse) {}
 
-    static constexpr Vector xAxis() noexcept { return { 1.0f, 0.0f, 0.0f }; }
-    static constexpr Vector yAxis() noexcept { return { 0.0f, 1.0f, 0.0f }; }
-    static constexpr Vector zAxis() noexcept { return { 0.0f, 0.0f, 1.0f }; }
+    static constexpr Vector xAxis() noexcept { return {1.0f, 0.0f, 0.0f}; }
+    static constexpr Vector yAxis() noexcept { return {0.0f, 1.0f, 0.0f}; }
+    static constexpr Vector zAxis() noexcept { return {0.0f, 0.0f, 1.0f}; }
 
     float magnitude() const noexcept { return std::sqrt (x * x + y * y + z * z); }
 
@@ -25,15 +25,12 @@ struct Vector
         const float m = magnitude();
         if (! (m > 0.0f) || ! std::isfinite (m))
             return *this;
-        return { x / m, y / m, z / m };
+        return {x / m, y / m, z / m};
     }
 
     float dot (const Vector& o) const noexcept { return x * o.x + y * o.y + z * o.z; }
 
-    Vector cross (const Vector& o) const noexcept
-    {
-        return { y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x };
-    }
+    Vector cross (const Vector& o) const noexcept { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
 
     // 0..pi; 0 when either vector is null.
     float angleTo (const Vector& o) const noexcept
@@ -48,9 +45,9 @@ struct Vector
 
     bool isFinite() const noexcept { return std::isfinite (x) && std::isfinite (y) && std::isfinite (z); }
 
-    Vector operator+ (const Vector& o) const noexcept { return { x + o.x, y + o.y, z + o.z }; }
-    Vector operator- (const Vector& o) const noexcept { return { x - o.x, y - o.y, z - o.z }; }
-    Vector operator* (float s) const noexcept { return { x * s, y * s, z * s }; }
+    Vector operator+ (const Vector& o) const noexcept { return {x + o.x, y + o.y, z + o.z}; }
+    Vector operator- (const Vector& o) const noexcept { return {x - o.x, y - o.y, z - o.z}; }
+    Vector operator* (float s) const noexcept { return {x * s, y * s, z * s}; }
     bool operator== (const Vector& o) const noexcept { return x == o.x && y == o.y && z == o.z; }
     bool operator!= (const Vector& o) const noexcept { return ! (*this == o); }
 };

@@ -36,19 +36,17 @@ Lines processed (const Gesture& g)
 TEST (GestureObjects, EachKindProducesItsIdsAndValuesInOrder)
 {
     const ProcessCase cases[] = {
-        { "seen", [] { return new HandSeenGesture (1, 0x10); }, { "p 111 1" } },
-        { "lost", [] { return new HandLostGesture (2, 0x20); }, { "p 122 0" } },
-        { "lost without pose", [] { return new HandLostGesture (2, 0); }, { "p 102 0" } },
-        { "position",
-          [] { return new HandPositionGesture (1, 0x20, 0.5, 0.25, -1); },
-          { "p 221 0.5", "p 321 0.25", "p 421 -1" } },
-        { "movement",
-          [] { return new HandMovementGesture (2, 0x10, 1, 2, 3); },
-          { "p 512 1", "p 612 2", "p 712 3" } },
-        { "direction",
-          [] { return new HandDirectionGesture (2, 0x20, -0.1, 0.2, 1.5); },
-          { "p 822 -0.1", "p 922 0.2", "p a22 1.5" } },
-        { "swipe", [] { return new SwipeGesture (SwipeGesture::left); }, {} },
+        {"seen", [] { return new HandSeenGesture (1, 0x10); }, {"p 111 1"}},
+        {"lost", [] { return new HandLostGesture (2, 0x20); }, {"p 122 0"}},
+        {"lost without pose", [] { return new HandLostGesture (2, 0); }, {"p 102 0"}},
+        {"position",
+         [] { return new HandPositionGesture (1, 0x20, 0.5, 0.25, -1); },
+         {"p 221 0.5", "p 321 0.25", "p 421 -1"}},
+        {"movement", [] { return new HandMovementGesture (2, 0x10, 1, 2, 3); }, {"p 512 1", "p 612 2", "p 712 3"}},
+        {"direction",
+         [] { return new HandDirectionGesture (2, 0x20, -0.1, 0.2, 1.5); },
+         {"p 822 -0.1", "p 922 0.2", "p a22 1.5"}},
+        {"swipe", [] { return new SwipeGesture (SwipeGesture::left); }, {}},
     };
 
     for (const auto& c : cases)
@@ -65,9 +63,9 @@ TEST (GestureObjects, HandLostClearsAllTenCellsOfItsHand)
     HandLostGesture (2, 0).display (display);
 
     const Lines expected = {
-        "pose 2 0",          "cell 102 2 0 0", "pose 2 0",       "cell 202 2 0 0", "cell 302 2 0 0",
-        "cell 402 2 0 0",    "pose 2 0",       "cell 502 2 0 0", "cell 602 2 0 0", "cell 702 2 0 0",
-        "pose 2 0",          "cell 802 2 0 0", "cell 902 2 0 0", "cell a02 2 0 0",
+        "pose 2 0",       "cell 102 2 0 0", "pose 2 0",       "cell 202 2 0 0", "cell 302 2 0 0",
+        "cell 402 2 0 0", "pose 2 0",       "cell 502 2 0 0", "cell 602 2 0 0", "cell 702 2 0 0",
+        "pose 2 0",       "cell 802 2 0 0", "cell 902 2 0 0", "cell a02 2 0 0",
     };
     EXPECT_EQ (log.get(), expected);
 }
@@ -79,8 +77,8 @@ TEST (GestureObjects, DisplayStepUsesCellsWithoutOpennessAndSetsPoseFirst)
     HandSeenGesture (1, 0x20).display (display);
     HandPositionGesture (1, 0x20, 0.5, 0.25, -1).display (display);
 
-    const Lines expected = { "pose 1 20", "cell 101 1 20 1", "pose 1 20", "cell 201 1 20 0.5", "cell 301 1 20 0.25",
-                             "cell 401 1 20 -1" };
+    const Lines expected = {"pose 1 20",         "cell 101 1 20 1",    "pose 1 20",
+                            "cell 201 1 20 0.5", "cell 301 1 20 0.25", "cell 401 1 20 -1"};
     EXPECT_EQ (log.get(), expected);
 }
 

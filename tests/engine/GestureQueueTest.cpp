@@ -1,6 +1,6 @@
+#include "engine/GestureQueue.h"
 #include "engine/Gesture.h"
 #include "engine/GestureHandler.h"
-#include "engine/GestureQueue.h"
 #include "tests/engine/GestureTestDoubles.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,15 @@ using Lines = std::vector<std::string>;
 
 namespace
 {
-std::atomic<int> liveGestures { 0 };
+std::atomic<int> liveGestures{0};
 
 // Sends one value equal to its tag; counts how many are alive so leaks and
 // early deletes show.
 class TaggedGesture : public Gesture
 {
 public:
-    explicit TaggedGesture (int tagToUse, int refusalsToUse = 0) : Gesture (1, 0x10), tag (tagToUse), refusals (refusalsToUse)
+    explicit TaggedGesture (int tagToUse, int refusalsToUse = 0)
+        : Gesture (1, 0x10), tag (tagToUse), refusals (refusalsToUse)
     {
         ++liveGestures;
     }
@@ -72,8 +73,8 @@ struct GestureQueueTest : ::testing::Test
     void primeHandoff() { queue.processPending(); }
 
     CallLog log;
-    RecordingProcessor first { log, "a" };
-    RecordingProcessor second { log, "b" };
+    RecordingProcessor first{log, "a"};
+    RecordingProcessor second{log, "b"};
     std::unique_ptr<GestureQueue> queueOwner = std::make_unique<GestureQueue>();
     GestureQueue& queue = *queueOwner;
 };
@@ -90,7 +91,7 @@ TEST_F (GestureQueueTest, EachGestureReachesAllProcessorsThenTheDisplayBeforeThe
     queue.frameDone();
     queue.processPending();
 
-    const Lines expected = { "a 111 1", "b 111 1", "pose 1 1", "a 111 2", "b 111 2", "pose 1 2" };
+    const Lines expected = {"a 111 1", "b 111 1", "pose 1 1", "a 111 2", "b 111 2", "pose 1 2"};
     EXPECT_EQ (log.get(), expected);
     EXPECT_EQ (liveGestures.load(), 0);
 }
@@ -102,7 +103,7 @@ TEST_F (GestureQueueTest, WithoutDisplayGesturesAreProcessedAndDeleted)
     queue.frameDone();
     queue.processPending();
 
-    EXPECT_EQ (log.get(), (Lines { "a 111 7", "b 111 7" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 7", "b 111 7"}));
     EXPECT_EQ (liveGestures.load(), 0);
 }
 
@@ -128,11 +129,11 @@ TEST_F (GestureQueueTest, FramesAccumulateWhileTheHandlerIsBusyAndKeepTheirOrder
     queue.frameDone();
 
     queue.processPending();
-    EXPECT_EQ (log.get(), (Lines { "a 111 1", "b 111 1" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1"}));
 
     queue.frameDone(); // an empty frame hands over the accumulated batch
     queue.processPending();
-    EXPECT_EQ (log.get(), (Lines { "a 111 1", "b 111 1", "a 111 2", "b 111 2", "a 111 3", "b 111 3" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1", "a 111 2", "b 111 2", "a 111 3", "b 111 3"}));
 }
 
 TEST_F (GestureQueueTest, RefusedGestureStaysAtTheFrontForTheNextPass)
@@ -144,11 +145,11 @@ TEST_F (GestureQueueTest, RefusedGestureStaysAtTheFrontForTheNextPass)
     queue.frameDone();
 
     queue.processPending();
-    EXPECT_EQ (log.get(), (Lines { "a 111 1", "b 111 1" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1"}));
 
     queue.frameDone(); // must not swap: the drained list is not empty yet
     queue.processPending();
-    EXPECT_EQ (log.get(), (Lines { "a 111 1", "b 111 1", "a 111 2", "b 111 2", "a 111 3", "b 111 3" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1", "a 111 2", "b 111 2", "a 111 3", "b 111 3"}));
 }
 
 TEST_F (GestureQueueTest, DisableMidPassFinishesTheCurrentGestureAndDropsTheRest)
@@ -161,7 +162,7 @@ TEST_F (GestureQueueTest, DisableMidPassFinishesTheCurrentGestureAndDropsTheRest
     queue.frameDone();
     queue.processPending();
 
-    EXPECT_EQ (log.get(), (Lines { "a 111 1", "b 111 1" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1"}));
     EXPECT_EQ (liveGestures.load(), 1);
 
     queue.push (new TaggedGesture (3)); // deleted at once
@@ -179,7 +180,7 @@ TEST_F (GestureQueueTest, NullProcessorAndNullGestureAreIgnored)
     queue.frameDone();
     queue.processPending();
 
-    EXPECT_EQ (log.get(), (Lines { "a 111 4", "b 111 4" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 4", "b 111 4"}));
 }
 
 TEST_F (GestureQueueTest, HandlerThreadDeliversAfterFrameDone)
@@ -193,15 +194,17 @@ TEST_F (GestureQueueTest, HandlerThreadDeliversAfterFrameDone)
         queue.frameDone();
     }
     // Later frames hand over whatever was still waiting.
-    ASSERT_TRUE (waitFor ([&] {
-        queue.frameDone();
-        return log.size() == 10;
-    }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return log.size() == 10;
+        }));
     handler.stop();
 
     Lines expected;
     for (int tag = 1; tag <= 5; ++tag)
-        for (auto* name : { "a", "b" })
+        for (auto* name : {"a", "b"})
             expected.push_back (std::string (name) + " 111 " + std::to_string (tag));
     EXPECT_EQ (log.get(), expected);
 }
@@ -213,10 +216,12 @@ TEST_F (GestureQueueTest, HandlerWakesWhenIdleWithoutBeingNotified)
     handler.start();
 
     queue.push (new TaggedGesture (1));
-    EXPECT_TRUE (waitFor ([&] {
-        queue.frameDone();
-        return log.size() == 2;
-    }));
+    EXPECT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return log.size() == 2;
+        }));
     handler.stop();
 }
 
@@ -225,9 +230,10 @@ TEST_F (GestureQueueTest, BusyHandlerLetsFramesPileUpAndDeliversThemInOrder)
     std::mutex gate;
     std::condition_variable opened;
     bool open = false;
-    std::atomic<bool> blocked { false };
+    std::atomic<bool> blocked{false};
 
-    first.onProcess = [&] (GestureId, double value) {
+    first.onProcess = [&] (GestureId, double value)
+    {
         if (value != 1)
             return;
         blocked = true;
@@ -239,10 +245,12 @@ TEST_F (GestureQueueTest, BusyHandlerLetsFramesPileUpAndDeliversThemInOrder)
     handler.start();
 
     queue.push (new TaggedGesture (1));
-    ASSERT_TRUE (waitFor ([&] {
-        queue.frameDone();
-        return blocked.load();
-    }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return blocked.load();
+        }));
 
     for (int tag = 2; tag <= 4; ++tag)
     {
@@ -255,14 +263,15 @@ TEST_F (GestureQueueTest, BusyHandlerLetsFramesPileUpAndDeliversThemInOrder)
     }
     opened.notify_all();
 
-    ASSERT_TRUE (waitFor ([&] {
-        queue.frameDone();
-        return log.size() == 8;
-    }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return log.size() == 8;
+        }));
     handler.stop();
 
-    const Lines expected = { "a 111 1", "b 111 1", "a 111 2", "b 111 2",
-                             "a 111 3", "b 111 3", "a 111 4", "b 111 4" };
+    const Lines expected = {"a 111 1", "b 111 1", "a 111 2", "b 111 2", "a 111 3", "b 111 3", "a 111 4", "b 111 4"};
     EXPECT_EQ (log.get(), expected);
 }
 
@@ -273,13 +282,48 @@ TEST_F (GestureQueueTest, StopGestureFromInsideAProcessorReachesEveryProcessor)
     GestureHandler handler (queue);
     handler.start();
     queue.push (new TaggedGesture (1));
-    ASSERT_TRUE (waitFor ([&] {
-        queue.frameDone();
-        return log.size() == 4;
-    }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return log.size() == 4;
+        }));
     handler.stop();
 
-    EXPECT_EQ (log.get(), (Lines { "a 111 1", "b 111 1", "a stop 121", "b stop 121" }));
+    EXPECT_EQ (log.get(), (Lines{"a 111 1", "b 111 1", "a stop 121", "b stop 121"}));
+}
+
+TEST_F (GestureQueueTest, StopWaitsForASlowPassInsteadOfKillingIt)
+{
+    std::atomic<bool> passFinished{false};
+    std::atomic<bool> entered{false};
+    first.onProcess = [&] (GestureId, double)
+    {
+        entered = true;
+        // Longer than the stop warning: a kill here would leave the processor lock held.
+        std::this_thread::sleep_for (std::chrono::milliseconds (60));
+        passFinished = true;
+    };
+
+    GestureHandler handler (queue, GestureHandler::defaultIdleWakeMs, 10);
+    handler.start();
+    queue.push (new TaggedGesture (1));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            queue.frameDone();
+            return entered.load();
+        }));
+
+    handler.stop();
+    EXPECT_TRUE (passFinished);
+    EXPECT_FALSE (handler.isThreadRunning());
+
+    // The locks were released properly: the queue still works on this thread.
+    queue.frameDone();
+    queue.processPending();
+    queue.stopGesture (0x111);
+    EXPECT_EQ (log.get().back(), "b stop 111");
 }
 
 TEST_F (GestureQueueTest, StoppedHandlerDeliversNothingMore)

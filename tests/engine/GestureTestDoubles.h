@@ -52,7 +52,7 @@ private:
 inline std::string hexId (GestureId id)
 {
     char text[16];
-    std::snprintf (text, sizeof (text), "%x", (unsigned) id);
+    std::snprintf (text, sizeof (text), "%x", (unsigned)id);
     return text;
 }
 
@@ -101,7 +101,7 @@ public:
 
     void setHandOpenness (int hand, int openness) override
     {
-        log.add ("pose " + std::to_string (hand) + " " + hexId ((GestureId) openness));
+        log.add ("pose " + std::to_string (hand) + " " + hexId ((GestureId)openness));
     }
 
 private:
@@ -109,8 +109,8 @@ private:
     {
         void setValue (int hand, int openness, double value) override
         {
-            log->add ("cell " + hexId (id) + " " + std::to_string (hand) + " " + hexId ((GestureId) openness) + " "
-                      + formatValue (value));
+            log->add ("cell " + hexId (id) + " " + std::to_string (hand) + " " + hexId ((GestureId)openness) + " " +
+                      formatValue (value));
         }
         CallLog* log = nullptr;
         GestureId id = 0;

@@ -1,8 +1,8 @@
+#include "engine/LeapHandler.h"
 #include "engine/AccessPoints.h"
 #include "engine/ControllerStateListener.h"
 #include "engine/GestureHandler.h"
 #include "engine/GestureQueue.h"
-#include "engine/LeapHandler.h"
 #include "tests/engine/GestureTestDoubles.h"
 #include "tests/engine/LeapTestFrames.h"
 
@@ -36,7 +36,7 @@ struct LeapHandlerTest : ::testing::Test
     {
         queue.addProcessor (&recorder);
         queue.setDisplay (&display);
-        AccessPoints::setSwipeHook ([this] (int d) { log.add ("swipe " + hexId ((GestureId) d)); });
+        AccessPoints::setSwipeHook ([this] (int d) { log.add ("swipe " + hexId ((GestureId)d)); });
         queue.processPending(); // hands back the initially empty list
     }
 
@@ -57,10 +57,10 @@ struct LeapHandlerTest : ::testing::Test
     }
 
     CallLog log;
-    RecordingProcessor recorder { log, "p" };
+    RecordingProcessor recorder{log, "p"};
     QuietDisplay display;
     GestureQueue queue;
-    LeapHandler leap { &queue, nullptr };
+    LeapHandler leap{&queue, nullptr};
 };
 
 // Value of each id in the lines ("p <id> <value>").
@@ -73,7 +73,7 @@ std::map<GestureId, double> valuesOf (const Lines& lines)
         std::string who, id;
         double value = 0;
         if (in >> who >> id >> value && who == "p")
-            values[(GestureId) std::strtoul (id.c_str(), nullptr, 16)] = value;
+            values[(GestureId)std::strtoul (id.c_str(), nullptr, 16)] = value;
     }
     return values;
 }
@@ -83,7 +83,7 @@ int slotShowing (const std::map<GestureId, double>& values, double upDown)
 {
     for (const auto& [id, value] : values)
         if (getGestureType (id) == gesturePositionY && std::abs (value - upDown) < 1e-6)
-            return (int) getGestureHand (id);
+            return (int)getGestureHand (id);
     return 0;
 }
 } // namespace
@@ -106,14 +106,14 @@ TEST_F (LeapHandlerTest, HandsTakeSlotsByDexterityModeAndActiveHands)
     const auto R = Leap::Hand::sideRight;
 
     const Case cases[] = {
-        { "side: left of centre", 2, 0, { { -50, R, 1 } } },
-        { "side: centre counts as right", 2, 0, { { 0, L, 2 } } },
-        { "first seen is left", 3, 0, { { 50, R, 1 }, { -50, L, 2 } } },
-        { "first seen is right", 4, 0, { { -50, L, 2 }, { 50, R, 1 } } },
-        { "smart follows the device's classification", 1, 0, { { 50, L, 1 }, { -50, R, 2 } } },
-        { "unknown mode acts as smart", 7, 0, { { 50, L, 1 } } },
-        { "only left: second hand stays out", 2, 1, { { 50, R, 1 }, { -50, L, 0 } } },
-        { "only right", 2, 2, { { -50, L, 2 }, { 50, R, 0 } } },
+        {"side: left of centre", 2, 0, {{-50, R, 1}}},
+        {"side: centre counts as right", 2, 0, {{0, L, 2}}},
+        {"first seen is left", 3, 0, {{50, R, 1}, {-50, L, 2}}},
+        {"first seen is right", 4, 0, {{-50, L, 2}, {50, R, 1}}},
+        {"smart follows the device's classification", 1, 0, {{50, L, 1}, {-50, R, 2}}},
+        {"unknown mode acts as smart", 7, 0, {{50, L, 1}}},
+        {"only left: second hand stays out", 2, 1, {{50, R, 1}, {-50, L, 0}}},
+        {"only right", 2, 2, {{-50, L, 2}, {50, R, 0}}},
     };
 
     for (const auto& c : cases)
@@ -131,11 +131,11 @@ TEST_F (LeapHandlerTest, HandsTakeSlotsByDexterityModeAndActiveHands)
         for (size_t i = 0; i < c.arrivals.size(); ++i)
         {
             HandShape shape;
-            shape.id = (std::int32_t) i + 1;
-            shape.palm = { c.arrivals[i].x, 130.0f + 60.0f * (float) i, 0.0f };
+            shape.id = (std::int32_t)i + 1;
+            shape.palm = {c.arrivals[i].x, 130.0f + 60.0f * (float)i, 0.0f};
             shape.side = c.arrivals[i].side;
             inView.push_back (shape);
-            handler.getController().injectFrame (makeFrame (10000 * (std::int64_t) i, inView));
+            handler.getController().injectFrame (makeFrame (10000 * (std::int64_t)i, inView));
             q.processPending();
         }
 
@@ -147,7 +147,7 @@ TEST_F (LeapHandlerTest, HandsTakeSlotsByDexterityModeAndActiveHands)
         const auto values = valuesOf (last);
 
         for (size_t i = 0; i < c.arrivals.size(); ++i)
-            EXPECT_EQ (slotShowing (values, (30.0 + 60.0 * (double) i) / 300.0), c.arrivals[i].expectedSlot)
+            EXPECT_EQ (slotShowing (values, (30.0 + 60.0 * (double)i) / 300.0), c.arrivals[i].expectedSlot)
                 << c.what << ", hand " << i + 1;
     }
 }
@@ -155,8 +155,8 @@ TEST_F (LeapHandlerTest, HandsTakeSlotsByDexterityModeAndActiveHands)
 TEST_F (LeapHandlerTest, PositionIsNormalisedInsideTheSlotBoundaries)
 {
     HandShape hand;
-    hand.palm = { -150.0f, 250.0f, 50.0f };
-    auto values = valuesOf (play (0, { hand }));
+    hand.palm = {-150.0f, 250.0f, 50.0f};
+    auto values = valuesOf (play (0, {hand}));
     EXPECT_DOUBLE_EQ (values[0x211], 0.75);
     EXPECT_DOUBLE_EQ (values[0x311], 0.5);
     EXPECT_DOUBLE_EQ (values[0x411], -0.5);
@@ -168,7 +168,7 @@ TEST_F (LeapHandlerTest, PositionIsNormalisedInsideTheSlotBoundaries)
     q.processPending();
     LeapHandler rightOnly (&q, nullptr);
     rightOnly.setActiveHands (2);
-    rightOnly.getController().injectFrame (makeFrame (0, { hand }));
+    rightOnly.getController().injectFrame (makeFrame (0, {hand}));
     q.processPending();
 
     values = valuesOf (rightLog.get());
@@ -180,17 +180,17 @@ TEST_F (LeapHandlerTest, PositionIsNormalisedInsideTheSlotBoundaries)
 TEST_F (LeapHandlerTest, FirstFrameGivesEveryKindInOrderAndMovementFollowsTheHand)
 {
     HandShape hand;
-    const auto first = play (0, { hand });
+    const auto first = play (0, {hand});
     Lines ids;
     for (const auto& line : first)
         ids.push_back (line.substr (0, line.find (' ', 2)));
-    EXPECT_EQ (ids, (Lines { "p 111", "p 211", "p 311", "p 411", "p 511", "p 611", "p 711", "p 811", "p 911", "p a11" }));
+    EXPECT_EQ (ids, (Lines{"p 111", "p 211", "p 311", "p 411", "p 511", "p 611", "p 711", "p 811", "p 911", "p a11"}));
     EXPECT_EQ (valuesOf (first)[0x511], 0.0);
     EXPECT_EQ (valuesOf (first)[0x611], 0.0);
     EXPECT_EQ (valuesOf (first)[0x711], 0.0);
 
     hand.palm = hand.palm + Leap::Vector (20.0f, 30.0f, 10.0f);
-    const auto moved = valuesOf (play (10000, { hand }));
+    const auto moved = valuesOf (play (10000, {hand}));
     EXPECT_NEAR (moved.at (0x511), -0.1, 1e-6); // left hand: moving right is inwards
     EXPECT_NEAR (moved.at (0x611), 0.1, 1e-6);
     EXPECT_NEAR (moved.at (0x711), -0.1, 1e-6);
@@ -199,18 +199,18 @@ TEST_F (LeapHandlerTest, FirstFrameGivesEveryKindInOrderAndMovementFollowsTheHan
 TEST_F (LeapHandlerTest, HandOutsideBoundariesTakesNoFreeSlotButKeepsATakenOne)
 {
     HandShape high;
-    high.palm = { -100.0f, 450.0f, 0.0f };
-    EXPECT_TRUE (play (0, { high }).empty());
+    high.palm = {-100.0f, 450.0f, 0.0f};
+    EXPECT_TRUE (play (0, {high}).empty());
 
     HandShape wide;
-    wide.palm = { -201.0f, 250.0f, 0.0f };
-    EXPECT_TRUE (play (10000, { wide }).empty());
+    wide.palm = {-201.0f, 250.0f, 0.0f};
+    EXPECT_TRUE (play (10000, {wide}).empty());
 
     HandShape hand;
     hand.id = 5;
-    ASSERT_FALSE (play (20000, { hand }).empty());
-    hand.palm = { -300.0f, 450.0f, 0.0f };
-    const auto values = valuesOf (play (30000, { hand }));
+    ASSERT_FALSE (play (20000, {hand}).empty());
+    hand.palm = {-300.0f, 450.0f, 0.0f};
+    const auto values = valuesOf (play (30000, {hand}));
     EXPECT_DOUBLE_EQ (values.at (0x211), 1.5);
     EXPECT_NEAR (values.at (0x311), 350.0 / 300.0, 1e-7);
 }
@@ -218,19 +218,19 @@ TEST_F (LeapHandlerTest, HandOutsideBoundariesTakesNoFreeSlotButKeepsATakenOne)
 TEST_F (LeapHandlerTest, LostHandGivesThreeLostGesturesAndTheNextHandStartsFresh)
 {
     HandShape hand;
-    play (0, { hand });
-    play (10000, { hand });
+    play (0, {hand});
+    play (10000, {hand});
     EXPECT_TRUE (play (Leap::Frame()).empty()); // an invalid frame loses nothing
 
-    EXPECT_EQ (play (30000, {}), (Lines { "p 111 0", "p 121 0", "p 101 0" }));
+    EXPECT_EQ (play (30000, {}), (Lines{"p 111 0", "p 121 0", "p 101 0"}));
     EXPECT_TRUE (play (40000, {}).empty());
 
     // A closed hand elsewhere: its pose is its own at once, its movement starts at zero.
     HandShape next;
     next.id = 2;
     next.open = false;
-    next.palm = { -50.0f, 300.0f, 20.0f };
-    const auto lines = play (50000, { next });
+    next.palm = {-50.0f, 300.0f, 20.0f};
+    const auto lines = play (50000, {next});
     ASSERT_FALSE (lines.empty());
     EXPECT_EQ (lines.front(), "p 121 1");
     const auto values = valuesOf (lines);
@@ -242,12 +242,12 @@ TEST_F (LeapHandlerTest, LostHandGivesThreeLostGesturesAndTheNextHandStartsFresh
 TEST_F (LeapHandlerTest, PoseChangesOnlyWhenFilteredAndFlatAndCentral)
 {
     HandShape hand;
-    play (0, { hand });
+    play (0, {hand});
 
     // Default length 4: one closed frame is not enough, the second is.
     hand.open = false;
-    EXPECT_EQ (play (10000, { hand }).front(), "p 111 1");
-    const auto second = play (20000, { hand });
+    EXPECT_EQ (play (10000, {hand}).front(), "p 111 1");
+    const auto second = play (20000, {hand});
     ASSERT_GE (second.size(), 3u);
     EXPECT_EQ (second[0], "p 111 1");
     EXPECT_EQ (second[1], "p 121 1");
@@ -257,19 +257,19 @@ TEST_F (LeapHandlerTest, PoseChangesOnlyWhenFilteredAndFlatAndCentral)
     leap.setOpennessDetection (1);
     hand.open = true;
     hand.roll = 1.5f;
-    const auto sideways = play (30000, { hand });
+    const auto sideways = play (30000, {hand});
     EXPECT_EQ (sideways.size(), 10u);
     EXPECT_EQ (sideways.front(), "p 121 1");
 
     hand.roll = 0.2f;
-    const auto flat = play (40000, { hand });
+    const auto flat = play (40000, {hand});
     ASSERT_GE (flat.size(), 2u);
     EXPECT_EQ (flat[1], "p 111 1");
 
     // Palm up counts as flat too.
     hand.open = false;
     hand.roll = 3.1f;
-    EXPECT_EQ (play (50000, { hand })[1], "p 121 1");
+    EXPECT_EQ (play (50000, {hand})[1], "p 121 1");
 }
 
 TEST (OpennessFilter, AveragesCodesWithHalvesRoundedUp)
@@ -282,13 +282,11 @@ TEST (OpennessFilter, AveragesCodesWithHalvesRoundedUp)
         int expected;
     };
     const Case cases[] = {
-        { 4, 0, { 0x20 }, 0x10 },                         // a single closed code reads open
-        { 4, 0x10, { 0x20, 0x20 }, 0x20 },                // two of each reads closed
-        { 4, 0x10, { 0x20 }, 0x10 },
-        { 3, 0x20, { 0x10, 0x10 }, 0x10 },
-        { 1, 0x10, { 0x20 }, 0x20 },
-        { 4, 0x20, { 0x10, 0x10, 0x10, 0x10, 0x20 }, 0x10 }, // the oldest is overwritten
-        { 0, 0x10, { 0x20 }, 0x20 },                      // length clamped to 1
+        {4, 0, {0x20}, 0x10},          // a single closed code reads open
+        {4, 0x10, {0x20, 0x20}, 0x20}, // two of each reads closed
+        {4, 0x10, {0x20}, 0x10},       {3, 0x20, {0x10, 0x10}, 0x10},
+        {1, 0x10, {0x20}, 0x20},       {4, 0x20, {0x10, 0x10, 0x10, 0x10, 0x20}, 0x10}, // the oldest is overwritten
+        {0, 0x10, {0x20}, 0x20},                                                        // length clamped to 1
     };
 
     for (const auto& c : cases)
@@ -310,24 +308,25 @@ TEST (OpennessFilter, AveragesCodesWithHalvesRoundedUp)
 
 TEST_F (LeapHandlerTest, SwipesEndingWithinHalfASecondCountOnce)
 {
-    const auto swipeEndingAt = [this] (std::int32_t id, std::int64_t end, Leap::Vector d = { 1, 0, 0 }) {
-        play (end - 100000, {}, { swipe (id, State::STATE_START, d) });
-        play (end - 50000, {}, { swipe (id, State::STATE_UPDATE, d) });
-        return play (end, {}, { swipe (id, State::STATE_STOP, d) });
+    const auto swipeEndingAt = [this] (std::int32_t id, std::int64_t end, Leap::Vector d = {1, 0, 0})
+    {
+        play (end - 100000, {}, {swipe (id, State::STATE_START, d)});
+        play (end - 50000, {}, {swipe (id, State::STATE_UPDATE, d)});
+        return play (end, {}, {swipe (id, State::STATE_STOP, d)});
     };
 
-    EXPECT_EQ (swipeEndingAt (1, 1000000), (Lines { "swipe 40" }));
+    EXPECT_EQ (swipeEndingAt (1, 1000000), (Lines{"swipe 40"}));
     EXPECT_TRUE (swipeEndingAt (2, 1400000).empty());
-    EXPECT_EQ (swipeEndingAt (3, 2000000, { -1, 0.2f, 0.1f }), (Lines { "swipe 30" }));
+    EXPECT_EQ (swipeEndingAt (3, 2000000, {-1, 0.2f, 0.1f}), (Lines{"swipe 30"}));
 
     // A vertical swipe reports nothing but still blocks the next one.
-    EXPECT_TRUE (swipeEndingAt (4, 3000000, { 0.1f, 1, 0 }).empty());
+    EXPECT_TRUE (swipeEndingAt (4, 3000000, {0.1f, 1, 0}).empty());
     EXPECT_TRUE (swipeEndingAt (5, 3400000).empty());
-    EXPECT_EQ (swipeEndingAt (6, 4000000), (Lines { "swipe 40" }));
+    EXPECT_EQ (swipeEndingAt (6, 4000000), (Lines{"swipe 40"}));
 
     // Swipes leaning forward are not horizontal.
-    EXPECT_TRUE (swipeEndingAt (7, 5000000, { 1, 0.2f, 1.2f }).empty());
-    EXPECT_TRUE (swipeEndingAt (8, 6000000, { 0.3f, 0, 1 }).empty());
+    EXPECT_TRUE (swipeEndingAt (7, 5000000, {1, 0.2f, 1.2f}).empty());
+    EXPECT_TRUE (swipeEndingAt (8, 6000000, {0.3f, 0, 1}).empty());
 }
 
 TEST_F (LeapHandlerTest, BoundarySettersClampAndAZeroSpanGivesZero)
@@ -342,21 +341,18 @@ TEST_F (LeapHandlerTest, BoundarySettersClampAndAZeroSpanGivesZero)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        { 1, LeapHandler::axisY, 50, 20, { 100, 100, 0 } },
-        { 2, LeapHandler::axisY, 150, 380, { 150, 380, 230 } },
-        { 1, LeapHandler::axisX, -10, 300, { 0, 300, 300 } },
-        { 2, LeapHandler::axisRoll, 1, 0.5, { 1, 1, 0 } },
-        { 1, LeapHandler::axisZ, nan, 50, { 0, 50, 50 } },
-        { 2, LeapHandler::axisPitch, 0.2, inf, { 0.2, 0.2, 0 } },
+        {1, LeapHandler::axisY, 50, 20, {100, 100, 0}},   {2, LeapHandler::axisY, 150, 380, {150, 380, 230}},
+        {1, LeapHandler::axisX, -10, 300, {0, 300, 300}}, {2, LeapHandler::axisRoll, 1, 0.5, {1, 1, 0}},
+        {1, LeapHandler::axisZ, nan, 50, {0, 50, 50}},    {2, LeapHandler::axisPitch, 0.2, inf, {0.2, 0.2, 0}},
     };
 
     using Setter = void (LeapHandler::*) (double, double);
-    const Setter left[] = { &LeapHandler::setLeftXRange, &LeapHandler::setLeftYRange, &LeapHandler::setLeftZRange,
-                            &LeapHandler::setLeftPitchRange, &LeapHandler::setLeftRollRange,
-                            &LeapHandler::setLeftYawRange };
-    const Setter right[] = { &LeapHandler::setRightXRange, &LeapHandler::setRightYRange,
-                             &LeapHandler::setRightZRange, &LeapHandler::setRightPitchRange,
-                             &LeapHandler::setRightRollRange, &LeapHandler::setRightYawRange };
+    const Setter left[] = {&LeapHandler::setLeftXRange,    &LeapHandler::setLeftYRange,
+                           &LeapHandler::setLeftZRange,    &LeapHandler::setLeftPitchRange,
+                           &LeapHandler::setLeftRollRange, &LeapHandler::setLeftYawRange};
+    const Setter right[] = {&LeapHandler::setRightXRange,    &LeapHandler::setRightYRange,
+                            &LeapHandler::setRightZRange,    &LeapHandler::setRightPitchRange,
+                            &LeapHandler::setRightRollRange, &LeapHandler::setRightYawRange};
 
     for (const auto& c : cases)
     {
@@ -370,11 +366,11 @@ TEST_F (LeapHandlerTest, BoundarySettersClampAndAZeroSpanGivesZero)
     leap.setLeftYRange (50, 20);
     leap.setLeftXRange (0, 0);
     HandShape hand;
-    hand.palm = { 0.0f, 100.0f, 0.0f }; // a zero span is entered only at its minimum
-    auto values = valuesOf (play (0, { hand }));
+    hand.palm = {0.0f, 100.0f, 0.0f}; // a zero span is entered only at its minimum
+    auto values = valuesOf (play (0, {hand}));
     ASSERT_EQ (values.count (0x311), 1u);
-    hand.palm = { -50.0f, 300.0f, 0.0f }; // now far past both zero spans
-    values = valuesOf (play (10000, { hand }));
+    hand.palm = {-50.0f, 300.0f, 0.0f}; // now far past both zero spans
+    values = valuesOf (play (10000, {hand}));
     EXPECT_EQ (values[0x311], 0.0);
     EXPECT_EQ (values[0x211], 0.0);
     EXPECT_EQ (values[0x511], 0.0);
@@ -389,23 +385,23 @@ TEST_F (LeapHandlerTest, HandWithNonFiniteValuesIsInvalidForTheFrame)
     good.id = 1;
     HandShape bad;
     bad.id = 2;
-    bad.palm = { 50.0f, nan, 0.0f };
+    bad.palm = {50.0f, nan, 0.0f};
     bad.side = Leap::Hand::sideRight;
 
-    const auto lines = play (0, { bad, good });
+    const auto lines = play (0, {bad, good});
     for (const auto& line : lines)
         EXPECT_EQ (line.find ("nan"), std::string::npos) << line;
     EXPECT_EQ (lines.size(), 10u); // only the good hand
 
     // The good hand going bad counts as gone for that frame.
-    good.direction = { 0.0f, inf, -1.0f };
-    EXPECT_EQ (play (10000, { good }), (Lines { "p 111 0", "p 121 0", "p 101 0" }));
+    good.direction = {0.0f, inf, -1.0f};
+    EXPECT_EQ (play (10000, {good}), (Lines{"p 111 0", "p 121 0", "p 101 0"}));
 
     HandShape huge;
     huge.id = 3;
-    huge.palm = { -1.0e30f, 250.0f, 0.0f };
+    huge.palm = {-1.0e30f, 250.0f, 0.0f};
     leap.setActiveHands (1);
-    EXPECT_TRUE (play (20000, { huge }).empty());
+    EXPECT_TRUE (play (20000, {huge}).empty());
 }
 
 TEST_F (LeapHandlerTest, ConnectionChangesReachListenersLastAddedFirst)
@@ -429,8 +425,8 @@ TEST_F (LeapHandlerTest, ConnectionChangesReachListenersLastAddedFirst)
     leap.removeControllerStateListener (&second);
     leap.getController().injectConnection (true);
 
-    const Lines expected = { "first off", "second off", "second off", "second on", "first on",
-                             "second off", "first off", "first on" };
+    const Lines expected = {"first off", "second off", "second off", "second on",
+                            "first on",  "second off", "first off",  "first on"};
     EXPECT_EQ (states.get(), expected);
     leap.removeControllerStateListener (&first);
 }
@@ -464,10 +460,10 @@ TEST_F (LeapHandlerTest, ConnectingConfiguresSwipesAndSavesOnlyWhenBothValuesTak
 TEST_F (LeapHandlerTest, StoppedHandlerIgnoresFrames)
 {
     HandShape hand;
-    play (0, { hand });
+    play (0, {hand});
     leap.stop();
     EXPECT_TRUE (play (10000, {}).empty());
-    EXPECT_TRUE (play (20000, { hand }).empty());
+    EXPECT_TRUE (play (20000, {hand}).empty());
 }
 
 TEST_F (LeapHandlerTest, SyntheticPerformanceShowsBothHandsInBothPosesAndSwipes)
@@ -492,7 +488,7 @@ TEST_F (LeapHandlerTest, SyntheticPerformanceShowsBothHandsInBothPosesAndSwipes)
             (event.kind == Leap::SourceEvent::Kind::connect ? connects : disconnects)++;
     }
 
-    for (const char* expected : { "p 111", "p 121", "p 112", "p 122", "p 511", "p a22", "swipe 30", "swipe 40" })
+    for (const char* expected : {"p 111", "p 121", "p 112", "p 122", "p 511", "p a22", "swipe 30", "swipe 40"})
         EXPECT_EQ (seen.count (expected), 1u) << expected;
     EXPECT_EQ (seen.count ("p 101 0") + seen.count ("p 102 0"), 2u);
     EXPECT_EQ (connects, 2);

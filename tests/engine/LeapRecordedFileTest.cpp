@@ -57,7 +57,7 @@ TEST (LeapRecordedFile, ReplaysToTheRecordedGestureStream)
     queue.addProcessor (&recorder);
     queue.setDisplay (&display);
     queue.processPending();
-    AccessPoints::setSwipeHook ([&log] (int d) { log.add ("swipe " + hexId ((GestureId) d)); });
+    AccessPoints::setSwipeHook ([&log] (int d) { log.add ("swipe " + hexId ((GestureId)d)); });
 
     StateLog states (log);
     {

@@ -241,22 +241,26 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     thread.Initialize (&handler, "reader", nullptr);
     thread.SetPeriod (0);
 
-    const int tasksBefore = countTasks();
-    thread.Start();
-    ASSERT_TRUE (handler.waitFor ("poststop", 1));
-    const int mappingsAfterFirstRun = countMappings();
+    int runs = 0;
+    const auto selfStoppingRuns = [&] (int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            handler.idles = 0;
+            thread.Start();
+            ASSERT_TRUE (handler.waitFor ("poststop", ++runs));
+        }
+    };
 
-    for (int i = 2; i <= 60; ++i)
-    {
-        handler.idles = 0;
-        handler.stopAfterIdles = 1;
-        thread.Start();
-        ASSERT_TRUE (handler.waitFor ("poststop", i));
-    }
+    const int tasksBefore = countTasks();
+    // Warm-up: the allocator (and a sanitizer's runtime) settle their own mappings.
+    selfStoppingRuns (20);
+    const int mappingsBefore = countMappings();
+    selfStoppingRuns (60);
     thread.Stop(); // already stopping by itself: a no-op
 
-    // Each leaked run would keep a stack and its guard page mapped.
-    EXPECT_LT (countMappings() - mappingsAfterFirstRun, 20);
+    // Each leaked run would keep a stack and its guard page mapped: about 120
+    // more for 60 runs; a sanitizer's runtime adds a few of its own.
+    EXPECT_LT (countMappings() - mappingsBefore, 60);
     EXPECT_LE (countTasks(), tasksBefore + 1);
 }
 
@@ -307,6 +311,9 @@ TEST (MACThread, SuspendAndResumeOnlyChangeTheState)
     EXPECT_EQ (thread.GetPriority(), 7u);
     thread.Start();
     ASSERT_TRUE (handler.waitFor ("start"));
+    // The state turns to running only once OnStart has returned.
+    while (thread.GetState() != CThread::kRunning)
+        std::this_thread::yield();
     thread.Suspend();
     EXPECT_EQ (thread.GetState(), CThread::kSuspended);
     thread.Resume();

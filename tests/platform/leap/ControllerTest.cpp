@@ -52,8 +52,8 @@ public:
     }
 
     std::function<void()> duringFrame;
-    std::atomic<int> inside { 0 };
-    std::atomic<bool> overlapped { false };
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
 
 private:
     void record (std::string name)
@@ -109,9 +109,9 @@ TEST (Controller, InjectedEventsRunOnTheCallingThread)
     controller.injectFrame (emptyFrame (43));
     EXPECT_FALSE (controller.removeListener (listener));
 
-    const std::vector<std::string> expected = { "init", "connect", "frame 42", "disconnect", "exit" };
+    const std::vector<std::string> expected = {"init", "connect", "frame 42", "disconnect", "exit"};
     EXPECT_EQ (listener.calls(), expected);
-    EXPECT_EQ (listener.threads(), (std::set<std::thread::id> { std::this_thread::get_id() }));
+    EXPECT_EQ (listener.threads(), (std::set<std::thread::id>{std::this_thread::get_id()}));
 }
 
 TEST (Controller, RecordedFilePlaysInOrderOnOneDeviceThread)
@@ -128,12 +128,10 @@ TEST (Controller, RecordedFilePlaysInOrderOnOneDeviceThread)
         controller.removeListener (listener);
     }
 
-    // The init may come before or after the connect, as in a real start-up.
-    auto calls = listener.calls();
-    calls.erase (std::remove (calls.begin(), calls.end(), "init"), calls.end());
-    const std::vector<std::string> expected = { "connect", "frame 1000", "frame 3000", "frame 5000", "disconnect",
-                                                "exit" };
-    EXPECT_EQ (calls, expected); // the frame after the disconnect is not delivered
+    // The frame after the disconnect is not delivered.
+    const std::vector<std::string> expected = {"init",       "connect",    "frame 1000", "frame 3000",
+                                               "frame 5000", "disconnect", "exit"};
+    EXPECT_EQ (listener.calls(), expected);
     EXPECT_EQ (listener.threads().count (std::this_thread::get_id()), 1u); // only onExit
     EXPECT_EQ (listener.threads().size(), 2u);
     EXPECT_FALSE (listener.overlapped);
@@ -168,10 +166,12 @@ TEST (Controller, ListenerMayRemoveItselfFromItsOwnCallback)
     listener.duringFrame = [&] { controller.removeListener (listener); };
     controller.addListener (listener);
 
-    ASSERT_TRUE (waitFor ([&] {
-        const auto calls = listener.calls();
-        return ! calls.empty() && calls.back() == "exit";
-    }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            const auto calls = listener.calls();
+            return ! calls.empty() && calls.back() == "exit";
+        }));
     const auto calls = listener.count();
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_EQ (listener.count(), calls);
@@ -182,10 +182,10 @@ TEST (Controller, ListenerListIsBounded)
     Controller controller (nullptr);
     std::vector<RecordingListener> listeners (Controller::maxListeners + 1);
     for (int i = 0; i < Controller::maxListeners; ++i)
-        EXPECT_TRUE (controller.addListener (listeners[(size_t) i]));
+        EXPECT_TRUE (controller.addListener (listeners[(size_t)i]));
     EXPECT_FALSE (controller.addListener (listeners.back()));
     for (int i = 0; i < Controller::maxListeners; ++i)
-        controller.removeListener (listeners[(size_t) i]);
+        controller.removeListener (listeners[(size_t)i]);
 }
 
 TEST (SyntheticPerformance, PlaysAboutHundredTenFramesASecondAndDropsOutOncePerCycle)

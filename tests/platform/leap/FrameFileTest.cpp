@@ -14,13 +14,13 @@ TEST (FrameFile, ReadsEveryEventKindWithTimesFromTheFirstEvent)
     const auto file = FrameFile::parseText (std::string ("# a recording\n"
                                                          "connect 1000\n"
                                                          "\n"
-                                                         "frame 1000 1 ")
-                                            + goodHand
-                                            + " 1 3 stop -1 0 0\n"
-                                              "   # indented comment\n"
-                                              "invalid 2000\n"
-                                              "frame 2000 0 0\n"
-                                              "disconnect 9000\n");
+                                                         "frame 1000 1 ") +
+                                            goodHand +
+                                            " 1 3 stop -1 0 0\n"
+                                            "   # indented comment\n"
+                                            "invalid 2000\n"
+                                            "frame 2000 0 0\n"
+                                            "disconnect 9000\n");
 
     EXPECT_TRUE (file.getProblems().empty());
     const auto& events = file.getEvents();
@@ -61,27 +61,27 @@ TEST (FrameFile, BadLineIsReportedWithItsNumberAndSkipped)
     };
     const std::string hand = goodHand;
     const Case cases[] = {
-        { "jump 1500", "unknown event" },
-        { "frame", "missing time" },
-        { "frame -1 0 0", "bad time" },
-        { "frame 500 0 0", "time goes backwards" },
-        { "frame 1500x 0 0", "bad time" },
-        { "frame 1500 1 7 L nan 250 50 0 0 -1 0 -1 0 0 0", "bad palm position" },
-        { "frame 1500 1 7 L inf 250 50 0 0 -1 0 -1 0 0 0", "bad palm position" },
-        { "frame 1500 1 7 L 1e6 250 50 0 0 -1 0 -1 0 0 0", "bad palm position" },
-        { "frame 1500 1 7 L 0 250 50 0 0 -1 0 -1", "missing palm normal" },
-        { "frame 1500 1 7 L 0 250 50 0 0 -1 0 -1 0 0", "missing swipe count" },
-        { "frame 1500 5 0", "bad hand count" },
-        { "frame 1500 1 7 L 0 250 50 0 0 -1 0 -1 0 6 0", "bad finger count" },
-        { "frame 1500 1 7 L 0 250 50 0 0 -1 0 -1 0 1 5 0 0 -1 0", "bad finger type" },
-        { "frame 1500 1 7 X 0 250 50 0 0 -1 0 -1 0 0 0", "bad hand side" },
-        { "frame 1500 1 2147483648 L 0 250 50 0 0 -1 0 -1 0 0 0", "bad hand id" },
-        { "frame 1500 0 1 3 sideways 1 0 0", "bad swipe state" },
-        { "frame 1500 0 5", "bad swipe count" },
-        { "frame 1500 0 1 3 stop 1 0", "missing swipe direction" },
-        { "frame 1500 1 " + hand + " 0 extra", "unexpected text" },
-        { "connect 1500 1", "unexpected text" },
-        { "frame 1500 0 0 " + std::string (5000, ' '), "line too long" },
+        {"jump 1500", "unknown event"},
+        {"frame", "missing time"},
+        {"frame -1 0 0", "bad time"},
+        {"frame 500 0 0", "time goes backwards"},
+        {"frame 1500x 0 0", "bad time"},
+        {"frame 1500 1 7 L nan 250 50 0 0 -1 0 -1 0 0 0", "bad palm position"},
+        {"frame 1500 1 7 L inf 250 50 0 0 -1 0 -1 0 0 0", "bad palm position"},
+        {"frame 1500 1 7 L 1e6 250 50 0 0 -1 0 -1 0 0 0", "bad palm position"},
+        {"frame 1500 1 7 L 0 250 50 0 0 -1 0 -1", "missing palm normal"},
+        {"frame 1500 1 7 L 0 250 50 0 0 -1 0 -1 0 0", "missing swipe count"},
+        {"frame 1500 5 0", "bad hand count"},
+        {"frame 1500 1 7 L 0 250 50 0 0 -1 0 -1 0 6 0", "bad finger count"},
+        {"frame 1500 1 7 L 0 250 50 0 0 -1 0 -1 0 1 5 0 0 -1 0", "bad finger type"},
+        {"frame 1500 1 7 X 0 250 50 0 0 -1 0 -1 0 0 0", "bad hand side"},
+        {"frame 1500 1 2147483648 L 0 250 50 0 0 -1 0 -1 0 0 0", "bad hand id"},
+        {"frame 1500 0 1 3 sideways 1 0 0", "bad swipe state"},
+        {"frame 1500 0 5", "bad swipe count"},
+        {"frame 1500 0 1 3 stop 1 0", "missing swipe direction"},
+        {"frame 1500 1 " + hand + " 0 extra", "unexpected text"},
+        {"connect 1500 1", "unexpected text"},
+        {"frame 1500 0 0 " + std::string (5000, ' '), "line too long"},
     };
 
     for (const auto& c : cases)
