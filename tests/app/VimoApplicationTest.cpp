@@ -390,6 +390,33 @@ TEST_F (ApplicationTest, viewCommandsToggleTheWindowAndItsTicks)
     EXPECT_FALSE (app->perform (unknown));
 }
 
+TEST_F (ApplicationTest, saveUndoAndRedoFollowTheDocumentAndTheTitleMarksChanges)
+{
+    start();
+    auto isActive = [&] (juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        app->getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+    auto* document = app->getDocument();
+    EXPECT_FALSE (isActive (CommandIDs::saveDocument));
+    EXPECT_FALSE (isActive (CommandIDs::undo));
+
+    document->setOscPath (0x211, "/moved");
+    EXPECT_TRUE (isActive (CommandIDs::saveDocument));
+    EXPECT_TRUE (isActive (CommandIDs::undo));
+    EXPECT_FALSE (isActive (CommandIDs::redo));
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getMainWindow()->getName() == "VIMO - Untitled *"; }))
+        << app->getMainWindow()->getName();
+
+    EXPECT_TRUE (invoke (CommandIDs::undo));
+    EXPECT_EQ (document->getOscPath (0x211), getDefaultOscPath (0x211));
+    EXPECT_TRUE (isActive (CommandIDs::redo));
+    EXPECT_TRUE (invoke (CommandIDs::redo));
+    EXPECT_EQ (document->getOscPath (0x211), "/moved");
+}
+
 TEST_F (ApplicationTest, fullScreenKeepsTheWindowedStateAndGreysShowWindow)
 {
     start();
