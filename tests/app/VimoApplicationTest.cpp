@@ -5,6 +5,7 @@
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
 #include "engine/GestureProcessor.h"
+#include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
 #include "tests/app/DisplayGuard.h"
@@ -323,6 +324,36 @@ TEST_F (ApplicationTest, replacingTheDocumentWaitsForReadersAndNeverFreesOneInUs
     reader.join();
     EXPECT_GT (reads.load(), 0);
     EXPECT_NE (app->getDocument(), nullptr);
+}
+
+TEST_F (ApplicationTest, anOscSetupFailureShowsItsBoxOnTheMessageThread)
+{
+    start();
+    auto* document = app->getDocument();
+    ASSERT_NE (document, nullptr);
+    document->setOscHostname ("127.0.0.1");
+    document->setOscEnabled (true);
+    document->setOscPortNumber (70000);
+    GestureConfig config (handLeft, opennessOpen, gesturePositionX);
+    config.channel = GestureConfig::oscChannel;
+    document->gestureConfigChanged (config);
+    vimo::test::pumpMessages (20);
+
+    std::thread gestureThread ([this] { app->getOscOutputPort()->processGesture (0x211, 0.5); });
+    gestureThread.join();
+
+    juce::String title;
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil (
+        [&]
+        {
+            if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            {
+                title = modal->getName();
+                modal->exitModalState (0);
+            }
+            return title.isNotEmpty();
+        }));
+    EXPECT_EQ (title, "OSC client setup failed");
 }
 
 TEST_F (ApplicationTest, swipesPageTheQuickStartOnlyWhileItShows)
