@@ -24,7 +24,8 @@ public:
     CControllerAssignment() noexcept = default;
     CControllerAssignment (std::uint32_t assignmentKind, std::uint16_t parameterNumber, std::uint16_t parameterIndex,
                            std::uint32_t available, std::uint16_t down, std::uint16_t up) noexcept
-        : kind (assignmentKind), number (parameterNumber), index (parameterIndex), availableValues (available), valueDown (down), valueUp (up)
+        : kind (assignmentKind), number (parameterNumber), index (parameterIndex), availableValues (available),
+          valueDown (down), valueUp (up)
     {
     }
 
@@ -37,8 +38,8 @@ public:
 
     bool operator== (const CControllerAssignment& other) const noexcept
     {
-        return kind == other.kind && number == other.number && index == other.index && availableValues == other.availableValues
-               && valueDown == other.valueDown && valueUp == other.valueUp;
+        return kind == other.kind && number == other.number && index == other.index &&
+               availableValues == other.availableValues && valueDown == other.valueDown && valueUp == other.valueUp;
     }
     bool operator!= (const CControllerAssignment& other) const noexcept { return ! (*this == other); }
 

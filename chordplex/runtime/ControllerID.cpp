@@ -32,7 +32,8 @@ bool ControllerID::Deserialize (CPG::CWireReader& reader) noexcept
 UTF8String ControllerID::ToText() const
 {
     char text[32];
-    std::snprintf (text, sizeof text, "[0x%04x,0x%04x,0x%04x]", (unsigned) outputNumber, (unsigned) kind, (unsigned) index);
+    std::snprintf (text, sizeof text, "[0x%04x,0x%04x,0x%04x]", (unsigned)outputNumber, (unsigned)kind,
+                   (unsigned)index);
     return UTF8String (text);
 }
 

@@ -39,7 +39,7 @@ public:
     // outputNumber | kind << 16 | index << 32 (48 bits).
     std::uint64_t GetPacked() const noexcept
     {
-        return (std::uint64_t) outputNumber | ((std::uint64_t) kind << 16) | ((std::uint64_t) index << 32);
+        return (std::uint64_t)outputNumber | ((std::uint64_t)kind << 16) | ((std::uint64_t)index << 32);
     }
 
     bool operator== (const ControllerID& other) const noexcept { return GetPacked() == other.GetPacked(); }

@@ -10,8 +10,7 @@ namespace CPNS
 
 namespace
 {
-template <typename T>
-int order (T a, T b) noexcept
+template <typename T> int order (T a, T b) noexcept
 {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -48,15 +47,17 @@ void DeviceID::SetRootPart (const DeviceID& other) noexcept
 UTF8String DeviceID::ToText() const
 {
     char text[48];
-    std::snprintf (text, sizeof text, "[0x%04x,0x%04x,0x%08x,0x%04x]", (unsigned) brandID, (unsigned) modelID, (unsigned) dupNumber, (unsigned) moduleID);
+    std::snprintf (text, sizeof text, "[0x%04x,0x%04x,0x%08x,0x%04x]", (unsigned)brandID, (unsigned)modelID,
+                   (unsigned)dupNumber, (unsigned)moduleID);
     return UTF8String (text);
 }
 
 bool DeviceID::Serialize (CPG::CWireWriter& writer) const noexcept
 {
     // The duplicate number travels as two words, low half first.
-    return writer.WriteU16 (brandID) && writer.WriteU16 (modelID) && writer.WriteU16 ((std::uint16_t) (dupNumber & 0xFFFF))
-           && writer.WriteU16 ((std::uint16_t) (dupNumber >> 16)) && writer.WriteU16 (moduleID);
+    return writer.WriteU16 (brandID) && writer.WriteU16 (modelID) &&
+           writer.WriteU16 ((std::uint16_t) (dupNumber & 0xFFFF)) &&
+           writer.WriteU16 ((std::uint16_t) (dupNumber >> 16)) && writer.WriteU16 (moduleID);
 }
 
 bool DeviceID::Deserialize (CPG::CWireReader& reader) noexcept
@@ -65,7 +66,7 @@ bool DeviceID::Deserialize (CPG::CWireReader& reader) noexcept
     for (auto& word : words)
         if (! reader.ReadU16 (word))
             return false;
-    *this = DeviceID (words[0], words[1], (std::uint32_t) words[2] | ((std::uint32_t) words[3] << 16), words[4]);
+    *this = DeviceID (words[0], words[1], (std::uint32_t)words[2] | ((std::uint32_t)words[3] << 16), words[4]);
     return true;
 }
 

@@ -28,10 +28,11 @@ public:
 
     bool operator== (const DeviceID& other) const noexcept
     {
-        return brandID == other.brandID && modelID == other.modelID && dupNumber == other.dupNumber && moduleID == other.moduleID;
+        return brandID == other.brandID && modelID == other.modelID && dupNumber == other.dupNumber &&
+               moduleID == other.moduleID;
     }
     bool operator!= (const DeviceID& other) const noexcept { return ! (*this == other); }
-    bool operator< (const DeviceID& other) const noexcept { return Compare (other) < 0; }
+    bool operator<(const DeviceID& other) const noexcept { return Compare (other) < 0; }
     bool operator> (const DeviceID& other) const noexcept { return Compare (other) > 0; }
 
     // Brand, model, duplicate number, module; -1, 0 or 1.
@@ -44,15 +45,21 @@ public:
     {
         return brandID == brand && modelID == model && dupNumber == dup;
     }
-    bool IsSameBrandModel (const DeviceID& other) const noexcept { return brandID == other.brandID && modelID == other.modelID; }
-    bool IsBrandModel (unsigned short brand, unsigned short model) const noexcept { return brandID == brand && modelID == model; }
+    bool IsSameBrandModel (const DeviceID& other) const noexcept
+    {
+        return brandID == other.brandID && modelID == other.modelID;
+    }
+    bool IsBrandModel (unsigned short brand, unsigned short model) const noexcept
+    {
+        return brandID == brand && modelID == model;
+    }
     bool HasBrandModelModule (unsigned short brand, unsigned short model, unsigned short module) const noexcept
     {
         return brandID == brand && modelID == model && moduleID == module;
     }
     bool IsRoot() const noexcept { return moduleID == 0; }
     bool IsNull() const noexcept { return brandID == 0 && modelID == 0 && dupNumber == 0 && moduleID == 0; }
-    std::uint32_t GetBrandModel() const noexcept { return ((std::uint32_t) brandID << 16) | modelID; }
+    std::uint32_t GetBrandModel() const noexcept { return ((std::uint32_t)brandID << 16) | modelID; }
 
     // Root part of another identity with module 0.
     void AssignRoot (const DeviceID& other) noexcept;

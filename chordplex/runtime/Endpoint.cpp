@@ -19,8 +19,9 @@ int Endpoint::Compare (const Endpoint& other) const noexcept
 UTF8String Endpoint::ToText() const
 {
     char text[64];
-    std::snprintf (text, sizeof text, "[0x%04x,0x%04x,0x%08x,0x%04x|0x%04x]%s", (unsigned) deviceID.brandID, (unsigned) deviceID.modelID,
-                   (unsigned) deviceID.dupNumber, (unsigned) deviceID.moduleID, (unsigned) inoutID, disabled ? "(Disabled)" : "");
+    std::snprintf (text, sizeof text, "[0x%04x,0x%04x,0x%08x,0x%04x|0x%04x]%s", (unsigned)deviceID.brandID,
+                   (unsigned)deviceID.modelID, (unsigned)deviceID.dupNumber, (unsigned)deviceID.moduleID,
+                   (unsigned)inoutID, disabled ? "(Disabled)" : "");
     return UTF8String (text);
 }
 

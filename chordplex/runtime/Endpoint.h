@@ -13,15 +13,19 @@ public:
     static constexpr std::size_t kWireSize = 12;
 
     Endpoint() noexcept = default;
-    Endpoint (unsigned short brand, unsigned short model, unsigned int dup, unsigned short module, unsigned short inout) noexcept
+    Endpoint (unsigned short brand, unsigned short model, unsigned int dup, unsigned short module,
+              unsigned short inout) noexcept
         : deviceID (brand, model, dup, module), inoutID (inout)
     {
     }
     Endpoint (const DeviceID& device, unsigned short inout) noexcept : deviceID (device), inoutID (inout) {}
 
-    bool operator== (const Endpoint& other) const noexcept { return deviceID == other.deviceID && inoutID == other.inoutID; }
+    bool operator== (const Endpoint& other) const noexcept
+    {
+        return deviceID == other.deviceID && inoutID == other.inoutID;
+    }
     bool operator!= (const Endpoint& other) const noexcept { return ! (*this == other); }
-    bool operator< (const Endpoint& other) const noexcept { return Compare (other) < 0; }
+    bool operator<(const Endpoint& other) const noexcept { return Compare (other) < 0; }
     bool operator> (const Endpoint& other) const noexcept { return Compare (other) > 0; }
 
     // Device identity, then input/output number; -1, 0 or 1.

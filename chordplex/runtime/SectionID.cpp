@@ -10,7 +10,7 @@ namespace CPNS
 
 namespace
 {
-constexpr std::uint64_t kMaskBits = (((std::uint64_t) 1) << 60) - 1;
+constexpr std::uint64_t kMaskBits = (((std::uint64_t)1) << 60) - 1;
 } // namespace
 
 const SectionID& SectionID::Null() noexcept
@@ -19,9 +19,10 @@ const SectionID& SectionID::Null() noexcept
     return null;
 }
 
-void SectionID::SetFromWireOrder (std::uint16_t w0, std::uint16_t w1, std::uint16_t w2, std::uint16_t w3, std::uint16_t index) noexcept
+void SectionID::SetFromWireOrder (std::uint16_t w0, std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                  std::uint16_t index) noexcept
 {
-    m_ID = (std::uint64_t) w0 | ((std::uint64_t) w1 << 16) | ((std::uint64_t) w2 << 32) | ((std::uint64_t) w3 << 48);
+    m_ID = (std::uint64_t)w0 | ((std::uint64_t)w1 << 16) | ((std::uint64_t)w2 << 32) | ((std::uint64_t)w3 << 48);
     m_Index = index;
 }
 
@@ -40,8 +41,9 @@ bool SectionID::Matches (const SectionID& other) const noexcept
 
 bool SectionID::Serialize (CPG::CWireWriter& writer) const noexcept
 {
-    return writer.WriteU16 ((std::uint16_t) m_ID) && writer.WriteU16 ((std::uint16_t) (m_ID >> 16))
-           && writer.WriteU16 ((std::uint16_t) (m_ID >> 32)) && writer.WriteU16 ((std::uint16_t) (m_ID >> 48)) && writer.WriteU16 (m_Index);
+    return writer.WriteU16 ((std::uint16_t)m_ID) && writer.WriteU16 ((std::uint16_t) (m_ID >> 16)) &&
+           writer.WriteU16 ((std::uint16_t) (m_ID >> 32)) && writer.WriteU16 ((std::uint16_t) (m_ID >> 48)) &&
+           writer.WriteU16 (m_Index);
 }
 
 bool SectionID::Deserialize (CPG::CWireReader& reader) noexcept
@@ -57,7 +59,8 @@ bool SectionID::Deserialize (CPG::CWireReader& reader) noexcept
 UTF8String SectionID::ToText() const
 {
     char text[40];
-    std::snprintf (text, sizeof text, "[0x%08x%08x,0x%04x]", (unsigned) (m_ID >> 32), (unsigned) (m_ID & 0xFFFFFFFFu), (unsigned) m_Index);
+    std::snprintf (text, sizeof text, "[0x%08x%08x,0x%04x]", (unsigned)(m_ID >> 32), (unsigned)(m_ID & 0xFFFFFFFFu),
+                   (unsigned)m_Index);
     return UTF8String (text);
 }
 

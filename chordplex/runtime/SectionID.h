@@ -19,7 +19,7 @@ namespace CPNS
 class SectionID
 {
 public:
-    static constexpr std::uint64_t kAnyID = ~(std::uint64_t) 0;
+    static constexpr std::uint64_t kAnyID = ~(std::uint64_t)0;
     static constexpr std::uint16_t kAnyIndex = 0xFFFF;
     static constexpr std::size_t kWireSize = 10;
 
@@ -30,7 +30,8 @@ public:
     static const SectionID& Null() noexcept;
 
     // From the five wire words: id bits 0-15, 16-31, 32-47, 48-63, index.
-    void SetFromWireOrder (std::uint16_t w0, std::uint16_t w1, std::uint16_t w2, std::uint16_t w3, std::uint16_t index) noexcept;
+    void SetFromWireOrder (std::uint16_t w0, std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                           std::uint16_t index) noexcept;
     void Get (std::uint64_t& id, std::uint16_t& index) const noexcept
     {
         id = m_ID;
@@ -42,7 +43,7 @@ public:
 
     bool operator== (const SectionID& other) const noexcept { return m_ID == other.m_ID && m_Index == other.m_Index; }
     bool operator!= (const SectionID& other) const noexcept { return ! (*this == other); }
-    bool operator< (const SectionID& other) const noexcept
+    bool operator<(const SectionID& other) const noexcept
     {
         return m_ID != other.m_ID ? m_ID < other.m_ID : m_Index < other.m_Index;
     }

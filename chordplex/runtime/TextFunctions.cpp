@@ -8,7 +8,7 @@ namespace CPNS
 
 std::uint16_t TextLength (const char* text) noexcept
 {
-    return text != nullptr ? (std::uint16_t) std::strlen (text) : 0;
+    return text != nullptr ? (std::uint16_t)std::strlen (text) : 0;
 }
 
 std::uint16_t WideTextLength (const char16_t* text) noexcept
@@ -18,7 +18,7 @@ std::uint16_t WideTextLength (const char16_t* text) noexcept
     std::size_t length = 0;
     while (text[length] != 0)
         ++length;
-    return (std::uint16_t) length;
+    return (std::uint16_t)length;
 }
 
 void CopyText (char* destination, const char* source, std::uint16_t maxBytes) noexcept
@@ -52,7 +52,7 @@ int CompareWideText (const char16_t* a, const char16_t* b) noexcept
         b = &empty;
     for (;; ++a, ++b)
         if (*a != *b || *a == 0)
-            return (int) *a - (int) *b;
+            return (int)*a - (int)*b;
 }
 
 bool FindPatternNoCase (const char* text, const char* pattern, const char*& start, const char*& after) noexcept
@@ -67,7 +67,7 @@ bool FindPatternNoCase (const char* text, const char* pattern, const char*& star
         {
             char c = candidate[i];
             if (c >= 'A' && c <= 'Z')
-                c = (char) (c - 'A' + 'a');
+                c = (char)(c - 'A' + 'a');
             if (c != pattern[i]) // also stops at the text's end
                 break;
         }

@@ -33,14 +33,14 @@ std::size_t fittingCount (const char* bytes, std::size_t count, std::size_t used
         return count;
 
     std::size_t cut = room;
-    for (int steps = 0; steps < 3 && cut > 0 && isContinuation ((std::uint8_t) bytes[cut]); ++steps)
+    for (int steps = 0; steps < 3 && cut > 0 && isContinuation ((std::uint8_t)bytes[cut]); ++steps)
         --cut;
     return cut;
 }
 
 char lowerAscii (char c) noexcept
 {
-    return (c >= 'A' && c <= 'Z') ? (char) (c - 'A' + 'a') : c;
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
 }
 
 bool matchesAt (const char* text, const char* pattern, std::size_t patternLength) noexcept
@@ -66,13 +66,13 @@ long findNoCase (const char* text, std::size_t length, const char* pattern, bool
     {
         for (std::size_t start = lastStart + 1; start-- > 0;)
             if (matchesAt (text + start, pattern, patternLength))
-                return (long) start;
+                return (long)start;
     }
     else
     {
         for (std::size_t start = 0; start <= lastStart; ++start)
             if (matchesAt (text + start, pattern, patternLength))
-                return (long) start;
+                return (long)start;
     }
     return -1;
 }
@@ -80,10 +80,21 @@ long findNoCase (const char* text, std::size_t length, const char* pattern, bool
 int compareBytes (const char* a, std::size_t aLength, const char* b, std::size_t bLength) noexcept
 {
     const std::size_t common = aLength < bLength ? aLength : bLength;
-    for (std::size_t i = 0; i < common; ++i)
+    std::size_t i = 0;
+    // Skip the equal prefix a word at a time; the first differing byte then
+    // decides as a signed byte.
+    for (; i + 8 <= common; i += 8)
     {
-        const auto x = (signed char) a[i];
-        const auto y = (signed char) b[i];
+        std::uint64_t x, y;
+        std::memcpy (&x, a + i, 8);
+        std::memcpy (&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i)
+    {
+        const auto x = (signed char)a[i];
+        const auto y = (signed char)b[i];
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -108,16 +119,16 @@ char* writeUtf8 (char* out, char16_t unit) noexcept
     switch (utf8Size (unit))
     {
         case 1:
-            *out++ = (char) unit;
+            *out++ = (char)unit;
             break;
         case 2:
-            *out++ = (char) (0xC0 | (unit >> 6));
-            *out++ = (char) (0x80 | (unit & 0x3F));
+            *out++ = (char)(0xC0 | (unit >> 6));
+            *out++ = (char)(0x80 | (unit & 0x3F));
             break;
         case 3:
-            *out++ = (char) (0xE0 | (unit >> 12));
-            *out++ = (char) (0x80 | ((unit >> 6) & 0x3F));
-            *out++ = (char) (0x80 | (unit & 0x3F));
+            *out++ = (char)(0xE0 | (unit >> 12));
+            *out++ = (char)(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = (char)(0x80 | (unit & 0x3F));
             break;
         default:
             break;
@@ -135,13 +146,13 @@ std::string floatingText (double value, unsigned short decimals)
     if (std::isinf (value))
         return value < 0 ? "-inf" : "inf";
 
-    const double scaled = std::fabs (value) * std::pow (10.0, (double) decimals) + 0.5;
+    const double scaled = std::fabs (value) * std::pow (10.0, (double)decimals) + 0.5;
     std::string text;
     if (std::isfinite (scaled) && scaled < 18446744073709551616.0)
     {
-        text = std::to_string ((unsigned long long) scaled);
-        if (text.size() < (std::size_t) decimals + 1)
-            text.insert (0, (std::size_t) decimals + 1 - text.size(), '0');
+        text = std::to_string ((unsigned long long)scaled);
+        if (text.size() < (std::size_t)decimals + 1)
+            text.insert (0, (std::size_t)decimals + 1 - text.size(), '0');
         if (decimals > 0)
             text.insert (text.size() - decimals, 1, '.');
         if (value < 0)
@@ -149,13 +160,13 @@ std::string floatingText (double value, unsigned short decimals)
         return text;
     }
 
-    const int precision = decimals < UTF8String::kMaxLength ? (int) decimals : (int) UTF8String::kMaxLength;
+    const int precision = decimals < UTF8String::kMaxLength ? (int)decimals : (int)UTF8String::kMaxLength;
     const int needed = std::snprintf (nullptr, 0, "%.*f", precision, value);
     if (needed <= 0)
         return "nan";
-    text.resize ((std::size_t) needed + 1);
+    text.resize ((std::size_t)needed + 1);
     std::snprintf (&text[0], text.size(), "%.*f", precision, value);
-    text.resize ((std::size_t) needed);
+    text.resize ((std::size_t)needed);
     return text;
 }
 } // namespace
@@ -164,7 +175,7 @@ UTF8String::UTF8String (unsigned short room)
 {
     if (room == 0xFFFF)
         return;
-    m_Text = new (std::nothrow) char[(std::size_t) room + 1]();
+    m_Text = new (std::nothrow) char[(std::size_t)room + 1]();
     if (m_Text != nullptr)
         m_Capacity = (std::uint16_t) (room + 1);
 }
@@ -186,9 +197,8 @@ UTF8String::UTF8String (const UTF8String& other)
 }
 
 UTF8String::UTF8String (UTF8String&& other) noexcept
-    : m_Text (std::exchange (other.m_Text, nullptr)),
-      m_Capacity (std::exchange (other.m_Capacity, (std::uint16_t) 0)),
-      m_Length (std::exchange (other.m_Length, (std::uint16_t) 0))
+    : m_Text (std::exchange (other.m_Text, nullptr)), m_Capacity (std::exchange (other.m_Capacity, (std::uint16_t)0)),
+      m_Length (std::exchange (other.m_Length, (std::uint16_t)0))
 {
 }
 
@@ -209,8 +219,8 @@ UTF8String& UTF8String::operator= (UTF8String&& other) noexcept
     {
         Release();
         m_Text = std::exchange (other.m_Text, nullptr);
-        m_Capacity = std::exchange (other.m_Capacity, (std::uint16_t) 0);
-        m_Length = std::exchange (other.m_Length, (std::uint16_t) 0);
+        m_Capacity = std::exchange (other.m_Capacity, (std::uint16_t)0);
+        m_Length = std::exchange (other.m_Length, (std::uint16_t)0);
     }
     return *this;
 }
@@ -218,20 +228,20 @@ UTF8String& UTF8String::operator= (UTF8String&& other) noexcept
 UTF8String UTF8String::FromUnsigned (std::uint32_t number)
 {
     char digits[16];
-    std::snprintf (digits, sizeof digits, "%u", (unsigned) number);
+    std::snprintf (digits, sizeof digits, "%u", (unsigned)number);
     return UTF8String (digits);
 }
 
 UTF8String UTF8String::FromInt (std::int32_t number)
 {
     char digits[16];
-    std::snprintf (digits, sizeof digits, "%d", (int) number);
+    std::snprintf (digits, sizeof digits, "%d", (int)number);
     return UTF8String (digits);
 }
 
 UTF8String UTF8String::FromFloat (float number, unsigned short decimals)
 {
-    const std::string text = floatingText ((double) number, decimals);
+    const std::string text = floatingText ((double)number, decimals);
     UTF8String result;
     result.AppendBytes (text.data(), text.size());
     return result;
@@ -285,7 +295,7 @@ void UTF8String::Assign (const char* text)
     if (text == nullptr)
         text = "";
     const std::size_t length = std::strlen (text);
-    Assign (text, (unsigned short) (length < kMaxLength ? length : fittingCount (text, length, 0)));
+    Assign (text, (unsigned short)(length < kMaxLength ? length : fittingCount (text, length, 0)));
 }
 
 void UTF8String::Assign (const char* bytes, unsigned short count)
@@ -296,7 +306,7 @@ void UTF8String::Assign (const char* bytes, unsigned short count)
     if (! Reserve (length, false))
         return;
     std::memmove (m_Text, bytes, length); // bytes may lie in our own buffer
-    m_Length = (std::uint16_t) length;
+    m_Length = (std::uint16_t)length;
     m_Text[length] = 0;
 }
 
@@ -342,16 +352,16 @@ void UTF8String::Clear() noexcept
 std::uint16_t UTF8String::GetCharCount() const noexcept
 {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < m_Length; pos += charSize ((std::uint8_t) m_Text[pos]))
+    for (std::size_t pos = 0; pos < m_Length; pos += charSize ((std::uint8_t)m_Text[pos]))
         ++count;
-    return (std::uint16_t) count;
+    return (std::uint16_t)count;
 }
 
 const char* UTF8String::GetCharPointer (unsigned short index) const noexcept
 {
     std::size_t pos = 0;
     for (unsigned short i = 0; i < index && pos < m_Length; ++i)
-        pos += charSize ((std::uint8_t) m_Text[pos]);
+        pos += charSize ((std::uint8_t)m_Text[pos]);
     return pos < m_Length ? m_Text + pos : "";
 }
 
@@ -360,13 +370,14 @@ std::uint16_t UTF8String::ToWide (char16_t* units, unsigned short capacity) cons
     if (units == nullptr || capacity == 0 || m_Length == 0)
         return 0;
 
-    const auto* bytes = (const std::uint8_t*) m_Text;
+    const auto* bytes = (const std::uint8_t*)m_Text;
     const std::size_t end = m_Length;
     std::size_t pos = 0;
     std::size_t written = 0;
 
     // Continuation bytes after pos that belong to the sequence, up to `wanted`.
-    auto continuations = [&] (std::size_t wanted) {
+    auto continuations = [&] (std::size_t wanted)
+    {
         std::size_t found = 0;
         while (found < wanted && pos + 1 + found < end && isContinuation (bytes[pos + 1 + found]))
             ++found;
@@ -394,7 +405,7 @@ std::uint16_t UTF8String::ToWide (char16_t* units, unsigned short capacity) cons
             used += continuations (1);
             if (used == 2)
             {
-                const auto decoded = (char16_t) (((lead & 0x1F) << 6) | (bytes[pos + 1] & 0x3F));
+                const auto decoded = (char16_t)(((lead & 0x1F) << 6) | (bytes[pos + 1] & 0x3F));
                 if (decoded >= 0x80)
                     unit = decoded;
             }
@@ -404,7 +415,8 @@ std::uint16_t UTF8String::ToWide (char16_t* units, unsigned short capacity) cons
             used += continuations (2);
             if (used == 3)
             {
-                const auto decoded = (char16_t) (((lead & 0x0F) << 12) | ((bytes[pos + 1] & 0x3F) << 6) | (bytes[pos + 2] & 0x3F));
+                const auto decoded =
+                    (char16_t)(((lead & 0x0F) << 12) | ((bytes[pos + 1] & 0x3F) << 6) | (bytes[pos + 2] & 0x3F));
                 if (decoded >= 0x800 && (decoded < 0xD800 || decoded > 0xDFFF))
                     unit = decoded;
             }
@@ -426,7 +438,7 @@ std::uint16_t UTF8String::ToWide (char16_t* units, unsigned short capacity) cons
         return 0;
     }
     units[written] = 0;
-    return (std::uint16_t) written;
+    return (std::uint16_t)written;
 }
 
 int UTF8String::Compare (const UTF8String& other) const noexcept
@@ -475,11 +487,11 @@ void UTF8String::AppendBytes (const char* bytes, std::size_t count)
     const bool own = m_Text != nullptr && bytes >= m_Text && bytes < m_Text + m_Capacity;
     const std::size_t ownOffset = own ? (std::size_t) (bytes - m_Text) : 0;
 
-    const std::size_t length = (std::size_t) m_Length + count;
+    const std::size_t length = (std::size_t)m_Length + count;
     if (! Reserve (length, true))
         return;
     std::memmove (m_Text + m_Length, own ? m_Text + ownOffset : bytes, count);
-    m_Length = (std::uint16_t) length;
+    m_Length = (std::uint16_t)length;
     m_Text[length] = 0;
 }
 
@@ -494,12 +506,12 @@ void UTF8String::AppendWide (const char16_t* text, unsigned short maxUnits)
     for (; units < maxUnits && text[units] != 0; ++units)
     {
         const std::size_t size = utf8Size (text[units]);
-        if ((std::size_t) m_Length + bytes + size > kMaxLength)
+        if ((std::size_t)m_Length + bytes + size > kMaxLength)
             break;
         bytes += size;
     }
 
-    if (! Reserve ((std::size_t) m_Length + bytes, true))
+    if (! Reserve ((std::size_t)m_Length + bytes, true))
         return;
     char* out = m_Text + m_Length;
     for (std::size_t i = 0; i < units; ++i)
@@ -511,36 +523,36 @@ void UTF8String::AppendWide (const char16_t* text, unsigned short maxUnits)
 void UTF8String::AppendDecimal (std::int32_t number)
 {
     char text[16];
-    const int length = std::snprintf (text, sizeof text, "%d", (int) number);
-    AppendBytes (text, (std::size_t) length);
+    const int length = std::snprintf (text, sizeof text, "%d", (int)number);
+    AppendBytes (text, (std::size_t)length);
 }
 
 void UTF8String::AppendHex8 (std::uint8_t number)
 {
     char text[8];
-    const int length = std::snprintf (text, sizeof text, "0x%02x", (unsigned) number);
-    AppendBytes (text, (std::size_t) length);
+    const int length = std::snprintf (text, sizeof text, "0x%02x", (unsigned)number);
+    AppendBytes (text, (std::size_t)length);
 }
 
 void UTF8String::AppendHex16 (std::uint16_t number)
 {
     char text[8];
-    const int length = std::snprintf (text, sizeof text, "0x%04x", (unsigned) number);
-    AppendBytes (text, (std::size_t) length);
+    const int length = std::snprintf (text, sizeof text, "0x%04x", (unsigned)number);
+    AppendBytes (text, (std::size_t)length);
 }
 
 void UTF8String::AppendHex32 (std::uint32_t number)
 {
     char text[16];
-    const int length = std::snprintf (text, sizeof text, "0x%08x", (unsigned) number);
-    AppendBytes (text, (std::size_t) length);
+    const int length = std::snprintf (text, sizeof text, "0x%08x", (unsigned)number);
+    AppendBytes (text, (std::size_t)length);
 }
 
 void UTF8String::AppendHex (std::uint32_t number)
 {
     char text[16];
-    const int length = std::snprintf (text, sizeof text, "%x", (unsigned) number);
-    AppendBytes (text, (std::size_t) length);
+    const int length = std::snprintf (text, sizeof text, "%x", (unsigned)number);
+    AppendBytes (text, (std::size_t)length);
 }
 
 void UTF8String::AppendHexBytes (const void* bytes, std::size_t count)
@@ -552,10 +564,10 @@ void UTF8String::AppendHexBytes (const void* bytes, std::size_t count)
     const std::size_t room = (kMaxLength - m_Length) / 3;
     if (count > room)
         count = room;
-    if (! Reserve ((std::size_t) m_Length + count * 3, true))
+    if (! Reserve ((std::size_t)m_Length + count * 3, true))
         return;
 
-    const auto* in = (const std::uint8_t*) bytes;
+    const auto* in = (const std::uint8_t*)bytes;
     char* out = m_Text + m_Length;
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -569,7 +581,7 @@ void UTF8String::AppendHexBytes (const void* bytes, std::size_t count)
 
 void UTF8String::AppendFloat (float number, unsigned short decimals)
 {
-    const std::string text = floatingText ((double) number, decimals);
+    const std::string text = floatingText ((double)number, decimals);
     AppendBytes (text.data(), text.size());
 }
 
@@ -584,8 +596,8 @@ UTF8String UTF8String::AfterPatternNoCase (const char* pattern, bool includePatt
     const long start = findNoCase (m_Text, m_Length, pattern, false);
     if (start >= 0)
     {
-        const std::size_t from = (std::size_t) start + (includePattern ? 0 : std::strlen (pattern));
-        result.Assign (m_Text + from, (unsigned short) (m_Length - from));
+        const std::size_t from = (std::size_t)start + (includePattern ? 0 : std::strlen (pattern));
+        result.Assign (m_Text + from, (unsigned short)(m_Length - from));
     }
     return result;
 }
@@ -596,8 +608,8 @@ UTF8String UTF8String::AfterLastPatternNoCase (const char* pattern, bool include
     const long start = findNoCase (m_Text, m_Length, pattern, true);
     if (start >= 0)
     {
-        const std::size_t from = (std::size_t) start + (includePattern ? 0 : std::strlen (pattern));
-        result.Assign (m_Text + from, (unsigned short) (m_Length - from));
+        const std::size_t from = (std::size_t)start + (includePattern ? 0 : std::strlen (pattern));
+        result.Assign (m_Text + from, (unsigned short)(m_Length - from));
     }
     return result;
 }

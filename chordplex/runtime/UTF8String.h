@@ -96,7 +96,13 @@ UTF8String operator+ (const UTF8String& a, const char* b);
 // compare pointers).
 bool operator== (const UTF8String& a, const UTF8String& b) noexcept;
 bool operator== (const UTF8String& a, const char* b) noexcept;
-inline bool operator!= (const UTF8String& a, const UTF8String& b) noexcept { return ! (a == b); }
-inline bool operator!= (const UTF8String& a, const char* b) noexcept { return ! (a == b); }
+inline bool operator!= (const UTF8String& a, const UTF8String& b) noexcept
+{
+    return ! (a == b);
+}
+inline bool operator!= (const UTF8String& a, const char* b) noexcept
+{
+    return ! (a == b);
+}
 
 } // namespace CPNS

@@ -15,10 +15,14 @@ std::size_t widthOf (std::uint16_t type) noexcept
 {
     switch (type >> 12)
     {
-        case 0: return 2;
-        case 1: return 4;
-        case 2: return 8;
-        default: return 0;
+        case 0:
+            return 2;
+        case 1:
+            return 4;
+        case 2:
+            return 8;
+        default:
+            return 0;
     }
 }
 } // namespace
@@ -44,10 +48,29 @@ void Value::Set (unsigned short raw, unsigned short type, const void* data, bool
     // The caller's number in host order; stored the way it travels.
     switch (widthOf (m_Type))
     {
-        case 2: { std::uint16_t n; std::memcpy (&n, data, sizeof n); StoreData (n, 2); break; }
-        case 4: { std::uint32_t n; std::memcpy (&n, data, sizeof n); StoreData (n, 4); break; }
-        case 8: { std::uint64_t n; std::memcpy (&n, data, sizeof n); StoreData (n, 8); break; }
-        default: break;
+        case 2:
+        {
+            std::uint16_t n;
+            std::memcpy (&n, data, sizeof n);
+            StoreData (n, 2);
+            break;
+        }
+        case 4:
+        {
+            std::uint32_t n;
+            std::memcpy (&n, data, sizeof n);
+            StoreData (n, 4);
+            break;
+        }
+        case 8:
+        {
+            std::uint64_t n;
+            std::memcpy (&n, data, sizeof n);
+            StoreData (n, 8);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -69,7 +92,7 @@ std::uint64_t Value::LoadData (std::size_t width) const noexcept
 {
     std::uint64_t data = 0;
     for (std::size_t i = 0; i < width; ++i)
-        data |= (std::uint64_t) m_Data[i] << (8 * i);
+        data |= (std::uint64_t)m_Data[i] << (8 * i);
     return data;
 }
 
@@ -116,12 +139,12 @@ unsigned Value::SetDouble (std::uint16_t type, double data) noexcept
 
 std::uint16_t Value::Get16() const noexcept
 {
-    return m_Type != 0 ? (std::uint16_t) LoadData (2) : m_RawValue;
+    return m_Type != 0 ? (std::uint16_t)LoadData (2) : m_RawValue;
 }
 
 std::uint32_t Value::Get32() const noexcept
 {
-    return (std::uint32_t) LoadData (4);
+    return (std::uint32_t)LoadData (4);
 }
 
 std::uint64_t Value::Get64() const noexcept
@@ -147,7 +170,8 @@ double Value::GetDouble() const noexcept
 
 bool Value::operator== (const Value& other) const noexcept
 {
-    return m_RawValue == other.m_RawValue && m_Type == other.m_Type && std::memcmp (m_Data, other.m_Data, sizeof m_Data) == 0;
+    return m_RawValue == other.m_RawValue && m_Type == other.m_Type &&
+           std::memcmp (m_Data, other.m_Data, sizeof m_Data) == 0;
 }
 
 bool Value::Serialize (CPG::CWireWriter& writer) const noexcept

@@ -43,7 +43,7 @@ public:
     std::uint16_t GetType() const noexcept { return m_Type; }
     // The 16-bit data, or the raw value for type 0.
     std::uint16_t Get16() const noexcept;
-    std::int16_t GetSigned16() const noexcept { return (std::int16_t) Get16(); }
+    std::int16_t GetSigned16() const noexcept { return (std::int16_t)Get16(); }
     std::uint32_t Get32() const noexcept;
     std::uint64_t Get64() const noexcept;
     float GetFloat() const noexcept;
