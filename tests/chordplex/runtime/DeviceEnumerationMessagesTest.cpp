@@ -102,7 +102,7 @@ TEST (DeviceEnumerationMessages, roundTripEveryClassFieldByField)
 
 TEST (DeviceEnumerationMessages, continueRequestsSendTheRecordBackByteForByte)
 {
-    const CCPMessage_SM_DeviceEnumerationReply reply (1, Dev (1), words, Dev (2), Dev (3), UTF8String ("abc"), UTF8String(), Record (0x03));
+    const CCPMessage_SM_DeviceEnumerationReply reply (1, Dev (1), words, Dev (2), Dev (3), UTF8String ("abc"), UTF8String(), Record (0x83));
     const Bytes replyBytes = Serialise (reply);
     EXPECT_EQ (Bytes (replyBytes.begin() + 148, replyBytes.end()), Hex ("03 00 61 62 63  00  00 00"));
 
