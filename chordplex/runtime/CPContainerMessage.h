@@ -142,7 +142,8 @@ public:
     CCPContainerMessage (const CCPContainerMessage&) = delete;
     CCPContainerMessage& operator= (const CCPContainerMessage&) = delete;
 
-    // Deletes every message and releases every blob; the source is kept.
+    // Owner's thread; no lock (as every method below). Deletes every message
+    // and releases every blob; the source is kept.
     void Clear();
 
     std::uint16_t GetHeaderWord() const noexcept { return m_HeaderWord; }
@@ -181,14 +182,15 @@ public:
 
     std::uint32_t GetConsolidatedSize() const;
 
-    // A new blob holding exactly the serialised container, or null.
+    // Sending thread (under the API lock on the send path). A new blob holding
+    // exactly the serialised container, or null.
     CCPContainerMessageBlob* SerializeToBlob() const;
     // A blob reference for the caller, who releases it.
     CCPContainerMessageBlob* GetBlob();
     void InvalidateBlob();
 
-    // Parses a received blob's header, taking over the caller's reference
-    // (also on failure). False leaves the container cleared.
+    // CHAI thread. Parses a received blob's header, taking over the caller's
+    // reference (also on failure). False leaves the container cleared.
     bool AttachBlob (CCPContainerMessageBlob* blob);
     // Creates and reads the attached blob's messages; true when all were read.
     // Messages may point into the blob: valid until the next Clear.
@@ -218,8 +220,9 @@ public:
         bool m_Valid = false;
     };
 
-    // Factories: each sets the header word, groups, source and target for its
-    // message, creates it and adds it; null when refused (the header stays set).
+    // Factories, on the building thread: each sets the header word, groups,
+    // source and target for its message, creates it and adds it; null when
+    // refused (the header stays set).
     CCPMessage_APP_Generic* AddAPP_Generic (std::uint32_t classWord, std::uint8_t kind, std::uint16_t payloadLength);
     CCPMessage_Diag_Timing* AddDiag_Timing();
     CCPMessage_HM_Warning* AddHM_Warning (bool sourceOnlyWord, std::uint32_t groups, const CPNS::Endpoint& source, std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title, const CPNS::UTF8String& text);
