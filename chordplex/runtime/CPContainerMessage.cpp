@@ -101,6 +101,7 @@ void CCPContainerMessage::Clear()
     DeleteMessages();
     ReleaseBlobs();
     m_MessagesStart = 0;
+    m_ReadState = ReadState::notRead;
     m_SizeStale = true;
 }
 
@@ -412,19 +413,29 @@ bool CCPContainerMessage::ParseHeader (const std::uint8_t* bytes, std::size_t le
 
 bool CCPContainerMessage::DeserializeMessages()
 {
+    if (m_ReadState != ReadState::notRead)
+        return m_ReadState == ReadState::read;
     if (! m_Messages.IsEmpty())
         return true;
     if (m_Attached == nullptr || m_MessagesStart == 0)
         return false;
+    m_ReadState = ReadMessages() ? ReadState::read : ReadState::failed;
+    // Parsed messages are the blob's content: the cached bytes stay valid.
+    m_SizeStale = true;
+    return m_ReadState == ReadState::read;
+}
 
+bool CCPContainerMessage::ReadMessages()
+{
     const CMessageRegistry& registry = CMessageRegistry::Default();
-    const std::size_t length = m_Attached->GetLength();
-    CWireReader reader (m_Attached->GetBytes(), length);
+    CWireReader reader (m_Attached->GetBytes(), m_Attached->GetLength());
     reader.Skip (m_MessagesStart);
 
-    std::uint16_t read = 0;
-    while (read < m_MessageCount)
+    for (std::uint16_t read = 0; read < m_MessageCount; ++read)
     {
+        if (read > 0 && ! reader.Align (4))
+            return false;
+
         CCPMessageHeader header;
         if (! header.Peek (reader))
             return false;
@@ -438,13 +449,7 @@ bool CCPContainerMessage::DeserializeMessages()
         if (! reader.Split (header.size, part) || ! message->Deserialize (part) || ! part.Ok())
             return false;
         m_Messages.PushBack (message.release());
-        ++read;
-
-        if (read < m_MessageCount && ! reader.Align (4))
-            return false;
     }
-    // Parsed messages are the blob's content: the cached bytes stay valid.
-    m_SizeStale = true;
     return true;
 }
 

@@ -232,6 +232,7 @@ private:
     void ReleaseBlobs() noexcept;
     void DeleteMessages() noexcept;
     bool ParseHeader (const std::uint8_t* bytes, std::size_t length);
+    bool ReadMessages();
     std::uint32_t ReserveList (CDestinationList& list, std::uint16_t count);
     std::uint32_t AddToList (CDestinationList& list, const CPNS::Endpoint& endpoint);
     std::uint32_t SetTime (std::uint8_t option, std::uint32_t position, std::uint64_t time, bool setFlag, bool flag);
@@ -257,6 +258,14 @@ private:
     std::uint16_t m_MessageCount = 0;
     std::uint8_t m_TimeOptions = 0;
     mutable bool m_SizeStale = true;
+    // Reading the attached messages is done once: not yet, all read, or failed.
+    enum class ReadState : std::uint8_t
+    {
+        notRead,
+        read,
+        failed
+    };
+    ReadState m_ReadState = ReadState::notRead;
 };
 
 } // namespace CPG
