@@ -5,6 +5,12 @@
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_NCM.h"
+// Service (class 0x23) families.
+#include "chordplex/runtime/CPMessages_SM_Declaration.h"
+#include "chordplex/runtime/CPMessages_SM_DeviceInfo.h"
+#include "chordplex/runtime/CPMessages_SM_Enumeration.h"
+#include "chordplex/runtime/CPMessages_SM_Machine.h"
+#include "chordplex/runtime/CPMessages_SM_Services.h"
 
 #include <new>
 
@@ -73,6 +79,12 @@ const CMessageRegistry& CMessageRegistry::Default()
         RegisterLMMessages (registry);
         registry.Register (0x5B, 0x01, Bits::any, &Make<CCPMessage_Diag_Timing>);
         registry.Register (0x63, 0x01, Bits::any, &Make<CCPMessage_HM_Warning>);
+        // Service (class 0x23) families.
+        RegisterSMDeclarationMessages (registry);
+        RegisterSMDeviceInfoMessages (registry);
+        RegisterSMEnumerationMessages (registry);
+        RegisterSMMachineMessages (registry);
+        RegisterSMServiceMessages (registry);
         return true;
     }();
     (void) built;
