@@ -68,7 +68,6 @@ class CCPMessage_LM_VNMTray_GetFitnessReply;
 class CCPMessage_LM_VNMTray_SetTCPIPPort;
 // Service (class 0x23) messages.
 class CDeviceDeclarationData;
-struct CDeviceEnumerationFilter;
 class CCPMessage_SM_DeviceDeclarationXXX;
 class CCPMessage_SM_DeviceDiscarded;
 class CCPMessage_SM_DeviceIdentityChanged;
@@ -278,8 +277,8 @@ public:
     CCPMessage_SM_GetDeviceInfoRequest* AddSM_GetDeviceInfoRequest (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t infoKind, std::uint16_t argument1, std::uint16_t argument2, std::uint16_t argument3, std::uint16_t argument4, const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller);
     // The reply is filled by its builders afterwards; InvalidateBlob then brings the container's size up to date.
     CCPMessage_SM_GetDeviceInfoReply* AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, const CPNS::DeviceID& device);
-    CCPMessage_SM_DeviceEnumerationFindFirstRequest* AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceEnumerationFilter& filter, std::uint8_t requestFlag);
-    CCPMessage_SM_DeviceEnumerationFindLastRequest* AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceEnumerationFilter& filter, std::uint8_t requestFlag);
+    CCPMessage_SM_DeviceEnumerationFindFirstRequest* AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool flag0, bool flag1, bool flag2, bool flag3, bool flag4, std::uint8_t requestFlag);
+    CCPMessage_SM_DeviceEnumerationFindLastRequest* AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool flag0, bool flag1, bool flag2, bool flag3, bool flag4, std::uint8_t requestFlag);
     CCPMessage_SM_DeviceEnumerationFindNextRequest* AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record, std::uint8_t requestFlag);
     CCPMessage_SM_DeviceEnumerationFindPreviousRequest* AddSM_DeviceEnumerationFindPreviousRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record, std::uint8_t requestFlag);
     CCPMessage_SM_DeviceEnumerationReply* AddSM_DeviceEnumerationReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& foundParent, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record);

@@ -14,7 +14,7 @@
 #include "chordplex/runtime/CPMessages_SM_DeviceInfo.h"
 #include "chordplex/runtime/CPMessages_SM_Enumeration.h"
 #include "chordplex/runtime/CPMessages_SM_Machine.h"
-#include "chordplex/runtime/CPMessages_SM_Services.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <new>
 
@@ -385,18 +385,18 @@ CCPMessage_SM_GetDeviceInfoReply* CCPContainerMessage::AddSM_GetDeviceInfoReply 
     return Adopt (new (std::nothrow) CCPMessage_SM_GetDeviceInfoReply (transactionId, device));
 }
 
-CCPMessage_SM_DeviceEnumerationFindFirstRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceEnumerationFilter& filter, std::uint8_t requestFlag)
+CCPMessage_SM_DeviceEnumerationFindFirstRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool flag0, bool flag1, bool flag2, bool flag3, bool flag4, std::uint8_t requestFlag)
 {
     Prepare (SMWord::toManager, groups);
     SetSourceDeviceID (source);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindFirstRequest (transactionId, device, filter, requestFlag));
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindFirstRequest (transactionId, device, filter, flag0, flag1, flag2, flag3, flag4, requestFlag));
 }
 
-CCPMessage_SM_DeviceEnumerationFindLastRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceEnumerationFilter& filter, std::uint8_t requestFlag)
+CCPMessage_SM_DeviceEnumerationFindLastRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool flag0, bool flag1, bool flag2, bool flag3, bool flag4, std::uint8_t requestFlag)
 {
     Prepare (SMWord::toManager, groups);
     SetSourceDeviceID (source);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindLastRequest (transactionId, device, filter, requestFlag));
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindLastRequest (transactionId, device, filter, flag0, flag1, flag2, flag3, flag4, requestFlag));
 }
 
 CCPMessage_SM_DeviceEnumerationFindNextRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record, std::uint8_t requestFlag)

@@ -5,12 +5,11 @@
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_NCM.h"
-// Service (class 0x23) families.
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
 #include "chordplex/runtime/CPMessages_SM_DeviceInfo.h"
 #include "chordplex/runtime/CPMessages_SM_Enumeration.h"
 #include "chordplex/runtime/CPMessages_SM_Machine.h"
-#include "chordplex/runtime/CPMessages_SM_Services.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <new>
 
@@ -77,14 +76,13 @@ const CMessageRegistry& CMessageRegistry::Default()
         registry.RegisterAllKinds (0x37, &Make<CCPMessage_APP_Generic>);
         RegisterNCMMessages (registry);
         RegisterLMMessages (registry);
-        registry.Register (0x5B, 0x01, Bits::any, &Make<CCPMessage_Diag_Timing>);
-        registry.Register (0x63, 0x01, Bits::any, &Make<CCPMessage_HM_Warning>);
-        // Service (class 0x23) families.
         RegisterSMDeclarationMessages (registry);
         RegisterSMDeviceInfoMessages (registry);
         RegisterSMEnumerationMessages (registry);
         RegisterSMMachineMessages (registry);
         RegisterSMServiceMessages (registry);
+        registry.Register (0x5B, 0x01, Bits::any, &Make<CCPMessage_Diag_Timing>);
+        registry.Register (0x63, 0x01, Bits::any, &Make<CCPMessage_HM_Warning>);
         return true;
     }();
     (void) built;

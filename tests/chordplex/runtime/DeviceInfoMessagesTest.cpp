@@ -17,11 +17,6 @@ using Reply = CCPMessage_SM_GetDeviceInfoReply;
 
 namespace
 {
-DeviceID Dev (std::uint16_t n)
-{
-    return DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
-}
-
 const SectionID section (0x1000000000000005ull, 2);
 const ParameterID parameter (0x0004000300020001ull);
 const ControllerID controller (3, 9, 1);

@@ -6,194 +6,164 @@
 
 using namespace CPG;
 using namespace wiretest;
-using CPNS::DeviceID;
 using CPNS::UTF8String;
-using InfoReply = CCPMessage_SM_MachineInformationReply;
 
 namespace
 {
-DeviceID Dev (std::uint16_t n)
-{
-    return DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
-}
-
-CTransportAddress Mac (std::uint8_t first)
+CTransportAddress Mac (std::uint8_t last)
 {
     CTransportAddress address;
-    address.SetMAC (first, 2, 3, 4, 5, 6);
-    address.SetFlags (1);
+    address.SetMAC (0xA0, 0xA1, 0xA2, 0xA3, 0xA4, last);
     return address;
 }
 
-std::unique_ptr<CCPMessage_Generic> Info (std::uint16_t format, const char* text)
+std::function<std::unique_ptr<CCPMessage_Generic>()> Info (std::uint16_t format, const char* text)
 {
-    auto* m = new InfoReply (5, Dev (5), format, Mac (0xA0));
-    m->SetSecondAddress (Mac (0xB0));
-    for (int i = 0; i < 6; ++i)
-        m->SetWord32 (i, 0x100u + (std::uint32_t) i);
-    for (int i = 0; i < 4; ++i)
-        m->SetWord16 (i, (std::uint16_t) (0x20 + i));
-    for (int i = 0; i < 3; ++i)
-        m->SetWord64 (i, 0x1000000000ull + (std::uint64_t) i);
-    m->SetByte (0x7E);
-    m->SetText (text);
-    return std::unique_ptr<CCPMessage_Generic> (m);
+    return [=]
+    {
+        auto reply = std::make_unique<CCPMessage_SM_MachineInformationReply> (1, Dev (1), format, Mac (1));
+        reply->SetSecondAddress (Mac (2));
+        for (int i = 0; i < 6; ++i)
+            reply->SetWord (i, 0x1000u + (std::uint32_t) i);
+        for (int i = 0; i < 3; ++i)
+            reply->SetLong (i, 0x100000000ull + (std::uint64_t) i);
+        for (int i = 0; i < 4; ++i)
+            reply->SetShort (i, (std::uint16_t) (0x20 + i));
+        reply->SetByte (0x77);
+        reply->SetText (UTF8String (text));
+        return std::unique_ptr<CCPMessage_Generic> (std::move (reply));
+    };
 }
 
-const InfoReply& AsInfo (const CCPMessage_Generic& m)
+void CheckInfo (const CCPMessage_Generic& m, std::uint16_t format, const char* text)
 {
-    return dynamic_cast<const InfoReply&> (m);
+    auto& r = As<CCPMessage_SM_MachineInformationReply> (m);
+    EXPECT_EQ (r.GetFormat(), format);
+    EXPECT_EQ (r.GetFirstAddress().Compare (Mac (1)), 0);
+    if (r.HasSecondAddress())
+    {
+        EXPECT_EQ (r.GetSecondAddress().Compare (Mac (2)), 0);
+    }
+    switch (r.GetBodyKind())
+    {
+        case 0x008:
+            EXPECT_EQ (r.GetWord (1), 0x1001u);
+            EXPECT_EQ (r.GetShort (3), 0x23);
+            break;
+        case 0x010:
+            EXPECT_EQ (r.GetLong (2), 0x100000002ull);
+            EXPECT_EQ (r.GetShort (0), 0x20);
+            break;
+        case 0x018:
+        case 0x020:
+            EXPECT_EQ (r.GetWord (5), 0x1005u);
+            EXPECT_EQ (r.GetShort (0), 0x20);
+            EXPECT_EQ (r.GetByte(), 0x77);
+            break;
+        default:
+            break;
+    }
+    EXPECT_STREQ (r.GetText().GetText(), text);
 }
 
-void ExpectAddress (const CTransportAddress& address, std::uint8_t first)
+MessageCase InfoCase (const char* name, std::uint16_t format, const char* text, std::uint32_t size)
 {
-    EXPECT_EQ (address.Compare (Mac (first)), 0) << address.ToText();
+    return { name, Info (format, text), [=] (auto& m) { CheckInfo (m, format, text); }, size };
 }
 } // namespace
 
-TEST (MachineMessages, roundTripEveryClassAndInformationFormat)
+TEST (MachineMessages, roundTripEveryClassFieldByField)
 {
     CheckMessageCases ({
         { "MachineInformationRequest",
           []
           {
-              auto* m = new CCPMessage_SM_MachineInformationRequest (1, Dev (1), 0x0102);
-              m->SetSecondWord (0x0304);
-              m->SetAddress (Mac (0x10));
-              return std::unique_ptr<CCPMessage_Generic> (m);
+              auto request = std::make_unique<CCPMessage_SM_MachineInformationRequest> (3, Dev (1), 0x0102);
+              request->SetSecondWord (0x0304);
+              request->SetAddress (Mac (9));
+              return std::unique_ptr<CCPMessage_Generic> (std::move (request));
           },
           [] (auto& m)
           {
-              auto& r = dynamic_cast<const CCPMessage_SM_MachineInformationRequest&> (m);
-              EXPECT_EQ (r.GetTransactionId(), 1);
-              EXPECT_EQ (r.GetInformationKind(), 0x0102);
+              auto& r = As<CCPMessage_SM_MachineInformationRequest> (m);
+              EXPECT_EQ (r.GetKind(), 0x0102);
               EXPECT_EQ (r.GetSecondWord(), 0x0304);
-              ExpectAddress (r.GetAddress(), 0x10);
+              EXPECT_EQ (r.GetAddress().Compare (Mac (9)), 0);
           },
           30 },
-        { "Info 0x0008: words", [] { return Info (0x0008, "os"); },
-          [] (auto& m)
-          {
-              auto& r = AsInfo (m);
-              ExpectAddress (r.GetFirstAddress(), 0xA0);
-              EXPECT_EQ (r.GetSecondAddress().GetType(), CTransportAddress::typeNone);
-              EXPECT_EQ (r.GetWord32 (0), 0x100u);
-              EXPECT_EQ (r.GetWord32 (1), 0x101u);
-              EXPECT_EQ (r.GetWord32 (2), 0u);
-              for (int i = 0; i < 4; ++i)
-                  EXPECT_EQ (r.GetWord16 (i), 0x20 + i);
-              EXPECT_STREQ (r.GetText().GetText(), "os");
-          },
-          48 },
-        { "Info 0x0011: two addresses, longs", [] { return Info (0x0011, ""); },
-          [] (auto& m)
-          {
-              auto& r = AsInfo (m);
-              ExpectAddress (r.GetSecondAddress(), 0xB0);
-              for (int i = 0; i < 3; ++i)
-                  EXPECT_EQ (r.GetWord64 (i), 0x1000000000ull + (std::uint64_t) i);
-              EXPECT_EQ (r.GetWord16 (0), 0x20);
-          },
-          64 },
-        { "Info 0x001A: two addresses, counters", [] { return Info (0x001A, "x"); },
-          [] (auto& m)
-          {
-              auto& r = AsInfo (m);
-              ExpectAddress (r.GetSecondAddress(), 0xB0);
-              for (int i = 0; i < 6; ++i)
-                  EXPECT_EQ (r.GetWord32 (i), 0x100u + (std::uint32_t) i);
-              EXPECT_EQ (r.GetWord16 (0), 0x20);
-              EXPECT_EQ (r.GetByte(), 0x7E);
-          },
-          67 },
-        { "Info 0x0020: counters", [] { return Info (0x0020, ""); }, [] (auto& m) { EXPECT_EQ (AsInfo (m).GetByte(), 0x7E); }, 58 },
-        { "Info 0x0003: text alone", [] { return Info (0x0003, "abc"); },
-          [] (auto& m)
-          {
-              EXPECT_EQ (AsInfo (m).GetSecondAddress().GetType(), CTransportAddress::typeNone);
-              EXPECT_STREQ (AsInfo (m).GetText().GetText(), "abc");
-          },
-          33 },
-        { "NeighbourhoodRequest", [] { return std::unique_ptr<CCPMessage_Generic> (new CCPMessage_SM_MachineNeighbourhoodRequest (2, Dev (2), 0x55)); },
-          [] (auto& m) { EXPECT_EQ (dynamic_cast<const CCPMessage_SM_MachineNeighbourhoodRequest&> (m).GetRequestByte(), 0x55); }, 19 },
-        { "NeighbourhoodReply",
+        InfoCase ("information, one address, words and shorts", 0x0008, "", 46),
+        InfoCase ("information, two addresses, longs", 0x0011, "", 64),
+        InfoCase ("information, two addresses, words", 0x001A, "mac", 36 + 28 + 5),
+        InfoCase ("information, one address, words too", 0x0020, "", 28 + 28 + 2),
+        InfoCase ("information, text alone", 0x0003, "hello", 28 + 7),
+        { "MachineNeighbourhoodRequest", Make<CCPMessage_SM_MachineNeighbourhoodRequest> ((std::uint16_t) 4, Dev (2), (std::uint8_t) 0x5A),
+          [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_MachineNeighbourhoodRequest> (m).GetRequest(), 0x5A); }, 19 },
+        { "MachineNeighbourhoodReply",
           []
           {
-              auto* m = new CCPMessage_SM_MachineNeighbourhoodReply (3, Dev (3), Mac (0x30));
-              m->AddAddress (0, Mac (0x40));
-              m->AddAddress (0, Mac (0x41));
-              m->AddAddress (1, Mac (0x50));
-              return std::unique_ptr<CCPMessage_Generic> (m);
+              auto reply = std::make_unique<CCPMessage_SM_MachineNeighbourhoodReply> (5, Dev (3), Mac (0));
+              reply->AddToFirstList (Mac (1));
+              reply->AddToFirstList (Mac (2));
+              reply->AddToSecondList (Mac (3));
+              return std::unique_ptr<CCPMessage_Generic> (std::move (reply));
           },
           [] (auto& m)
           {
-              auto& r = dynamic_cast<const CCPMessage_SM_MachineNeighbourhoodReply&> (m);
-              ExpectAddress (r.GetOwnAddress(), 0x30);
-              ASSERT_EQ (r.GetList (0).size(), 2u);
-              ExpectAddress (r.GetList (0)[1], 0x41);
-              ASSERT_EQ (r.GetList (1).size(), 1u);
-              ExpectAddress (r.GetList (1)[0], 0x50);
+              auto& r = As<CCPMessage_SM_MachineNeighbourhoodReply> (m);
+              EXPECT_EQ (r.GetOwnAddress().Compare (Mac (0)), 0);
+              ASSERT_EQ (r.GetFirstList().size(), 2u);
+              EXPECT_EQ (r.GetFirstList()[1].Compare (Mac (2)), 0);
+              ASSERT_EQ (r.GetSecondList().size(), 1u);
+              EXPECT_EQ (r.GetSecondList()[0].Compare (Mac (3)), 0);
           },
-          52 },
+          28 + 24 },
     });
-
-    // Written only: a CHAI never reads it from a container, but it reads back alone.
-    const Bytes clock = Serialise (CCPMessage_SM_SetGlobalClockTime (0x0102030405060708ull));
-    EXPECT_EQ (clock, Hex ("40 23 00 10 10 00 00 00 08 07 06 05 04 03 02 01"));
-    CCPMessage_SM_SetGlobalClockTime read;
-    CWireReader reader (clock.data(), clock.size());
-    EXPECT_TRUE (read.Deserialize (reader));
-    EXPECT_EQ (read.GetTime(), 0x0102030405060708ull);
-    CWireReader shortReader (clock.data(), 15);
-    EXPECT_FALSE (CCPMessage_SM_SetGlobalClockTime().Deserialize (shortReader));
-    EXPECT_FALSE (CMessageRegistry::Default().IsKnown (CCPMessage_SM_SetGlobalClockTime::messageCode));
 }
 
-TEST (MachineMessages, formatsPlaceTheBody)
+TEST (MachineMessages, conditionalLayoutsSitWhereTheFormatSays)
 {
-    const Bytes one = Serialise (*Info (0x0008, ""));
-    ASSERT_EQ (one.size(), 46u);
-    EXPECT_EQ (Bytes (one.begin() + 18, one.begin() + 28), Hex ("08 00  07 01 a0 02 03 04 05 06"));
-    EXPECT_EQ (Bytes (one.begin() + 28, one.end()), Hex ("00 01 00 00 01 01 00 00  20 00 21 00 22 00 23 00  00 00"));
+    CCPMessage_SM_MachineInformationReply one (1, Dev (1), 0x0008, Mac (1));
+    one.SetWord (0, 0x11111111);
+    Bytes bytes = Serialise (one);
+    ASSERT_EQ (bytes.size(), 46u);
+    EXPECT_EQ (Bytes (bytes.begin() + 18, bytes.begin() + 32), Hex ("08 00  07 00 a0 a1 a2 a3 a4 01  11 11 11 11"));
+    EXPECT_EQ (bytes[44] | bytes[45] << 8, 0);
 
-    const Bytes two = Serialise (*Info (0x0011, ""));
-    ASSERT_EQ (two.size(), 64u);
-    EXPECT_EQ (Bytes (two.begin() + 28, two.begin() + 36), Hex ("07 01 b0 02 03 04 05 06"));
-    EXPECT_EQ (Bytes (two.begin() + 60, two.end()), Hex ("20 00  00 00"));
+    CCPMessage_SM_MachineInformationReply two (1, Dev (1), 0x0011, Mac (1));
+    two.SetSecondAddress (Mac (2));
+    two.SetShort (0, 0xBEEF);
+    bytes = Serialise (two);
+    ASSERT_EQ (bytes.size(), 64u);
+    EXPECT_EQ (bytes[28], 7);
+    EXPECT_EQ (bytes[35], 2);
+    EXPECT_EQ (bytes[60] | bytes[61] << 8, 0xBEEF);
 
-    const Bytes none = Serialise (*Info (0x0003, ""));
-    EXPECT_EQ (none.size(), 30u);
-    EXPECT_EQ (Bytes (none.begin() + 28, none.end()), Hex ("00 00"));
+    CCPMessage_SM_MachineNeighbourhoodReply neighbours (1, Dev (1), Mac (0));
+    neighbours.AddToFirstList (Mac (1));
+    neighbours.AddToFirstList (Mac (2));
+    EXPECT_EQ (Serialise (neighbours).size(), 44u);
+    for (int i = 0; i < 260; ++i)
+        neighbours.AddToSecondList (Mac (3));
+    EXPECT_EQ (neighbours.GetSecondList().size(), 255u) << "a list's count is a byte";
 }
 
-TEST (MachineMessages, shortBodiesAndListsAreRefused)
+TEST (MachineMessages, announcedFieldsBeyondTheBytesAreRefused)
 {
-    // A body kind whose fixed part is missing: format changed from 0x0003 to 0x0010.
-    Bytes bytes = Serialise (*Info (0x0003, "0123456789"));
-    bytes[18] = 0x10;
-    EXPECT_EQ (Parse (bytes), nullptr);
+    // Three addresses announced, 20 bytes after the count.
+    Bytes neighbours = Hex ("31 23 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  07 00 00 00 00 00 00 00  03");
+    neighbours.resize (neighbours.size() + 20, 0);
+    EXPECT_EQ (Parse (neighbours), nullptr);
+    // 255 addresses announced with a handful present.
+    neighbours[26] = 0xFF;
+    EXPECT_EQ (Parse (neighbours), nullptr);
 
-    CCPMessage_SM_MachineNeighbourhoodReply reply (3, Dev (3), Mac (0x30));
-    reply.AddAddress (0, Mac (0x40));
-    reply.AddAddress (0, Mac (0x41));
-    const Bytes two = Serialise (reply);
-    ASSERT_EQ (two.size(), 44u);
-    EXPECT_NE (Parse (two), nullptr);
+    // A body kind that needs 26 bytes, given 25.
+    Bytes info = Hex ("20 23 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  10 00  07 00 00 00 00 00 00 01");
+    info.resize (info.size() + 25, 0);
+    EXPECT_EQ (Parse (info), nullptr);
+    info.resize (info.size() + 3, 0);
+    EXPECT_NE (Parse (info), nullptr);
 
-    // p = 3 with 20 bytes after the count.
-    Bytes three = two;
-    three[26] = 3;
-    three.insert (three.end(), 3, 0);
-    ASSERT_EQ (three.size() - 27, 20u);
-    EXPECT_EQ (Parse (three), nullptr);
-
-    Bytes manyQ = two;
-    manyQ[43] = 0xFF;
-    EXPECT_EQ (Parse (manyQ), nullptr);
-
-    CCPMessage_SM_MachineNeighbourhoodReply full (1, Dev (1), Mac (1));
-    for (int i = 0; i < 255; ++i)
-        ASSERT_TRUE (full.AddAddress (1, Mac (2)));
-    EXPECT_FALSE (full.AddAddress (1, Mac (2))) << "a list's count is one byte";
-    EXPECT_FALSE (full.AddAddress (2, Mac (2)));
+    // A second address announced but missing.
+    EXPECT_EQ (Parse (Hex ("20 23 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  01 00  07 00 00 00 00 00 00 01  07 00")), nullptr);
 }

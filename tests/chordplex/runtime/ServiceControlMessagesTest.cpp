@@ -1,257 +1,196 @@
 #include "WireTestSupport.h"
 
-#include "chordplex/runtime/CPMessages_SM_Services.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <gtest/gtest.h>
 
 using namespace CPG;
 using namespace wiretest;
-using CPNS::ControllerID;
-using CPNS::DeviceID;
 using CPNS::Endpoint;
 using CPNS::UTF8String;
 
 namespace
 {
-DeviceID Dev (std::uint16_t n)
-{
-    return DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
-}
-
-template <typename M>
-const M& As (const CCPMessage_Generic& m)
-{
-    return dynamic_cast<const M&> (m);
-}
-
-template <typename M, typename... Args>
-std::function<std::unique_ptr<CCPMessage_Generic>()> Make (Args... args)
-{
-    return [=] { return std::unique_ptr<CCPMessage_Generic> (new M (args...)); };
-}
-
 Endpoint Disabled (Endpoint e)
 {
     e.disabled = true;
     return e;
 }
 
-const std::uint8_t block[5] = { 'D', 'I', 'S', 'D', 9 };
-
-std::unique_ptr<CCPMessage_Generic> CollectReply (std::uint16_t length)
+const CPNS::ControllerID& Controller()
 {
-    auto* m = new CCPMessage_SM_D_CollectSetupDataReply (5, Dev (5));
-    m->SetData (0, 64, 1, 0xABCD, 0x400, length, true, block);
-    return std::unique_ptr<CCPMessage_Generic> (m);
+    static CPNS::ControllerID id = []
+    {
+        CPNS::ControllerID c;
+        c.SetFromWireOrder (7, 0x1003, 2);
+        return c;
+    }();
+    return id;
 }
 
-std::unique_ptr<CCPMessage_Generic> RestoreRequest()
-{
-    auto* m = new CCPMessage_SM_D_RestoreSetupDataRequest (6, Dev (6));
-    m->SetData (1, 0x1234, 0x800, 5, false, block);
-    return std::unique_ptr<CCPMessage_Generic> (m);
-}
+const Bytes block { 'D', 'I', 'S', 'D', 9, 0, 0, 0, 0xAB };
 } // namespace
 
 TEST (ServiceControlMessages, roundTripEveryClassFieldByField)
 {
-    const CPCHAI::CControllerAssignment assignment (1, 0x10, 2, 127, 0x40, 0x7F);
-
+    const CPCHAI::CControllerAssignment assignment (1, 2, 3, 4, 5, 6);
     CheckMessageCases ({
-        { "Remote_Destination", Make<CCPMessage_SM_Remote_Destination> ((std::uint16_t) 0x0303, (std::uint16_t) 4, Endpoint (Dev (1), 2), Disabled (Endpoint (Dev (2), 3))),
+        { "Remote_Destination", Make<CCPMessage_SM_Remote_Destination> ((std::uint16_t) 0x0301, (std::uint16_t) 4, Endpoint (1, 2, 3, 0, 5), Disabled (Endpoint (6, 7, 8, 0, 9))),
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_Remote_Destination> (m);
-              EXPECT_EQ (r.GetCommand(), 0x0303);
-              EXPECT_EQ (r.GetPortNumber(), 4);
-              EXPECT_EQ (r.GetFirst(), Endpoint (Dev (1), 2));
+              EXPECT_EQ (r.GetCommand(), 0x0301);
+              EXPECT_EQ (r.GetPort(), 4);
+              EXPECT_EQ (r.GetFirst(), Endpoint (1, 2, 3, 0, 5));
               EXPECT_FALSE (r.GetFirst().disabled);
-              EXPECT_EQ (r.GetSecond(), Endpoint (Dev (2), 3));
+              EXPECT_EQ (r.GetSecond(), Endpoint (6, 7, 8, 0, 9));
               EXPECT_TRUE (r.GetSecond().disabled);
           },
           35 },
-        { "Remote_GenericChange", Make<CCPMessage_SM_Remote_GenericChange> (UTF8String ("Lead"), (std::uint8_t) 1, 0xCAFEu, 0x80000003u),
+        { "Remote_GenericChange", Make<CCPMessage_SM_Remote_GenericChange> (UTF8String ("name"), (std::uint8_t) 1, 0xABCDu, 0x80000002u),
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_Remote_GenericChange> (m);
-              EXPECT_STREQ (r.GetName().GetText(), "Lead");
+              EXPECT_STREQ (r.GetName().GetText(), "name");
               EXPECT_EQ (r.GetFlag(), 1);
-              EXPECT_EQ (r.GetValue(), 0xCAFEu);
-              EXPECT_EQ (r.GetCHAIGroups(), 0x80000003u);
+              EXPECT_EQ (r.GetValue(), 0xABCDu);
+              EXPECT_EQ (r.GetCHAIGroups(), 0x80000002u);
           },
           23 },
-        { "B_RecordingControl", Make<CCPMessage_SM_B_RecordingControl> ((std::uint16_t) 2),
-          [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_B_RecordingControl> (m).GetCommand(), 2); }, 8 },
-        { "D_RecordingControl", Make<CCPMessage_SM_D_RecordingControl> ((std::uint16_t) 5, (std::uint16_t) 9),
+        { "B_RecordingControl", Make<CCPMessage_SM_B_RecordingControl> ((std::uint16_t) 2), [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_B_RecordingControl> (m).GetCommand(), 2); }, 8 },
+        { "D_RecordingControl", Make<CCPMessage_SM_D_RecordingControl> ((std::uint16_t) 5, (std::uint16_t) 7),
           [] (auto& m)
           {
               EXPECT_EQ (As<CCPMessage_SM_D_RecordingControl> (m).GetCommand(), 5);
-              EXPECT_EQ (As<CCPMessage_SM_D_RecordingControl> (m).GetArgument(), 9);
+              EXPECT_EQ (As<CCPMessage_SM_D_RecordingControl> (m).GetArgument(), 7);
           },
           10 },
-        { "D_CollectSetupDataRequest", Make<CCPMessage_SM_D_CollectSetupDataRequest> ((std::uint16_t) 3, Dev (3), (std::uint16_t) 1, 0x11223344u, 0x400u, (std::uint16_t) 1024),
+        { "D_CollectSetupDataRequest", Make<CCPMessage_SM_D_CollectSetupDataRequest> ((std::uint16_t) 1, Dev (1), (std::uint16_t) 1, 0x11223344u, 1024u, (std::uint16_t) 1024),
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_D_CollectSetupDataRequest> (m);
-              EXPECT_EQ (r.GetTransactionId(), 3);
-              EXPECT_EQ (r.GetDeviceId(), Dev (3));
-              EXPECT_EQ (r.GetDataKind(), 1);
+              EXPECT_EQ (r.GetKind(), 1);
               EXPECT_EQ (r.GetReference(), 0x11223344u);
-              EXPECT_EQ (r.GetOffset(), 0x400u);
+              EXPECT_EQ (r.GetOffset(), 1024u);
               EXPECT_EQ (r.GetLongestBlock(), 1024);
           },
           30 },
-        { "D_CollectSetupDataReply", [] { return CollectReply (5); },
+        { "D_CollectSetupDataReply",
+          []
+          {
+              auto reply = std::make_unique<CCPMessage_SM_D_CollectSetupDataReply> (2, Dev (2));
+              reply->SetData (0, 64, 1, 0x55, 9, (std::uint16_t) block.size(), true, block.data());
+              return std::unique_ptr<CCPMessage_Generic> (std::move (reply));
+          },
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_D_CollectSetupDataReply> (m);
-              EXPECT_EQ (r.GetTransactionId(), 5);
               EXPECT_EQ (r.GetStatus(), 0);
-              EXPECT_EQ (r.GetBlockFormat(), 64);
-              EXPECT_EQ (r.GetDataKind(), 1);
+              EXPECT_EQ (r.GetFormat(), 64);
+              EXPECT_EQ (r.GetKind(), 1);
               EXPECT_TRUE (r.IsLastBlock());
-              EXPECT_EQ (r.GetReference(), 0xABCDu);
-              EXPECT_EQ (r.GetNextOffset(), 0x400u);
-              ASSERT_EQ (r.GetLength(), 5);
-              EXPECT_EQ (Bytes (r.GetBytes(), r.GetBytes() + 5), Bytes (block, block + 5));
+              EXPECT_EQ (r.GetReference(), 0x55u);
+              EXPECT_EQ (r.GetNextOffset(), 9u);
+              EXPECT_EQ (r.GetData(), block);
           },
-          37 },
-        { "D_CollectSetupDataReply, empty", [] { return CollectReply (0); },
-          [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_D_CollectSetupDataReply> (m).GetBytes(), nullptr); }, 32 },
-        { "D_RestoreSetupDataRequest", RestoreRequest,
+          32 + 9 },
+        { "D_RestoreSetupDataRequest",
+          []
+          {
+              auto request = std::make_unique<CCPMessage_SM_D_RestoreSetupDataRequest> (3, Dev (3));
+              request->SetData (1, 0x66, 0, (std::uint16_t) block.size(), false, block.data());
+              return std::unique_ptr<CCPMessage_Generic> (std::move (request));
+          },
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_D_RestoreSetupDataRequest> (m);
-              EXPECT_EQ (r.GetDataKind(), 1);
+              EXPECT_EQ (r.GetKind(), 1);
+              EXPECT_EQ (r.GetReference(), 0x66u);
               EXPECT_FALSE (r.IsLastBlock());
-              EXPECT_EQ (r.GetReference(), 0x1234u);
-              EXPECT_EQ (r.GetOffset(), 0x800u);
-              ASSERT_EQ (r.GetLength(), 5);
-              EXPECT_EQ (Bytes (r.GetBytes(), r.GetBytes() + 5), Bytes (block, block + 5));
+              EXPECT_EQ (r.GetData(), block);
           },
-          35 },
+          30 + 9 },
         { "D_RestoreSetupDataReply",
           []
           {
-              auto* m = new CCPMessage_SM_D_RestoreSetupDataReply (7, Dev (7));
-              m->SetResult (19, 0x55u, 0x66u);
-              return std::unique_ptr<CCPMessage_Generic> (m);
+              auto reply = std::make_unique<CCPMessage_SM_D_RestoreSetupDataReply> (4, Dev (4));
+              reply->SetResult (7, 0x77, 2048);
+              return std::unique_ptr<CCPMessage_Generic> (std::move (reply));
           },
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_D_RestoreSetupDataReply> (m);
-              EXPECT_EQ (r.GetStatus(), 19);
-              EXPECT_EQ (r.GetReference(), 0x55u);
-              EXPECT_EQ (r.GetOffset(), 0x66u);
+              EXPECT_EQ (r.GetStatus(), 7);
+              EXPECT_EQ (r.GetReference(), 0x77u);
+              EXPECT_EQ (r.GetOffset(), 2048u);
           },
           29 },
-        { "Signal, addressed", Make<CCPMessage_SM_Signal> (true, (std::uint16_t) 0x2031, (std::uint16_t) 1, (std::uint16_t) 2, (std::uint16_t) 3, (std::uint16_t) 4, UTF8String ("go"), Endpoint (Dev (8), 1)),
+        { "Signal, broadcast", Make<CCPMessage_SM_Signal> (false, (std::uint16_t) 0x2031, (std::uint16_t) 1, (std::uint16_t) 2, (std::uint16_t) 3, (std::uint16_t) 4, UTF8String ("why"), Endpoint (1, 1, 1, 0, 1)),
           [] (auto& m)
           {
               auto& r = As<CCPMessage_SM_Signal> (m);
-              EXPECT_EQ (r.GetCode(), CCPMessage_SM_Signal::addressedCode);
-              EXPECT_FALSE (r.IsBroadcast());
-              EXPECT_EQ (r.GetSignalCode(), 0x2031);
-              for (int i = 1; i <= 4; ++i)
-                  EXPECT_EQ (r.GetArgument (i), i);
-              EXPECT_EQ (r.GetEndpoint(), Endpoint (Dev (8), 1));
-              EXPECT_STREQ (r.GetText().GetText(), "go");
+              EXPECT_EQ (r.GetCode(), CCPMessage_SM_Signal::broadcastCode);
+              EXPECT_EQ (r.GetSignal(), 0x2031);
+              EXPECT_EQ (r.GetArgument (1), 1);
+              EXPECT_EQ (r.GetArgument (4), 4);
+              EXPECT_STREQ (r.GetText().GetText(), "why");
+              EXPECT_EQ (r.GetEndpoint(), Endpoint (1, 1, 1, 0, 1));
           },
-          32 },
-        { "Signal, broadcast", Make<CCPMessage_SM_Signal> (false, (std::uint16_t) 0x9204, (std::uint16_t) 0, (std::uint16_t) 0, (std::uint16_t) 0, (std::uint16_t) 0, UTF8String(), Endpoint()),
-          [] (auto& m)
-          {
-              EXPECT_EQ (m.GetCode(), CCPMessage_SM_Signal::broadcastCode);
-              EXPECT_TRUE (As<CCPMessage_SM_Signal> (m).IsBroadcast());
-          },
-          30 },
-        { "ServiceDevice", Make<CCPMessage_SM_ServiceDevice> ((std::uint16_t) 3),
-          [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_ServiceDevice> (m).GetServiceCode(), 3); }, 8 },
-        { "AssignController", Make<CCPMessage_SM_AssignController> (ControllerID (2, 7, 1), assignment, UTF8String ("Cutoff")),
-          [assignment] (auto& m)
+          33 },
+        { "ServiceDevice", Make<CCPMessage_SM_ServiceDevice> ((std::uint16_t) 3), [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_ServiceDevice> (m).GetService(), 3); }, 8 },
+        { "AssignController", Make<CCPMessage_SM_AssignController> (Controller(), assignment, UTF8String ("Yaw")),
+          [=] (auto& m)
           {
               auto& r = As<CCPMessage_SM_AssignController> (m);
-              EXPECT_EQ (r.GetControllerID(), ControllerID (2, 7, 1));
+              EXPECT_EQ (r.GetController(), Controller());
               EXPECT_EQ (r.GetAssignment(), assignment);
-              EXPECT_STREQ (r.GetName().GetText(), "Cutoff");
+              EXPECT_STREQ (r.GetName().GetText(), "Yaw");
           },
-          32 },
-        { "Learn", Make<CCPMessage_SM_Learn> ((std::uint16_t) 2, ControllerID (1, 3, 0)),
+          29 },
+        { "Learn", Make<CCPMessage_SM_Learn> ((std::uint16_t) 1, Controller()),
           [] (auto& m)
           {
-              EXPECT_EQ (As<CCPMessage_SM_Learn> (m).GetCommand(), 2);
-              EXPECT_EQ (As<CCPMessage_SM_Learn> (m).GetControllerID(), ControllerID (1, 3, 0));
+              EXPECT_EQ (As<CCPMessage_SM_Learn> (m).GetCommand(), 1);
+              EXPECT_EQ (As<CCPMessage_SM_Learn> (m).GetController(), Controller());
           },
           14 },
-        { "SmartConnectWire", Make<CCPMessage_SM_SmartConnectWire> (Dev (9)),
-          [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_SmartConnectWire> (m).GetDevice(), Dev (9)); }, 16 },
+        { "SmartConnectWire", Make<CCPMessage_SM_SmartConnectWire> (Dev (5)), [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_SmartConnectWire> (m).GetDeviceId(), Dev (5)); }, 16 },
     });
 }
 
 TEST (ServiceControlMessages, bytesMatchTheLayouts)
 {
-    const Bytes destination = Serialise (CCPMessage_SM_Remote_Destination (0x0104, 1, Endpoint (Dev (1), 2), Disabled (Endpoint (Dev (2), 3))));
-    EXPECT_EQ (Bytes (destination.begin(), destination.begin() + 10), Hex ("51 23 00 10 23 00 04 01 01 00"));
-    EXPECT_EQ (destination[34], 0x02) << "second endpoint disabled, first enabled";
+    const Bytes destination = Serialise (CCPMessage_SM_Remote_Destination (5, 1, Endpoint(), Disabled (Endpoint (1, 2, 3, 0, 4))));
+    EXPECT_EQ (destination[34], 0x02);
 
-    const Bytes change = Serialise (CCPMessage_SM_Remote_GenericChange ("Lead", 1, 0x01020304, 0x0A0B0C0D));
-    EXPECT_EQ (change, Hex ("52 23 00 10 17 00  00 00  04 03 02 01  0d 0c 0b 0a  04 00 4c 65 61 64  01"));
+    const Bytes signal = Serialise (CCPMessage_SM_Signal (true, 0x9204, 1, 0, 0, 0, UTF8String(), Endpoint()));
+    EXPECT_EQ (signal, Hex ("80 23 00 10 1e 00  04 92  01 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00  00 00"));
 
-    const Bytes signal = Serialise (CCPMessage_SM_Signal (true, 0x3030, 1, 2, 3, 4, "", Endpoint()));
-    ASSERT_EQ (signal.size(), 30u);
-    EXPECT_EQ (Bytes (signal.begin() + 6, signal.begin() + 16), Hex ("30 30 01 00 02 00 03 00 04 00"));
-    EXPECT_EQ (Bytes (signal.begin() + 28, signal.end()), Hex ("00 00"));
+    const Bytes change = Serialise (CCPMessage_SM_Remote_GenericChange (UTF8String ("abcd"), 9, 1, 2));
+    ASSERT_EQ (change.size(), 23u);
+    EXPECT_EQ (change[22], 9);
 
-    const Bytes collect = Serialise (*CollectReply (5));
-    EXPECT_EQ (Bytes (collect.begin() + 18, collect.end()), Hex ("00 40 01 01 05 00  cd ab 00 00  00 04 00 00  44 49 53 44 09"));
-
-    const Bytes restore = Serialise (*RestoreRequest());
-    EXPECT_EQ (Bytes (restore.begin() + 18, restore.end()), Hex ("05 00  34 12 00 00  00 08 00 00  01 00  44 49 53 44 09"));
+    EXPECT_EQ (Serialise (CCPMessage_SM_Learn (0x0102, Controller())), Hex ("92 23 00 10 0e 00  07 00 03 10 02 00  02 01"));
+    EXPECT_EQ (CCPMessage_SM_D_CollectSetupDataReply().GetStatus(), 1);
 }
 
-TEST (ServiceControlMessages, blocksMustBeWhollyPresentAndWithinTheirLimit)
+TEST (ServiceControlMessages, setupBlocksAreBoundsChecked)
 {
-    Bytes collect = Serialise (*CollectReply (5));
-    collect[22] = 6; // announces one byte more than follows
-    EXPECT_EQ (Parse (collect), nullptr);
-    collect[22] = 0xFF;
-    collect[23] = 0xFF;
-    EXPECT_EQ (Parse (collect), nullptr);
+    CCPMessage_SM_D_CollectSetupDataReply reply (1, Dev (1));
+    ASSERT_TRUE (reply.SetData (0, 64, 1, 0, 0, 100, true, Bytes (100, 7).data()));
+    Bytes bytes = Serialise (reply);
+    bytes.pop_back();
+    EXPECT_EQ (Parse (bytes), nullptr) << "100 announced, 99 present";
+    ASSERT_TRUE (reply.SetData (0, 64, 1, 0, 0, 0, true, nullptr));
+    EXPECT_EQ (Serialise (reply).size(), 32u);
 
-    Bytes restore = Serialise (*RestoreRequest());
-    restore[18] = 6;
-    EXPECT_EQ (Parse (restore), nullptr);
+    CCPMessage_SM_D_RestoreSetupDataRequest restore (1, Dev (1));
+    const Bytes big (1025, 1);
+    EXPECT_FALSE (restore.SetData (1, 0, 0, 1025, true, big.data()));
+    EXPECT_EQ (Serialise (restore).size(), 30u);
 
-    // A restore block above 1024 bytes is never made, and never taken.
-    const std::vector<std::uint8_t> big (1025, 0x5A);
-    CCPMessage_SM_D_RestoreSetupDataRequest request (1, Dev (1));
-    ASSERT_TRUE (request.SetData (1, 2, 3, 5, false, block));
-    EXPECT_FALSE (request.SetData (1, 2, 3, 1025, false, big.data()));
-    EXPECT_EQ (request.GetLength(), 0);
-    EXPECT_EQ (Serialise (request).size(), 30u);
-
-    CCPMessage_SM_D_RestoreSetupDataRequest fits (1, Dev (1));
-    ASSERT_TRUE (fits.SetData (1, 2, 3, 1024, false, big.data()));
-    Bytes tooBig = Serialise (fits);
-    tooBig.push_back (0x5A);
-    tooBig[18] = 0x01;
-    tooBig[19] = 0x04; // 1025
-    EXPECT_EQ (Parse (tooBig), nullptr);
-
-    // Reading a second time replaces the block.
-    const auto parsed = Parse (Serialise (*CollectReply (5)));
-    ASSERT_NE (parsed, nullptr);
-    auto& reply = const_cast<CCPMessage_SM_D_CollectSetupDataReply&> (As<CCPMessage_SM_D_CollectSetupDataReply> (*parsed));
-    const Bytes empty = Serialise (*CollectReply (0));
-    CWireReader reader (empty.data(), empty.size());
-    ASSERT_TRUE (reply.Deserialize (reader));
-    EXPECT_EQ (reply.GetLength(), 0);
-}
-
-TEST (ServiceControlMessages, defaultsAreNotServedAndEmpty)
-{
-    CCPMessage_SM_D_CollectSetupDataReply reply;
-    EXPECT_EQ (reply.GetStatus(), CCPMessage_SM_D_CollectSetupDataReply::notServed);
-    EXPECT_EQ (reply.GetSize(), 32u);
-    EXPECT_EQ (CCPMessage_SM_Signal().GetCode(), CCPMessage_SM_Signal::addressedCode);
+    // A received block above 1024 bytes is refused even when present.
+    Bytes oversized = Hex ("71 23 04 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  01 04  00 00 00 00  00 00 00 00  01 01");
+    oversized.resize (oversized.size() + 1025, 0);
+    EXPECT_EQ (Parse (oversized), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "chordplex/runtime/CPMessages_SM_Services.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include "chordplex/runtime/MessageRegistry.h"
 #include "chordplex/runtime/Serializer.h"
@@ -20,33 +20,29 @@ bool Need (CWireReader& reader, std::size_t count) noexcept
     return false;
 }
 
-// Replaces the block by `length` bytes; false when memory runs out (block then empty).
-bool StoreBlock (std::vector<std::uint8_t>& block, const std::uint8_t* bytes, std::uint16_t length)
+// Replaces the block with the next `length` bytes, checked before anything is allocated.
+bool ReadBlock (CWireReader& reader, std::uint16_t length, std::vector<std::uint8_t>& block)
+{
+    const std::uint8_t* bytes = nullptr;
+    if (! reader.ReferBytes (bytes, length))
+        return false;
+    block.assign (bytes, bytes + length);
+    return true;
+}
+
+bool CopyBlock (std::vector<std::uint8_t>& block, const std::uint8_t* bytes, std::uint16_t length)
 {
     block.clear();
-    if (length == 0 || bytes == nullptr)
-        return length == 0;
+    if (length == 0)
+        return true;
+    if (bytes == nullptr)
+        return false;
     try
     {
         block.assign (bytes, bytes + length);
     }
     catch (const std::bad_alloc&)
     {
-        block.clear();
-        return false;
-    }
-    return true;
-}
-
-// Reads a block of `length` bytes, refused unless all of them remain.
-bool ReadBlock (CWireReader& reader, std::vector<std::uint8_t>& block, std::uint16_t length)
-{
-    const std::uint8_t* bytes = nullptr;
-    if (! reader.ReferBytes (bytes, length))
-        return false;
-    if (! StoreBlock (block, bytes, length))
-    {
-        reader.Fail();
         return false;
     }
     return true;
@@ -61,49 +57,35 @@ bool CCPMessage_SM_Remote_Destination::Serialize (CWireWriter& writer) const
     writer.WriteU16 (m_Port);
     S::SerializeEndpoint (writer, m_First);
     S::SerializeEndpoint (writer, m_Second);
-    return writer.WriteU8 ((std::uint8_t) ((m_First.disabled ? 0x01 : 0) | (m_Second.disabled ? 0x02 : 0)));
+    return writer.WriteU8 ((std::uint8_t) ((m_First.disabled ? 1 : 0) | (m_Second.disabled ? 2 : 0)));
 }
 
 bool CCPMessage_SM_Remote_Destination::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, GetSize()) || ! CCPMessage_Generic::Deserialize (reader))
-        return false;
-    reader.ReadU16 (m_Command);
-    reader.ReadU16 (m_Port);
-    S::DeserializeEndpoint (reader, m_First);
-    S::DeserializeEndpoint (reader, m_Second);
     std::uint8_t flags = 0;
-    if (! reader.ReadU8 (flags))
+    if (! Need (reader, GetSize()) || ! CCPMessage_Generic::Deserialize (reader) || ! reader.ReadU16 (m_Command) || ! reader.ReadU16 (m_Port)
+        || ! S::DeserializeEndpoint (reader, m_First) || ! S::DeserializeEndpoint (reader, m_Second) || ! reader.ReadU8 (flags))
         return false;
-    m_First.disabled = (flags & 0x01) != 0;
-    m_Second.disabled = (flags & 0x02) != 0;
+    m_First.disabled = (flags & 1) != 0;
+    m_Second.disabled = (flags & 2) != 0;
     return true;
 }
 
 std::uint32_t CCPMessage_SM_Remote_GenericChange::GetSize() const
 {
-    return 17 + S::GetUTF8StringSize (m_Name);
+    return 16 + S::GetUTF8StringSize (m_Name) + 1;
 }
 
 bool CCPMessage_SM_Remote_GenericChange::Serialize (CWireWriter& writer) const
 {
-    if (! CCPMessage_Generic::Serialize (writer))
-        return false;
-    writer.WriteZeros (2);
-    writer.WriteU32 (m_Value);
-    writer.WriteU32 (m_Groups);
-    S::SerializeUTF8String (writer, m_Name);
-    return writer.WriteU8 (m_Flag);
+    return CCPMessage_Generic::Serialize (writer) && writer.WriteZeros (2) && writer.WriteU32 (m_Value) && writer.WriteU32 (m_Groups)
+           && S::SerializeUTF8String (writer, m_Name) && writer.WriteU8 (m_Flag);
 }
 
 bool CCPMessage_SM_Remote_GenericChange::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 18) || ! CCPMessage_Generic::Deserialize (reader))
-        return false;
-    reader.Skip (2);
-    reader.ReadU32 (m_Value);
-    reader.ReadU32 (m_Groups);
-    return reader.Ok() && S::DeserializeUTF8String (reader, m_Name) && reader.ReadU8 (m_Flag);
+    return Need (reader, 18) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU32 (m_Value) && reader.ReadU32 (m_Groups)
+           && S::DeserializeUTF8String (reader, m_Name) && reader.ReadU8 (m_Flag);
 }
 
 bool CCPMessage_SM_B_RecordingControl::Serialize (CWireWriter& writer) const
@@ -128,107 +110,99 @@ bool CCPMessage_SM_D_RecordingControl::Deserialize (CWireReader& reader)
 
 bool CCPMessage_SM_D_CollectSetupDataRequest::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_DataKind) && writer.WriteU32 (m_Reference)
-           && writer.WriteU32 (m_Offset) && writer.WriteU16 (m_LongestBlock);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Kind) && writer.WriteU32 (m_Reference) && writer.WriteU32 (m_Offset)
+           && writer.WriteU16 (m_Longest);
 }
 
 bool CCPMessage_SM_D_CollectSetupDataRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU16 (m_DataKind) && reader.ReadU32 (m_Reference)
-           && reader.ReadU32 (m_Offset) && reader.ReadU16 (m_LongestBlock);
+    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
+           && reader.ReadU16 (m_Longest);
 }
 
-bool CCPMessage_SM_D_CollectSetupDataReply::SetData (std::uint8_t status, std::uint8_t blockFormat, std::uint8_t dataKind, std::uint32_t reference,
-                                                     std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
+bool CCPMessage_SM_D_CollectSetupDataReply::SetData (std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset,
+                                                     std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
 {
     m_Status = status;
-    m_Format = blockFormat;
-    m_DataKind = dataKind;
+    m_Format = format;
+    m_Kind = kind;
     m_Reference = reference;
     m_NextOffset = nextOffset;
     m_Last = lastBlock ? 1 : 0;
-    return StoreBlock (m_Block, bytes, length);
+    return CopyBlock (m_Data, bytes, length);
 }
 
 bool CCPMessage_SM_D_CollectSetupDataReply::Serialize (CWireWriter& writer) const
 {
-    if (! CCPMessage_Generic_Reply_Request::Serialize (writer))
+    if (m_Data.size() > 0xFFFF || ! CCPMessage_Generic_Reply_Request::Serialize (writer))
         return false;
     writer.WriteU8 (m_Status);
     writer.WriteU8 (m_Format);
-    writer.WriteU8 (m_DataKind);
+    writer.WriteU8 (m_Kind);
     writer.WriteU8 (m_Last);
-    writer.WriteU16 ((std::uint16_t) m_Block.size());
+    writer.WriteU16 ((std::uint16_t) m_Data.size());
     writer.WriteU32 (m_Reference);
     writer.WriteU32 (m_NextOffset);
-    return writer.WriteBytes (m_Block.data(), m_Block.size());
+    return writer.WriteBytes (m_Data.data(), m_Data.size());
 }
 
 bool CCPMessage_SM_D_CollectSetupDataReply::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, fixedSize) || ! DeserializeNoCheck (reader))
-        return false;
     std::uint16_t length = 0;
+    if (! Need (reader, 32) || ! DeserializeNoCheck (reader))
+        return false;
     reader.ReadU8 (m_Status);
     reader.ReadU8 (m_Format);
-    reader.ReadU8 (m_DataKind);
+    reader.ReadU8 (m_Kind);
     reader.ReadU8 (m_Last);
     reader.ReadU16 (length);
     reader.ReadU32 (m_Reference);
     reader.ReadU32 (m_NextOffset);
-    return reader.Ok() && ReadBlock (reader, m_Block, length);
+    return reader.Ok() && ReadBlock (reader, length, m_Data);
 }
 
-bool CCPMessage_SM_D_RestoreSetupDataRequest::SetData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length,
-                                                       bool lastBlock, const std::uint8_t* bytes)
+bool CCPMessage_SM_D_RestoreSetupDataRequest::SetData (std::uint8_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
 {
-    m_DataKind = dataKind;
+    m_Kind = kind;
     m_Reference = reference;
     m_Offset = offset;
     m_Last = lastBlock ? 1 : 0;
     if (length > maxBlock)
     {
-        m_Block.clear();
+        m_Data.clear();
         return false;
     }
-    return StoreBlock (m_Block, bytes, length);
+    return CopyBlock (m_Data, bytes, length);
 }
 
 bool CCPMessage_SM_D_RestoreSetupDataRequest::Serialize (CWireWriter& writer) const
 {
-    if (! CCPMessage_Generic_Reply_Request::Serialize (writer))
+    if (m_Data.size() > maxBlock || ! CCPMessage_Generic_Reply_Request::Serialize (writer))
         return false;
-    writer.WriteU16 ((std::uint16_t) m_Block.size());
+    writer.WriteU16 ((std::uint16_t) m_Data.size());
     writer.WriteU32 (m_Reference);
     writer.WriteU32 (m_Offset);
-    writer.WriteU8 (m_DataKind);
+    writer.WriteU8 (m_Kind);
     writer.WriteU8 (m_Last);
-    return writer.WriteBytes (m_Block.data(), m_Block.size());
+    return writer.WriteBytes (m_Data.data(), m_Data.size());
 }
 
 bool CCPMessage_SM_D_RestoreSetupDataRequest::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, fixedSize) || ! DeserializeNoCheck (reader))
-        return false;
     std::uint16_t length = 0;
+    if (! Need (reader, 30) || ! DeserializeNoCheck (reader))
+        return false;
     reader.ReadU16 (length);
     reader.ReadU32 (m_Reference);
     reader.ReadU32 (m_Offset);
-    reader.ReadU8 (m_DataKind);
+    reader.ReadU8 (m_Kind);
     reader.ReadU8 (m_Last);
-    if (! reader.Ok() || length > maxBlock)
+    if (length > maxBlock)
     {
         reader.Fail();
         return false;
     }
-    return ReadBlock (reader, m_Block, length);
-}
-
-void CCPMessage_SM_D_RestoreSetupDataReply::SetResult (std::uint8_t status, std::uint32_t reference, std::uint32_t offset) noexcept
-{
-    m_Status = status;
-    m_Reference = reference;
-    m_Offset = offset;
+    return reader.Ok() && ReadBlock (reader, length, m_Data);
 }
 
 bool CCPMessage_SM_D_RestoreSetupDataReply::Serialize (CWireWriter& writer) const
@@ -252,7 +226,7 @@ bool CCPMessage_SM_Signal::Serialize (CWireWriter& writer) const
 {
     if (! CCPMessage_Generic::Serialize (writer))
         return false;
-    writer.WriteU16 (m_SignalCode);
+    writer.WriteU16 (m_Signal);
     for (const std::uint16_t argument : m_Arguments)
         writer.WriteU16 (argument);
     S::SerializeEndpoint (writer, m_Endpoint);
@@ -263,11 +237,10 @@ bool CCPMessage_SM_Signal::Deserialize (CWireReader& reader)
 {
     if (! Need (reader, 28) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
-    reader.ReadU16 (m_SignalCode);
+    reader.ReadU16 (m_Signal);
     for (std::uint16_t& argument : m_Arguments)
         reader.ReadU16 (argument);
-    S::DeserializeEndpoint (reader, m_Endpoint);
-    return reader.Ok() && S::DeserializeUTF8String (reader, m_Text);
+    return S::DeserializeEndpoint (reader, m_Endpoint) && S::DeserializeUTF8String (reader, m_Text);
 }
 
 bool CCPMessage_SM_ServiceDevice::Serialize (CWireWriter& writer) const
@@ -287,8 +260,7 @@ std::uint32_t CCPMessage_SM_AssignController::GetSize() const
 
 bool CCPMessage_SM_AssignController::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && m_Controller.Serialize (writer) && m_Assignment.Serialize (writer)
-           && S::SerializeUTF8String (writer, m_Name);
+    return CCPMessage_Generic::Serialize (writer) && m_Controller.Serialize (writer) && m_Assignment.Serialize (writer) && S::SerializeUTF8String (writer, m_Name);
 }
 
 bool CCPMessage_SM_AssignController::Deserialize (CWireReader& reader)
@@ -309,12 +281,12 @@ bool CCPMessage_SM_Learn::Deserialize (CWireReader& reader)
 
 bool CCPMessage_SM_SmartConnectWire::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Device);
+    return CCPMessage_Generic::Serialize (writer) && m_Device.Serialize (writer);
 }
 
 bool CCPMessage_SM_SmartConnectWire::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
+    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader);
 }
 
 void RegisterSMServiceMessages (CMessageRegistry& registry)
