@@ -3,7 +3,7 @@
 namespace vimo
 {
 
-AboutComponent::AboutComponent ()
+AboutComponent::AboutComponent()
 {
     setName ("AboutComponent");
     setSize (400, 300);
@@ -11,6 +11,9 @@ AboutComponent::AboutComponent ()
 
 AboutComponent::~AboutComponent() = default;
 
-void AboutComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff111111)); }
+void AboutComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff111111));
+}
 
 } // namespace vimo

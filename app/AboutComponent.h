@@ -9,13 +9,12 @@ namespace vimo
 class AboutComponent : public juce::Component
 {
 public:
-    AboutComponent ();
+    AboutComponent();
     ~AboutComponent() override;
 
     void paint (juce::Graphics&) override;
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutComponent)
 };
 

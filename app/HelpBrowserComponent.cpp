@@ -11,6 +11,9 @@ HelpBrowserComponent::HelpBrowserComponent (const juce::String& pageUrl) : url (
 
 HelpBrowserComponent::~HelpBrowserComponent() = default;
 
-void HelpBrowserComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff111111)); }
+void HelpBrowserComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff111111));
+}
 
 } // namespace vimo

@@ -3,7 +3,7 @@
 namespace vimo
 {
 
-QuickStartComponent::QuickStartComponent ()
+QuickStartComponent::QuickStartComponent()
 {
     setName ("QuickStartComponent");
     setSize (640, 480);
@@ -11,10 +11,19 @@ QuickStartComponent::QuickStartComponent ()
 
 QuickStartComponent::~QuickStartComponent() = default;
 
-void QuickStartComponent::showNextStep() { currentStep = juce::jmin (numSteps - 1, currentStep + 1); }
+void QuickStartComponent::showNextStep()
+{
+    currentStep = juce::jmin (numSteps - 1, currentStep + 1);
+}
 
-void QuickStartComponent::showPreviousStep() { currentStep = juce::jmax (0, currentStep - 1); }
+void QuickStartComponent::showPreviousStep()
+{
+    currentStep = juce::jmax (0, currentStep - 1);
+}
 
-void QuickStartComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff111111)); }
+void QuickStartComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff111111));
+}
 
 } // namespace vimo

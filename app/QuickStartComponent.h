@@ -9,7 +9,7 @@ namespace vimo
 class QuickStartComponent : public juce::Component
 {
 public:
-    QuickStartComponent ();
+    QuickStartComponent();
     ~QuickStartComponent() override;
 
     static constexpr int numSteps = 6;

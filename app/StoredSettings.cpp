@@ -16,7 +16,10 @@ const juce::uint32 defaultSwatches[StoredSettings::numSwatches] = {
     0xff5f9ea0, 0xff7fff00, 0xffd2691e, 0xffff7f50, 0xff6495ed, 0xfffff8dc, 0xffdc143c, 0xff00ffff,
 };
 
-juce::String swatchKey (int index) { return "swatchColour" + juce::String (index); }
+juce::String swatchKey (int index)
+{
+    return "swatchColour" + juce::String (index);
+}
 
 bool hasHexDigit (const juce::String& text)
 {
@@ -27,7 +30,10 @@ bool hasHexDigit (const juce::String& text)
 }
 } // namespace
 
-StoredSettings* getStoredSettings() noexcept { return AccessPoints::getStoredSettings(); }
+StoredSettings* getStoredSettings() noexcept
+{
+    return AccessPoints::getStoredSettings();
+}
 
 juce::PropertiesFile* getGlobalProperties() noexcept
 {

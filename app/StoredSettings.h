@@ -40,8 +40,8 @@ public:
     {
     public:
         // Message thread. Without stored settings it shows no swatches.
-        explicit ColourSelectorWithSwatches (int flags = (showAlphaChannel | showColourAtTop | showSliders
-                                                          | showColourspace),
+        explicit ColourSelectorWithSwatches (int flags = (showAlphaChannel | showColourAtTop | showSliders |
+                                                          showColourspace),
                                              int edgeGap = 4, int gapAroundColourSpaceComponent = 7,
                                              StoredSettings* settings = nullptr);
 

@@ -17,7 +17,7 @@ public:
 VimoDialog::VimoDialog (juce::Component* pageToShow, juce::Component* parent, int width, int height,
                         int requiredButtons)
     : juce::DocumentWindow (pageToShow != nullptr ? pageToShow->getName() : juce::String(), juce::Colour (0xff111111),
-                            requiredButtons, true),
+                            requiredButtons, false),
       page (pageToShow)
 {
     juce::BorderSize<int> frame;
@@ -43,9 +43,29 @@ VimoDialog::VimoDialog (juce::Component* pageToShow, juce::Component* parent, in
 
     addKeyListener (this);
     setWantsKeyboardFocus (false);
+
+    // Only now on the desktop: re-creating a native window while hidden
+    // brings it to the front, which maps it on X11.
+    addToDesktop();
 }
 
-VimoDialog::~VimoDialog() { removeKeyListener (this); }
+void VimoDialog::setResizableWithLimits (int minimumWidth, int minimumHeight)
+{
+    const bool wasOnDesktop = isOnDesktop();
+    if (wasOnDesktop && ! isVisible())
+        removeFromDesktop();
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+
+    if (wasOnDesktop && ! isOnDesktop())
+        addToDesktop();
+}
+
+VimoDialog::~VimoDialog()
+{
+    removeKeyListener (this);
+}
 
 void VimoDialog::showDialog (juce::Component* dialog)
 {
@@ -75,7 +95,10 @@ bool VimoDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
     return false;
 }
 
-void VimoDialog::closeButtonPressed() { setVisible (false); }
+void VimoDialog::closeButtonPressed()
+{
+    setVisible (false);
+}
 
 void VimoDialog::handleMessage (const juce::Message& message)
 {

@@ -8,9 +8,7 @@ namespace vimo
 // The window of every auxiliary page: non-modal, sized to its page, centred on
 // its parent, hidden (never destroyed) by its close button, Escape, Return or
 // command W. Message thread only.
-class VimoDialog : public juce::DocumentWindow,
-                   public juce::KeyListener,
-                   public juce::MessageListener
+class VimoDialog : public juce::DocumentWindow, public juce::KeyListener, public juce::MessageListener
 {
 public:
     // Message thread; no lock. A width or height of 0 takes the page's own.
@@ -22,6 +20,10 @@ public:
     static void showDialog (juce::Component* dialog);
 
     juce::Component* getPage() const noexcept { return page; }
+
+    // Message thread; no lock. Resizable with a corner resizer, no maximum;
+    // a hidden dialog stays hidden.
+    void setResizableWithLimits (int minimumWidth, int minimumHeight);
 
     // Message thread; no lock.
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;

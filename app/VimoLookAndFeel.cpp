@@ -5,7 +5,10 @@ namespace vimo
 
 namespace
 {
-bool isTogglingButton (const juce::Button& button) { return button.getClickingTogglesState(); }
+bool isTogglingButton (const juce::Button& button)
+{
+    return button.getClickingTogglesState();
+}
 } // namespace
 
 VimoLookAndFeel::VimoLookAndFeel()
@@ -30,8 +33,8 @@ void VimoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
         return;
     }
 
-    const auto w = (float) button.getWidth() - 1.5f;
-    const auto h = (float) button.getHeight() - 1.5f;
+    const auto w = (float)button.getWidth() - 1.5f;
+    const auto h = (float)button.getHeight() - 1.5f;
 
     // An off toggle has no background at all, only its dimmed text.
     if (w <= 1.5f || h <= 1.5f || ! button.getToggleState())
@@ -66,13 +69,13 @@ void VimoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butto
 
     const int width = button.getWidth();
     const int height = button.getHeight();
-    const auto yIndent = (float) height * 0.125f;
-    const auto leftIndent = (float) width * 0.125f;
+    const auto yIndent = (float)height * 0.125f;
+    const auto leftIndent = (float)width * 0.125f;
 
     g.setColour (textColour);
-    g.setFont (getNarrowFont ((float) height - 2.0f * yIndent));
-    g.drawFittedText (button.getButtonText(), (int) leftIndent, (int) yIndent, width - (int) (2.0f * leftIndent),
-                      (int) ((float) height - 2.0f * yIndent), juce::Justification::centred, 1, 0.7f);
+    g.setFont (getNarrowFont ((float)height - 2.0f * yIndent));
+    g.drawFittedText (button.getButtonText(), (int)leftIndent, (int)yIndent, width - (int)(2.0f * leftIndent),
+                      (int)((float)height - 2.0f * yIndent), juce::Justification::centred, 1, 0.7f);
 }
 
 void VimoLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

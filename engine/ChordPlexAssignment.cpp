@@ -18,8 +18,8 @@ bool ChordPlexAssignment::isEmpty() const noexcept
 
 bool ChordPlexAssignment::operator== (const ChordPlexAssignment& other) const noexcept
 {
-    return msgtype == other.msgtype && msgnum == other.msgnum && msgindex == other.msgindex
-           && availablevalues == other.availablevalues && valuedown == other.valuedown && valueup == other.valueup;
+    return msgtype == other.msgtype && msgnum == other.msgnum && msgindex == other.msgindex &&
+           availablevalues == other.availablevalues && valuedown == other.valuedown && valueup == other.valueup;
 }
 
 } // namespace vimo

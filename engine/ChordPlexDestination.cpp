@@ -3,9 +3,8 @@
 namespace vimo
 {
 
-ChordPlexDestination::ChordPlexDestination (std::uint32_t brandid_, std::uint32_t modelid_,
-                                            std::uint32_t dupnumber_, std::uint32_t moduleid_,
-                                            std::uint32_t inoutid_) noexcept
+ChordPlexDestination::ChordPlexDestination (std::uint32_t brandid_, std::uint32_t modelid_, std::uint32_t dupnumber_,
+                                            std::uint32_t moduleid_, std::uint32_t inoutid_) noexcept
     : brandid (brandid_), modelid (modelid_), dupnumber (dupnumber_), moduleid (moduleid_), inoutid (inoutid_)
 {
 }
@@ -17,8 +16,8 @@ bool ChordPlexDestination::isEmpty() const noexcept
 
 bool ChordPlexDestination::operator== (const ChordPlexDestination& other) const noexcept
 {
-    return brandid == other.brandid && modelid == other.modelid && dupnumber == other.dupnumber
-           && moduleid == other.moduleid && inoutid == other.inoutid;
+    return brandid == other.brandid && modelid == other.modelid && dupnumber == other.dupnumber &&
+           moduleid == other.moduleid && inoutid == other.inoutid;
 }
 
 } // namespace vimo

@@ -11,8 +11,8 @@ class ChordPlexDestination
 {
 public:
     ChordPlexDestination() = default;
-    ChordPlexDestination (std::uint32_t brandid, std::uint32_t modelid, std::uint32_t dupnumber,
-                          std::uint32_t moduleid, std::uint32_t inoutid) noexcept;
+    ChordPlexDestination (std::uint32_t brandid, std::uint32_t modelid, std::uint32_t dupnumber, std::uint32_t moduleid,
+                          std::uint32_t inoutid) noexcept;
 
     bool isEmpty() const noexcept;
     bool operator== (const ChordPlexDestination& other) const noexcept;

@@ -94,7 +94,7 @@ void DataOutputProcessor::tickLocked (std::int64_t time)
         const juce::ScopedWriteLock sl (rampLock);
         for (auto it = ramps.begin(); it != ramps.end();)
             it = it->second.endTime < time ? ramps.erase (it) : std::next (it);
-        numRamps.store ((int) ramps.size(), std::memory_order_release);
+        numRamps.store ((int)ramps.size(), std::memory_order_release);
     }
 }
 
@@ -113,7 +113,7 @@ void DataOutputProcessor::startRamp (const Ramp& requested)
     {
         const juce::ScopedWriteLock sl (rampLock);
         ramps[ramp.config.getGestureId()] = ramp;
-        numRamps.store ((int) ramps.size(), std::memory_order_release);
+        numRamps.store ((int)ramps.size(), std::memory_order_release);
         tickLocked (now());
         return;
     }
@@ -128,7 +128,7 @@ void DataOutputProcessor::cancelRamp (GestureId id)
 
     const juce::ScopedWriteLock sl (rampLock);
     ramps.erase (id);
-    numRamps.store ((int) ramps.size(), std::memory_order_release);
+    numRamps.store ((int)ramps.size(), std::memory_order_release);
 }
 
 bool DataOutputProcessor::isRamping (GestureId id) const

@@ -41,7 +41,10 @@ public:
 
     static constexpr int tickIntervalMs = 3;
 
+    // The port's constructor; the timer is not running yet.
     DataOutputProcessor (double lowerLimit, double upperLimit);
+    // The port stops the timer in its own destructor, before this runs;
+    // remaining ramps are dropped unsent.
     ~DataOutputProcessor() override;
 
     // Timer thread; takes the document lock for reading, then the ramp lock.
@@ -73,10 +76,12 @@ public:
     // Before the timer starts or any value flows; tests only.
     void setClock (Clock newClock);
 
+    // Any thread, no lock.
     double getLowerLimit() const noexcept { return lowerLimit; }
     double getUpperLimit() const noexcept { return upperLimit; }
 
-    // A finite value inside the limits; NaN goes to the lower limit.
+    // Any thread, no lock. A finite value inside the limits; NaN goes to the
+    // lower limit.
     static double clampFinite (double value, double lower, double upper) noexcept;
 
 protected:
@@ -94,7 +99,7 @@ private:
 
     juce::ReadWriteLock rampLock;
     std::map<GestureId, Ramp> ramps;
-    std::atomic<int> numRamps { 0 };
+    std::atomic<int> numRamps{0};
 
     JUCE_DECLARE_NON_COPYABLE (DataOutputProcessor)
 };

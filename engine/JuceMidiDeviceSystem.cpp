@@ -30,7 +30,7 @@ juce::Array<MidiDeviceSystem::Device> JuceMidiDeviceSystem::getAvailableDevices(
 {
     juce::Array<Device> devices;
     for (const auto& info : juce::MidiOutput::getAvailableDevices())
-        devices.add ({ info.name, info.identifier });
+        devices.add ({info.name, info.identifier});
     return devices;
 }
 
@@ -41,6 +41,12 @@ std::unique_ptr<MidiOutputSink> JuceMidiDeviceSystem::openDevice (const juce::St
 
 std::unique_ptr<MidiOutputSink> JuceMidiDeviceSystem::createVirtualOutput (const juce::String& name)
 {
+#if JUCE_LINUX
+    // Without a sequencer the framework leaks a port object at every failed
+    // attempt, and we retry every few seconds.
+    if (! juce::File ("/dev/snd/seq").exists())
+        return nullptr;
+#endif
     return wrap (juce::MidiOutput::createNewDevice (name));
 }
 

@@ -8,13 +8,11 @@ namespace vimo
 struct MidiOutputDevices::Pending
 {
     juce::WaitableEvent done;
-    std::atomic<bool> changed { false };
+    std::atomic<bool> changed{false};
 };
 
 MidiOutputDevices::MidiOutputDevices (const juce::String& name, std::unique_ptr<MidiDeviceSystem> s)
-    : juce::Thread ("MIDI Output"),
-      system (std::move (s)),
-      virtualOutputName (name),
+    : juce::Thread ("MIDI Output"), system (std::move (s)), virtualOutputName (name),
       liveness (std::make_shared<std::atomic<MidiOutputDevices*>> (this))
 {
     jassert (system != nullptr);
@@ -82,11 +80,13 @@ void MidiOutputDevices::refreshOutputs()
     {
         auto pending = std::make_shared<Pending>();
         auto target = liveness;
-        const bool posted = juce::MessageManager::callAsync ([pending, target] {
-            if (auto* self = target->load())
-                pending->changed = self->updateOutputs();
-            pending->done.signal();
-        });
+        const bool posted = juce::MessageManager::callAsync (
+            [pending, target]
+            {
+                if (auto* self = target->load())
+                    pending->changed = self->updateOutputs();
+                pending->done.signal();
+            });
         if (! posted)
             return;
 

@@ -65,12 +65,12 @@ private:
     struct Pending;
 
     const std::unique_ptr<MidiDeviceSystem> system;
-    std::atomic<MidiPortListener*> portListener { nullptr };
+    std::atomic<MidiPortListener*> portListener{nullptr};
 
     juce::ReadWriteLock outputsLock;
     juce::StringArray deviceNames;
     juce::Array<MidiDeviceSystem::Device> devices;
-    juce::String selectedName { "-1" };
+    juce::String selectedName{"-1"};
     std::unique_ptr<MidiOutputSink> selectedDevice;
     std::unique_ptr<MidiOutputSink> virtualOutput;
     const juce::String virtualOutputName;

@@ -10,8 +10,8 @@ namespace vimo
 bool OscBundleWriter::build (const char* address, std::size_t addressLength, float value) noexcept
 {
     packetSize = 0;
-    if (address == nullptr || addressLength == 0 || addressLength > maxAddressLength
-        || std::memchr (address, 0, addressLength) != nullptr)
+    if (address == nullptr || addressLength == 0 || addressLength > maxAddressLength ||
+        std::memchr (address, 0, addressLength) != nullptr)
         return false;
 
     try

@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace vimo
@@ -13,7 +16,10 @@ namespace vimo
 
 struct OscClient::State
 {
-    juce::ReadWriteLock lock; // the client lock
+    // The client lock; never taken twice by one thread, so the plain shared
+    // mutex serves and keeps the per-datagram cost low.
+    std::shared_mutex lock;
+    std::atomic<bool> ready{false}; // the socket is open; read without the lock
     juce::String host;
     int port = 0;
     int socket = -1;
@@ -23,15 +29,16 @@ struct OscClient::State
     std::uint64_t generation = 0;
     bool resolving = false;
     bool resolved = false;
-    in_addr address {};
+    in_addr address{};
     std::int64_t lastLookup = 0;
     bool lookedUp = false;
 
     AlertHandler alertHandler;
-    Resolver resolver { &OscClient::resolveWithSystem };
+    Resolver resolver{&OscClient::resolveWithSystem};
 
     void closeSocket()
     {
+        ready = false;
         if (socket >= 0)
             ::close (socket);
         socket = -1;
@@ -44,15 +51,15 @@ struct OscClient::State
         if (alertShown)
             return {};
         alertShown = true;
-        return "Failed to configure an OSC client for host '" + host + "' and port '" + juce::String (port)
-               + "'.\n\nPlease make sure that these are valid and that no other software is already using them.";
+        return "Failed to configure an OSC client for host '" + host + "' and port '" + juce::String (port) +
+               "'.\n\nPlease make sure that these are valid and that no other software is already using them.";
     }
 
     bool openSocket()
     {
-        sockaddr_in target {};
+        sockaddr_in target{};
         target.sin_family = AF_INET;
-        target.sin_port = htons ((std::uint16_t) port);
+        target.sin_port = htons ((std::uint16_t)port);
         target.sin_addr = address;
 
         const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -64,6 +71,7 @@ struct OscClient::State
             return false;
         }
         socket = fd;
+        ready = true;
         return true;
     }
 
@@ -78,26 +86,26 @@ OscClient::OscClient() : state (std::make_shared<State>()) {}
 
 OscClient::~OscClient()
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->closeSocket();
     ++state->generation; // a lookup still running finds nobody waiting
 }
 
 void OscClient::setAlertHandler (AlertHandler handler)
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->alertHandler = std::move (handler);
 }
 
 void OscClient::setResolver (Resolver resolver)
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->resolver = resolver ? std::move (resolver) : Resolver (&OscClient::resolveWithSystem);
 }
 
 void OscClient::configure (const juce::String& host, int port)
 {
-    const juce::ScopedWriteLock sl (state->lock);
+    const std::unique_lock<std::shared_mutex> sl (state->lock);
     state->alertShown = false;
     state->host = host == "localhost" ? juce::String ("127.0.0.1") : host;
     state->port = port;
@@ -110,7 +118,7 @@ void OscClient::configure (const juce::String& host, int port)
 
 bool OscClient::resolveWithSystem (const juce::String& host, in_addr& address)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* results = nullptr;
@@ -123,9 +131,12 @@ bool OscClient::resolveWithSystem (const juce::String& host, in_addr& address)
 
 bool OscClient::connect (std::int64_t nowMs)
 {
+    if (state->ready.load (std::memory_order_acquire))
+        return true;
+
     juce::String alert;
     {
-        const juce::ScopedWriteLock sl (state->lock);
+        const std::unique_lock<std::shared_mutex> sl (state->lock);
         auto& s = *state;
         if (s.host.isEmpty() || s.port == 0)
             return false;
@@ -152,26 +163,28 @@ bool OscClient::connect (std::int64_t nowMs)
             s.resolving = true;
             s.lookedUp = true;
             s.lastLookup = nowMs;
-            std::thread ([weak = std::weak_ptr<State> (state), host = s.host, generation = s.generation,
-                          resolver = s.resolver] {
-                in_addr address {};
-                const bool ok = resolver (host, address);
-                auto strong = weak.lock();
-                if (strong == nullptr)
-                    return;
-                juce::String message;
+            std::thread (
+                [weak = std::weak_ptr<State> (state), host = s.host, generation = s.generation, resolver = s.resolver]
                 {
-                    const juce::ScopedWriteLock sl2 (strong->lock);
-                    if (strong->generation != generation)
+                    in_addr address{};
+                    const bool ok = resolver (host, address);
+                    auto strong = weak.lock();
+                    if (strong == nullptr)
                         return;
-                    strong->resolving = false;
-                    strong->resolved = ok;
-                    strong->address = address;
-                    if (! ok)
-                        message = strong->failed();
-                }
-                strong->raise (message);
-            }).detach();
+                    juce::String message;
+                    {
+                        const std::unique_lock<std::shared_mutex> sl2 (strong->lock);
+                        if (strong->generation != generation)
+                            return;
+                        strong->resolving = false;
+                        strong->resolved = ok;
+                        strong->address = address;
+                        if (! ok)
+                            message = strong->failed();
+                    }
+                    strong->raise (message);
+                })
+                .detach();
         }
     }
 
@@ -181,20 +194,20 @@ bool OscClient::connect (std::int64_t nowMs)
 
 void OscClient::send (const char* data, std::size_t size)
 {
-    const juce::ScopedReadLock sl (state->lock);
+    const std::shared_lock<std::shared_mutex> sl (state->lock);
     if (state->socket >= 0)
-        (void) ::send (state->socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        (void)::send (state->socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 juce::String OscClient::getHost() const
 {
-    const juce::ScopedReadLock sl (state->lock);
+    const std::shared_lock<std::shared_mutex> sl (state->lock);
     return state->host;
 }
 
 bool OscClient::isConnected() const
 {
-    const juce::ScopedReadLock sl (state->lock);
+    const std::shared_lock<std::shared_mutex> sl (state->lock);
     return state->socket >= 0;
 }
 

@@ -27,15 +27,19 @@ public:
     // Host name to IPv4 address; may block. Tests inject their own.
     using Resolver = std::function<bool (const juce::String& host, in_addr& address)>;
 
+    // Message thread; no host yet, so nothing is sent.
     OscClient();
+    // Message thread; takes the client lock. A lookup still running finishes
+    // on its own and finds nobody waiting.
     ~OscClient();
 
     // Message thread; takes the client lock exclusively. Re-arms the alert,
     // closes the socket; "localhost" becomes 127.0.0.1.
     void configure (const juce::String& host, int port);
 
-    // Gesture and ramp threads; takes the client lock exclusively. True when
-    // the socket is ready to send.
+    // Gesture, ramp and message threads; once the socket is open it takes no
+    // lock, otherwise the client lock exclusively. True when the socket is
+    // ready to send.
     bool connect (std::int64_t nowMs);
 
     // Gesture and ramp threads; takes the client lock shared. A datagram the
@@ -46,10 +50,11 @@ public:
     juce::String getHost() const;
     bool isConnected() const;
 
-    // Before use.
+    // Message thread, before the first connect; takes the client lock.
     void setAlertHandler (AlertHandler handler);
     void setResolver (Resolver resolver);
 
+    // Any thread; blocks for the system's name lookup.
     static bool resolveWithSystem (const juce::String& host, in_addr& address);
 
 private:

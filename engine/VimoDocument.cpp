@@ -24,20 +24,20 @@ public:
 juce::RecentlyOpenedFilesList* recentFilesList = nullptr;
 } // namespace
 
-const juce::Colour VimoDocument::defaultPositiveColour { (juce::uint8) 0, (juce::uint8) 159, (juce::uint8) 255 };
-const juce::Colour VimoDocument::defaultNegativeColour { (juce::uint8) 164, (juce::uint8) 17, (juce::uint8) 17 };
-const juce::Colour VimoDocument::defaultDisabledColour { (juce::uint8) 85, (juce::uint8) 85, (juce::uint8) 85 };
+const juce::Colour VimoDocument::defaultPositiveColour{(juce::uint8)0, (juce::uint8)159, (juce::uint8)255};
+const juce::Colour VimoDocument::defaultNegativeColour{(juce::uint8)164, (juce::uint8)17, (juce::uint8)17};
+const juce::Colour VimoDocument::defaultDisabledColour{(juce::uint8)85, (juce::uint8)85, (juce::uint8)85};
 
 HandBoundaries HandBoundaries::getDefault() noexcept
 {
     // The two angle limits are these ten-decimal constants, not pi / 2 and pi.
-    return { { 0.0, 200.0, 100.0, 400.0, 0.0, 100.0, 0.0, 1.5707963268, 0.0, 3.1415926536, 0.0, 1.5707963268 } };
+    return {{0.0, 200.0, 100.0, 400.0, 0.0, 100.0, 0.0, 1.5707963268, 0.0, 3.1415926536, 0.0, 1.5707963268}};
 }
 
 bool HandBoundaries::operator== (const HandBoundaries& other) const noexcept
 {
     for (int i = 0; i < count; ++i)
-        if (! (values[(size_t) i] == other.values[(size_t) i]))
+        if (! (values[(size_t)i] == other.values[(size_t)i]))
             return false;
     return true;
 }
@@ -49,6 +49,11 @@ VimoDocument::VimoDocument()
       disabledColour (defaultDisabledColour), leftBoundaries (HandBoundaries::getDefault()),
       rightBoundaries (HandBoundaries::getDefault())
 {
+    // Posting a message takes a weak reference to this listener, and the stack's
+    // threads post too; the reference's shared part is made lazily without a
+    // lock, so make it here, on the message thread, before anyone else can.
+    const juce::WeakReference<juce::MessageListener> postingTarget (static_cast<juce::MessageListener*> (this));
+
     const juce::ScopedWriteLock writer (lock);
     fillMissingGestureConfigs();
 
@@ -67,13 +72,16 @@ void VimoDocument::fillMissingGestureConfigs()
     {
         const auto id = getGestureIdForSlot (slot);
         if (gestureConfigs.count (id) == 0)
-            gestureConfigs.emplace (id, GestureConfig ((int) getGestureHand (id), (int) getGestureOpenness (id),
-                                                       (int) getGestureType (id)));
+            gestureConfigs.emplace (
+                id, GestureConfig ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id)));
     }
 }
 
 //==============================================================================
-void VimoDocument::setRecentFilesList (juce::RecentlyOpenedFilesList* list) noexcept { recentFilesList = list; }
+void VimoDocument::setRecentFilesList (juce::RecentlyOpenedFilesList* list) noexcept
+{
+    recentFilesList = list;
+}
 
 juce::File VimoDocument::getLastDocumentOpened()
 {
@@ -92,9 +100,15 @@ juce::String VimoDocument::getDocumentTitle()
     return title;
 }
 
-juce::Result VimoDocument::loadDocument (const juce::File& file) { return VimoFileFormat::load (*this, file); }
+juce::Result VimoDocument::loadDocument (const juce::File& file)
+{
+    return VimoFileFormat::load (*this, file);
+}
 
-juce::Result VimoDocument::saveDocument (const juce::File& file) { return VimoFileFormat::save (*this, file); }
+juce::Result VimoDocument::saveDocument (const juce::File& file)
+{
+    return VimoFileFormat::save (*this, file);
+}
 
 //==============================================================================
 void VimoDocument::addDocumentListener (DocumentListener* listener)
@@ -106,7 +120,10 @@ void VimoDocument::addDocumentListener (DocumentListener* listener)
     listener->documentAttached (this);
 }
 
-void VimoDocument::removeDocumentListener (DocumentListener* listener) { listeners.removeFirstMatchingValue (listener); }
+void VimoDocument::removeDocumentListener (DocumentListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
 
 void VimoDocument::takeOverListeners (VimoDocument& other)
 {
@@ -126,12 +143,17 @@ void VimoDocument::notifyClosing()
     setChangedFlag (false);
 }
 
-void VimoDocument::postChangeMessage() { postMessageOfKind (changeMessage); }
+void VimoDocument::postChangeMessage()
+{
+    postMessageOfKind (changeMessage);
+}
 
-void VimoDocument::postMessageOfKind (int kind) { postMessage (new DocumentMessage (kind)); }
+void VimoDocument::postMessageOfKind (int kind)
+{
+    postMessage (new DocumentMessage (kind));
+}
 
-template <typename Call>
-void VimoDocument::callListeners (Call&& call)
+template <typename Call> void VimoDocument::callListeners (Call&& call)
 {
     // Newest first. Re-reading the size after each call keeps the walk safe
     // when a listener removes itself (or others) while it is being called.
@@ -223,8 +245,8 @@ void VimoDocument::gestureConfigChanged (const GestureConfig& config)
 
     // The record's own fields must be exactly the parts of one of the 40 ids:
     // anything else would give a configuration no gesture ever uses.
-    if (getGestureSlot (id) < 0 || (GestureId) config.hand != getGestureHand (id)
-        || (GestureId) config.openness != getGestureOpenness (id) || (GestureId) config.type != getGestureType (id))
+    if (getGestureSlot (id) < 0 || (GestureId)config.hand != getGestureHand (id) ||
+        (GestureId)config.openness != getGestureOpenness (id) || (GestureId)config.type != getGestureType (id))
         return;
 
     std::unique_ptr<GestureConfigChangedAction> action;
@@ -320,20 +342,20 @@ GestureConfigMap VimoDocument::computeActiveGestures() const
 }
 
 //==============================================================================
-void VimoDocument::setLeftHandBoundaries (double minX, double maxX, double minY, double maxY, double minZ,
-                                          double maxZ, double minPitch, double maxPitch, double minRoll,
-                                          double maxRoll, double minYaw, double maxYaw)
+void VimoDocument::setLeftHandBoundaries (double minX, double maxX, double minY, double maxY, double minZ, double maxZ,
+                                          double minPitch, double maxPitch, double minRoll, double maxRoll,
+                                          double minYaw, double maxYaw)
 {
-    setHandBoundaries (handLeft, { { minX, maxX, minY, maxY, minZ, maxZ, minPitch, maxPitch, minRoll, maxRoll,
-                                     minYaw, maxYaw } });
+    setHandBoundaries (handLeft,
+                       {{minX, maxX, minY, maxY, minZ, maxZ, minPitch, maxPitch, minRoll, maxRoll, minYaw, maxYaw}});
 }
 
-void VimoDocument::setRightHandBoundaries (double minX, double maxX, double minY, double maxY, double minZ,
-                                           double maxZ, double minPitch, double maxPitch, double minRoll,
-                                           double maxRoll, double minYaw, double maxYaw)
+void VimoDocument::setRightHandBoundaries (double minX, double maxX, double minY, double maxY, double minZ, double maxZ,
+                                           double minPitch, double maxPitch, double minRoll, double maxRoll,
+                                           double minYaw, double maxYaw)
 {
-    setHandBoundaries (handRight, { { minX, maxX, minY, maxY, minZ, maxZ, minPitch, maxPitch, minRoll, maxRoll,
-                                      minYaw, maxYaw } });
+    setHandBoundaries (handRight,
+                       {{minX, maxX, minY, maxY, minZ, maxZ, minPitch, maxPitch, minRoll, maxRoll, minYaw, maxYaw}});
 }
 
 void VimoDocument::setHandBoundaries (int hand, const HandBoundaries& boundaries)
@@ -353,8 +375,7 @@ void VimoDocument::setHandBoundaries (int hand, const HandBoundaries& boundaries
 }
 
 //==============================================================================
-template <typename Value>
-void VimoDocument::setDirect (Value& member, const Value& newValue)
+template <typename Value> void VimoDocument::setDirect (Value& member, const Value& newValue)
 {
     // Only the message thread writes these, so it may compare without the lock.
     if (member == newValue)
@@ -367,32 +388,88 @@ void VimoDocument::setDirect (Value& member, const Value& newValue)
     notifyDirectChange();
 }
 
-template <typename Value>
-Value VimoDocument::getLocked (const Value& member) const
+template <typename Value> Value VimoDocument::getLocked (const Value& member) const
 {
     const juce::ScopedReadLock reader (lock);
     return member;
 }
 
-juce::String VimoDocument::getMidiOutputName() const { return getLocked (midiOutputName); }
-void VimoDocument::setMidiOutputName (const juce::String& name) { setDirect (midiOutputName, name); }
-int VimoDocument::getMidiDecimation() const { return getLocked (midiDecimation); }
-void VimoDocument::setMidiDecimation (int milliseconds) { setDirect (midiDecimation, milliseconds); }
-juce::String VimoDocument::getOscHostname() const { return getLocked (oscHostname); }
-void VimoDocument::setOscHostname (const juce::String& hostname) { setDirect (oscHostname, hostname); }
-int VimoDocument::getOscPortNumber() const { return getLocked (oscPortNumber); }
-void VimoDocument::setOscPortNumber (int port) { setDirect (oscPortNumber, port); }
-int VimoDocument::getOscDecimation() const { return getLocked (oscDecimation); }
-void VimoDocument::setOscDecimation (int milliseconds) { setDirect (oscDecimation, milliseconds); }
-bool VimoDocument::isOscEnabled() const { return getLocked (oscEnabled); }
-void VimoDocument::setOscEnabled (bool enabled) { setDirect (oscEnabled, enabled); }
-int VimoDocument::getSmoothing() const { return getLocked (smoothing); }
-void VimoDocument::setSmoothing (int factor) { setDirect (smoothing, factor); }
-int VimoDocument::getActiveHand() const { return getLocked (activeHand); }
-juce::Colour VimoDocument::getPositiveColour() const { return getLocked (positiveColour); }
-juce::Colour VimoDocument::getNegativeColour() const { return getLocked (negativeColour); }
-juce::Colour VimoDocument::getDisabledColour() const { return getLocked (disabledColour); }
-juce::Image VimoDocument::getBackgroundImage() const { return getLocked (backgroundImage); }
+juce::String VimoDocument::getMidiOutputName() const
+{
+    return getLocked (midiOutputName);
+}
+void VimoDocument::setMidiOutputName (const juce::String& name)
+{
+    setDirect (midiOutputName, name);
+}
+int VimoDocument::getMidiDecimation() const
+{
+    return getLocked (midiDecimation);
+}
+void VimoDocument::setMidiDecimation (int milliseconds)
+{
+    setDirect (midiDecimation, milliseconds);
+}
+juce::String VimoDocument::getOscHostname() const
+{
+    return getLocked (oscHostname);
+}
+void VimoDocument::setOscHostname (const juce::String& hostname)
+{
+    setDirect (oscHostname, hostname);
+}
+int VimoDocument::getOscPortNumber() const
+{
+    return getLocked (oscPortNumber);
+}
+void VimoDocument::setOscPortNumber (int port)
+{
+    setDirect (oscPortNumber, port);
+}
+int VimoDocument::getOscDecimation() const
+{
+    return getLocked (oscDecimation);
+}
+void VimoDocument::setOscDecimation (int milliseconds)
+{
+    setDirect (oscDecimation, milliseconds);
+}
+bool VimoDocument::isOscEnabled() const
+{
+    return getLocked (oscEnabled);
+}
+void VimoDocument::setOscEnabled (bool enabled)
+{
+    setDirect (oscEnabled, enabled);
+}
+int VimoDocument::getSmoothing() const
+{
+    return getLocked (smoothing);
+}
+void VimoDocument::setSmoothing (int factor)
+{
+    setDirect (smoothing, factor);
+}
+int VimoDocument::getActiveHand() const
+{
+    return getLocked (activeHand);
+}
+juce::Colour VimoDocument::getPositiveColour() const
+{
+    return getLocked (positiveColour);
+}
+juce::Colour VimoDocument::getNegativeColour() const
+{
+    return getLocked (negativeColour);
+}
+juce::Colour VimoDocument::getDisabledColour() const
+{
+    return getLocked (disabledColour);
+}
+juce::Image VimoDocument::getBackgroundImage() const
+{
+    return getLocked (backgroundImage);
+}
 
 void VimoDocument::setActiveHand (int hand)
 {
@@ -410,7 +487,8 @@ void VimoDocument::setColours (juce::Colour positive, juce::Colour negative, juc
     bool differed = false;
     {
         const juce::ScopedWriteLock writer (lock);
-        const auto update = [&differed] (juce::Colour& member, juce::Colour value) {
+        const auto update = [&differed] (juce::Colour& member, juce::Colour value)
+        {
             if (member != value)
             {
                 member = value;
@@ -466,8 +544,8 @@ void VimoDocument::setChordPlexAssignment (GestureId id, const ChordPlexAssignme
             auto config = gestureConfigs.find (id);
             if (config == gestureConfigs.end())
                 config = gestureConfigs
-                             .emplace (id, GestureConfig ((int) getGestureHand (id), (int) getGestureOpenness (id),
-                                                          (int) getGestureType (id)))
+                             .emplace (id, GestureConfig ((int)getGestureHand (id), (int)getGestureOpenness (id),
+                                                          (int)getGestureType (id)))
                              .first;
             config->second.channel = GestureConfig::chordPlexChannel;
         }

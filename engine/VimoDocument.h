@@ -25,7 +25,19 @@ struct HandBoundaries
 {
     enum Index
     {
-        minX, maxX, minY, maxY, minZ, maxZ, minPitch, maxPitch, minRoll, maxRoll, minYaw, maxYaw, count
+        minX,
+        maxX,
+        minY,
+        maxY,
+        minZ,
+        maxZ,
+        minPitch,
+        maxPitch,
+        minRoll,
+        maxRoll,
+        minYaw,
+        maxYaw,
+        count
     };
 
     static HandBoundaries getDefault() noexcept;
@@ -33,7 +45,7 @@ struct HandBoundaries
     bool operator== (const HandBoundaries& other) const noexcept; // a NaN never compares equal
     bool operator!= (const HandBoundaries& other) const noexcept { return ! operator== (other); }
 
-    std::array<double, count> values {};
+    std::array<double, count> values{};
 };
 
 // The one open document: everything a .vimo file stores, one reader/writer
@@ -209,8 +221,7 @@ private:
     };
 
     void postMessageOfKind (int kind);
-    template <typename Call>
-    void callListeners (Call&& call);
+    template <typename Call> void callListeners (Call&& call);
 
     // With the write lock held. Normalises the text; true when the stored path changed.
     bool storeOscPath (GestureId id, const juce::String& text);
@@ -219,18 +230,16 @@ private:
     // Message thread, after a direct setter stored a new value.
     void notifyDirectChange();
 
-    template <typename Value>
-    void setDirect (Value& member, const Value& newValue);
-    template <typename Value>
-    Value getLocked (const Value& member) const;
+    template <typename Value> void setDirect (Value& member, const Value& newValue);
+    template <typename Value> Value getLocked (const Value& member) const;
 
     void fillMissingGestureConfigs();
 
-    juce::String title { "Untitled" };
-    juce::UndoManager undoManager { 30000, 30 };
+    juce::String title{"Untitled"};
+    juce::UndoManager undoManager{30000, 30};
     mutable juce::ReadWriteLock lock;
     GestureConfigMap gestureConfigs;
-    juce::String midiOutputName { "0" };
+    juce::String midiOutputName{"0"};
     juce::Colour positiveColour, negativeColour, disabledColour;
     juce::Image backgroundImage;
     int midiDecimation = 0;

@@ -6,23 +6,22 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
 namespace vimo
 {
 
-const juce::String VimoFileFormat::notADocumentMessage { "The file is not a valid VIMO document." };
+const juce::String VimoFileFormat::notADocumentMessage{"The file is not a valid VIMO document."};
 
 namespace
 {
 const char* const base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
-const char* const boundaryNames[HandBoundaries::count] = { "minX",     "maxX",     "minY",    "maxY",
-                                                           "minZ",     "maxZ",     "minPitch", "maxPitch",
-                                                           "minRoll",  "maxRoll",  "minYaw",  "maxYaw" };
+const char* const boundaryNames[HandBoundaries::count] = {
+    "minX", "maxX", "minY", "maxY", "minZ", "maxZ", "minPitch", "maxPitch", "minRoll", "maxRoll", "minYaw", "maxYaw"};
 
 //==============================================================================
 // Leading white space, an optional sign, decimal digits; saturates instead of
@@ -40,7 +39,7 @@ juce::int64 parseInt64 (const juce::String& text)
     juce::int64 value = 0;
     for (; juce::CharacterFunctions::isDigit (*p); ++p)
     {
-        const int digit = (int) (*p - '0');
+        const int digit = (int)(*p - '0');
         if (value > (std::numeric_limits<juce::int64>::max() - digit) / 10)
             return negative ? std::numeric_limits<juce::int64>::min() : std::numeric_limits<juce::int64>::max();
         value = value * 10 + digit;
@@ -66,7 +65,7 @@ public:
         if (! has (name))
             return fallback;
         const auto v = parseInt64 (element.getStringAttribute (name));
-        return v >= low && v <= high ? (int) v : fallback;
+        return v >= low && v <= high ? (int)v : fallback;
     }
 
     // Missing or not finite: the fallback; a finite value outside [low, high] too.
@@ -90,16 +89,16 @@ public:
     // Unsigned 32-bit fields: the low 32 bits of the 64-bit value.
     std::uint32_t low32 (const char* name) const
     {
-        return has (name) ? (std::uint32_t) (std::uint64_t) parseInt64 (element.getStringAttribute (name)) : 0u;
+        return has (name) ? (std::uint32_t) (std::uint64_t)parseInt64 (element.getStringAttribute (name)) : 0u;
     }
 
     // Only ids of the 40 gestures; 0 for anything else.
     GestureId gestureId() const
     {
         // Each field must sit in its own bits, or two wrong halves could or to a real id.
-        const auto openness = (GestureId) integer ("openness", 0, 0, 0xFF);
-        const auto hand = (GestureId) integer ("dexterity", 0, 0, 0xFF);
-        const auto type = (GestureId) integer ("type", 0, 0, 0xFFFF);
+        const auto openness = (GestureId)integer ("openness", 0, 0, 0xFF);
+        const auto hand = (GestureId)integer ("dexterity", 0, 0, 0xFF);
+        const auto type = (GestureId)integer ("type", 0, 0, 0xFFFF);
         if (getGestureOpenness (openness) != openness || getGestureHand (hand) != hand || getGestureType (type) != type)
             return 0;
 
@@ -111,16 +110,83 @@ private:
     const juce::XmlElement& element;
 };
 
-void setDouble (juce::XmlElement& e, const char* name, double v) { e.setAttribute (name, VimoFileFormat::formatDouble (v)); }
+// The parser descends one call per nesting level, so a crafted file could
+// exhaust the stack; real documents are five levels deep. A rough scan that
+// only ever overestimates the depth is enough to refuse such files.
+bool nestsDeeperThan (const juce::String& text, int limit)
+{
+    int depth = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        const auto skipPast = [&p] (const char* terminator)
+        {
+            const auto at = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
+            p = at.isEmpty() ? at : at + (int)std::strlen (terminator);
+        };
+
+        ++p;
+        if (*p == '!' || *p == '?')
+        {
+            skipPast (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("!--"), 3) == 0        ? "-->"
+                      : juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("![CDATA["), 8) == 0 ? "]]>"
+                                                                                                                : ">");
+            continue;
+        }
+        if (*p == '/')
+        {
+            --depth;
+            skipPast (">");
+            continue;
+        }
+
+        if (++depth > limit)
+            return true;
+
+        // To the end of the tag, minding quoted attribute values.
+        for (juce::juce_wchar quote = 0; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                if (*(p - 1) == '/')
+                    --depth;
+                ++p;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+void setDouble (juce::XmlElement& e, const char* name, double v)
+{
+    e.setAttribute (name, VimoFileFormat::formatDouble (v));
+}
 
 void setIdAttributes (juce::XmlElement& e, GestureId id)
 {
-    e.setAttribute ("openness", (int) getGestureOpenness (id));
-    e.setAttribute ("dexterity", (int) getGestureHand (id));
-    e.setAttribute ("type", (int) getGestureType (id));
+    e.setAttribute ("openness", (int)getGestureOpenness (id));
+    e.setAttribute ("dexterity", (int)getGestureHand (id));
+    e.setAttribute ("type", (int)getGestureType (id));
 }
 
-void setUnsigned (juce::XmlElement& e, const char* name, std::uint32_t v) { e.setAttribute (name, juce::String (v)); }
+void setUnsigned (juce::XmlElement& e, const char* name, std::uint32_t v)
+{
+    e.setAttribute (name, juce::String (v));
+}
 
 //==============================================================================
 juce::String encodeImage (const juce::Image& image)
@@ -143,14 +209,14 @@ juce::Image decodeImage (const juce::String& text)
 
     // Check the size in the header before the decoder allocates for it.
     const auto size = VimoFileFormat::readImageSize (*bytes);
-    if (! size.has_value() || size->first <= 0 || size->second <= 0 || size->first > VimoFileFormat::maxImageSide
-        || size->second > VimoFileFormat::maxImageSide
-        || (juce::int64) size->first * size->second > VimoFileFormat::maxImagePixels)
+    if (! size.has_value() || size->first <= 0 || size->second <= 0 || size->first > VimoFileFormat::maxImageSide ||
+        size->second > VimoFileFormat::maxImageSide ||
+        (juce::int64)size->first * size->second > VimoFileFormat::maxImagePixels)
         return {};
 
     auto image = juce::ImageFileFormat::loadFrom (bytes->getData(), bytes->getSize());
-    if (! image.isValid() || image.getWidth() > VimoFileFormat::maxImageSide
-        || image.getHeight() > VimoFileFormat::maxImageSide)
+    if (! image.isValid() || image.getWidth() > VimoFileFormat::maxImageSide ||
+        image.getHeight() > VimoFileFormat::maxImageSide)
         return {};
 
     return image;
@@ -159,10 +225,10 @@ juce::Image decodeImage (const juce::String& text)
 //==============================================================================
 GestureConfig readGestureConfig (const AttributeReader& a, GestureId id, bool convertOscOffset)
 {
-    GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
+    GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
 
     c.enabled = a.boolean ("enabled", true);
-    c.channel = (std::uint32_t) a.integer ("midichannel", 1, 0, INT_MAX);
+    c.channel = (std::uint32_t)a.integer ("midichannel", 1, 0, INT_MAX);
     c.midicc = a.integer ("midicc", -1, -1, GestureConfig::channelPressureController);
     c.mute = a.boolean ("mute", false);
     c.solo = a.boolean ("solo", false);
@@ -172,21 +238,21 @@ GestureConfig readGestureConfig (const AttributeReader& a, GestureId id, bool co
     c.min = a.real ("min", 0.0, 0.0, 100.0);
     c.max = a.real ("max", 100.0, 0.0, 100.0);
     c.curve = a.real ("curve", 0.0, -100.0, 100.0);
-    c.attack = (std::uint32_t) a.integer ("attack", 0, 0, INT_MAX);
-    c.decay = (std::uint32_t) a.integer ("decay", 0, 0, INT_MAX);
+    c.attack = (std::uint32_t)a.integer ("attack", 0, 0, INT_MAX);
+    c.decay = (std::uint32_t)a.integer ("decay", 0, 0, INT_MAX);
     c.resolution = a.integer ("resolution", 0, 0, 2);
     c.midicc2 = a.integer ("midicc2", -1, -1, GestureConfig::channelPressureController);
     c.latch = a.boolean ("latch", false);
 
     // Older files kept OSC offsets at half their span.
-    auto offset = (juce::int64) a.integer ("offset", 0);
+    auto offset = (juce::int64)a.integer ("offset", 0);
     if (convertOscOffset && c.channel == GestureConfig::oscChannel)
         offset = juce::jlimit<juce::int64> (-100, 100, offset * 2);
 
     const auto inPercentRange = [] (juce::int64 v) { return v >= -100 && v <= GestureConfig::markerStartOrLast; };
-    c.offset = inPercentRange (offset) ? (int) offset : 0;
-    const auto rest = (juce::int64) a.integer ("rest", 0);
-    c.rest = inPercentRange (rest) ? (int) rest : 0;
+    c.offset = inPercentRange (offset) ? (int)offset : 0;
+    const auto rest = (juce::int64)a.integer ("rest", 0);
+    c.rest = inPercentRange (rest) ? (int)rest : 0;
 
     return c;
 }
@@ -213,11 +279,11 @@ std::optional<juce::MemoryBlock> VimoFileFormat::decodeBase64 (const juce::Strin
     if (! count.containsOnly ("0123456789") || count.length() > 12)
         return std::nullopt;
 
-    const auto numBytes = (juce::uint64) count.getLargeIntValue();
+    const auto numBytes = (juce::uint64)count.getLargeIntValue();
     if (numBytes > maxBytes)
         return std::nullopt;
 
-    juce::MemoryBlock bytes ((size_t) numBytes, true);
+    juce::MemoryBlock bytes ((size_t)numBytes, true);
     auto* dest = static_cast<juce::uint8*> (bytes.getData());
     juce::uint64 bitPosition = 0;
     const juce::uint64 totalBits = numBytes * 8;
@@ -225,12 +291,12 @@ std::optional<juce::MemoryBlock> VimoFileFormat::decodeBase64 (const juce::Strin
     for (auto p = text.getCharPointer() + (dot + 1); ! p.isEmpty() && bitPosition < totalBits; ++p)
     {
         const auto c = *p;
-        const char* const found = c > 0 && c < 128 ? std::strchr (base64Alphabet, (int) c) : nullptr;
+        const char* const found = c > 0 && c < 128 ? std::strchr (base64Alphabet, (int)c) : nullptr;
         if (found == nullptr)
             continue; // white space a text editor may have added
 
         // Six bits, least significant first, into the byte stream from bit 0 up.
-        const auto group = (unsigned) (found - base64Alphabet);
+        const auto group = (unsigned)(found - base64Alphabet);
         for (int bit = 0; bit < 6 && bitPosition < totalBits; ++bit, ++bitPosition)
             if ((group >> bit) & 1u)
                 dest[bitPosition >> 3] |= (juce::uint8) (1u << (bitPosition & 7));
@@ -247,20 +313,20 @@ std::optional<std::pair<int, int>> VimoFileFormat::readImageSize (const juce::Me
 {
     const auto* b = static_cast<const juce::uint8*> (block.getData());
     const size_t n = block.getSize();
-    const auto be16 = [b] (size_t at) { return (int) ((b[at] << 8) | b[at + 1]); };
+    const auto be16 = [b] (size_t at) { return (int)((b[at] << 8) | b[at + 1]); };
 
-    static const juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    static const juce::uint8 pngSignature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     if (n >= 24 && std::memcmp (b, pngSignature, 8) == 0 && std::memcmp (b + 12, "IHDR", 4) == 0)
     {
         const auto w = juce::ByteOrder::bigEndianInt (b + 16), h = juce::ByteOrder::bigEndianInt (b + 20);
-        if (w > (juce::uint32) INT_MAX || h > (juce::uint32) INT_MAX)
+        if (w > (juce::uint32)INT_MAX || h > (juce::uint32)INT_MAX)
             return std::nullopt;
-        return std::make_pair ((int) w, (int) h);
+        return std::make_pair ((int)w, (int)h);
     }
 
     if (n >= 10 && (std::memcmp (b, "GIF87a", 6) == 0 || std::memcmp (b, "GIF89a", 6) == 0))
-        return std::make_pair ((int) juce::ByteOrder::littleEndianShort (b + 6),
-                               (int) juce::ByteOrder::littleEndianShort (b + 8));
+        return std::make_pair ((int)juce::ByteOrder::littleEndianShort (b + 6),
+                               (int)juce::ByteOrder::littleEndianShort (b + 8));
 
     if (n >= 4 && b[0] == 0xff && b[1] == 0xd8)
     {
@@ -284,12 +350,12 @@ std::optional<std::pair<int, int>> VimoFileFormat::readImageSize (const juce::Me
             if (marker == 0xd9 || marker == 0xda) // end of image or start of scan before any frame
                 return std::nullopt;
 
-            const auto length = (size_t) be16 (at + 2);
+            const auto length = (size_t)be16 (at + 2);
             if (length < 2)
                 return std::nullopt;
 
-            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8
-                                      && marker != 0xcc;
+            const bool startOfFrame =
+                marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
             if (startOfFrame)
             {
                 if (at + 9 > n || length < 7)
@@ -315,11 +381,11 @@ std::unique_ptr<juce::XmlElement> VimoFileFormat::createXml (const VimoDocument&
     const juce::ScopedReadLock reader (d.lock);
 
     auto* boundaries = leap->createNewChildElement ("boundaries");
-    for (const auto* hand : { &d.leftBoundaries, &d.rightBoundaries })
+    for (const auto* hand : {&d.leftBoundaries, &d.rightBoundaries})
     {
         auto* e = boundaries->createNewChildElement (hand == &d.leftBoundaries ? "lefthand" : "righthand");
         for (int i = 0; i < HandBoundaries::count; ++i)
-            setDouble (*e, boundaryNames[i], hand->values[(size_t) i]);
+            setDouble (*e, boundaryNames[i], hand->values[(size_t)i]);
     }
 
     auto* colours = leap->createNewChildElement ("colours");
@@ -390,7 +456,7 @@ std::unique_ptr<juce::XmlElement> VimoFileFormat::createXml (const VimoDocument&
         e->setAttribute ("dexterity", c.hand);
         e->setAttribute ("type", c.type);
         e->setAttribute ("enabled", c.enabled ? 1 : 0);
-        e->setAttribute ("midichannel", (int) c.channel);
+        e->setAttribute ("midichannel", (int)c.channel);
         e->setAttribute ("midicc", c.midicc);
         e->setAttribute ("offset", c.offset);
         e->setAttribute ("rest", c.rest);
@@ -402,8 +468,8 @@ std::unique_ptr<juce::XmlElement> VimoFileFormat::createXml (const VimoDocument&
         setDouble (*e, "min", c.min);
         setDouble (*e, "max", c.max);
         setDouble (*e, "curve", c.curve);
-        e->setAttribute ("attack", (int) c.attack);
-        e->setAttribute ("decay", (int) c.decay);
+        e->setAttribute ("attack", (int)c.attack);
+        e->setAttribute ("decay", (int)c.decay);
         e->setAttribute ("resolution", c.resolution);
         e->setAttribute ("midicc2", c.midicc2);
         e->setAttribute ("latch", c.latch ? 1 : 0);
@@ -458,6 +524,9 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
     if (xmlText.contains ("<!DOCTYPE"))
         return juce::Result::fail (notADocumentMessage);
 
+    if (nestsDeeperThan (xmlText, maxNesting))
+        return juce::Result::fail (notADocumentMessage);
+
     juce::XmlDocument parser (xmlText);
     const auto root = parser.getDocumentElement();
     if (root == nullptr || ! root->hasTagName ("vimo"))
@@ -487,14 +556,14 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
     if (const auto* boundaries = leap->getChildByName ("boundaries"))
     {
         const auto defaults = HandBoundaries::getDefault();
-        for (const auto* name : { "lefthand", "righthand" })
+        for (const auto* name : {"lefthand", "righthand"})
         {
             if (const auto* e = boundaries->getChildByName (name))
             {
                 const AttributeReader a (*e);
                 HandBoundaries values;
                 for (int i = 0; i < HandBoundaries::count; ++i)
-                    values.values[(size_t) i] = a.real (boundaryNames[i], defaults.values[(size_t) i]);
+                    values.values[(size_t)i] = a.real (boundaryNames[i], defaults.values[(size_t)i]);
 
                 const juce::ScopedWriteLock writer (d.lock);
                 (std::strcmp (name, "lefthand") == 0 ? d.leftBoundaries : d.rightBoundaries) = values;
@@ -506,9 +575,12 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
     {
         const AttributeReader a (*colours);
         const juce::ScopedWriteLock writer (d.lock);
-        d.positiveColour = juce::Colour::fromString (a.text ("positive", VimoDocument::defaultPositiveColour.toString()));
-        d.negativeColour = juce::Colour::fromString (a.text ("negative", VimoDocument::defaultNegativeColour.toString()));
-        d.disabledColour = juce::Colour::fromString (a.text ("disabled", VimoDocument::defaultDisabledColour.toString()));
+        d.positiveColour =
+            juce::Colour::fromString (a.text ("positive", VimoDocument::defaultPositiveColour.toString()));
+        d.negativeColour =
+            juce::Colour::fromString (a.text ("negative", VimoDocument::defaultNegativeColour.toString()));
+        d.disabledColour =
+            juce::Colour::fromString (a.text ("disabled", VimoDocument::defaultDisabledColour.toString()));
     }
 
     if (const auto* bgimage = leap->getChildByName ("bgimage"))
@@ -578,9 +650,9 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
             {
                 const AttributeReader e (*entry);
                 if (const auto id = e.gestureId())
-                    d.chordPlexAssignments[id] = ChordPlexAssignment (e.low32 ("msgtype"), e.low32 ("msgnum"),
-                                                                      e.low32 ("msgindex"), e.low32 ("availablevalues"),
-                                                                      e.low32 ("valuedown"), e.low32 ("valueup"));
+                    d.chordPlexAssignments[id] =
+                        ChordPlexAssignment (e.low32 ("msgtype"), e.low32 ("msgnum"), e.low32 ("msgindex"),
+                                             e.low32 ("availablevalues"), e.low32 ("valuedown"), e.low32 ("valueup"));
             }
         }
 
@@ -590,9 +662,9 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
             {
                 const AttributeReader e (*entry);
                 if (const auto id = e.gestureId())
-                    d.chordPlexDestinations[id] = ChordPlexDestination (e.low32 ("brandid"), e.low32 ("modelid"),
-                                                                        e.low32 ("dupnumber"), e.low32 ("moduleid"),
-                                                                        e.low32 ("inoutid"));
+                    d.chordPlexDestinations[id] =
+                        ChordPlexDestination (e.low32 ("brandid"), e.low32 ("modelid"), e.low32 ("dupnumber"),
+                                              e.low32 ("moduleid"), e.low32 ("inoutid"));
             }
         }
     }

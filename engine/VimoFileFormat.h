@@ -22,7 +22,8 @@ public:
     static constexpr juce::int64 maxFileBytes = 96 * 1024 * 1024;
     static constexpr size_t maxImageBytes = 48 * 1024 * 1024;
     static constexpr int maxImageSide = 8192;
-    static constexpr juce::int64 maxImagePixels = (juce::int64) 8192 * 4320;
+    static constexpr juce::int64 maxImagePixels = (juce::int64)8192 * 4320;
+    static constexpr int maxNesting = 64;
 
     // Message thread, on a document nobody listens to yet; takes its write
     // lock. A file that is not a VIMO document fails and leaves it untouched.

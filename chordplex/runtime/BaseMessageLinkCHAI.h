@@ -29,15 +29,15 @@ protected:
 
     IMessageLinkCHAINotificationHandler* GetNotificationHandler() const noexcept { return m_Handler.load(); }
 
-    std::atomic<bool> m_Initialised { false };
+    std::atomic<bool> m_Initialised{false};
     // Written by the reader (received) and the sender (sent), read by anyone.
-    std::atomic<std::uint32_t> m_FramesReceived { 0 };
-    std::atomic<std::uint32_t> m_FramesSent { 0 };
-    std::atomic<std::uint32_t> m_PayloadBytesReceived { 0 };
-    std::atomic<std::uint32_t> m_FrameBytesSent { 0 };
+    std::atomic<std::uint32_t> m_FramesReceived{0};
+    std::atomic<std::uint32_t> m_FramesSent{0};
+    std::atomic<std::uint32_t> m_PayloadBytesReceived{0};
+    std::atomic<std::uint32_t> m_FrameBytesSent{0};
 
 private:
-    std::atomic<IMessageLinkCHAINotificationHandler*> m_Handler { nullptr };
+    std::atomic<IMessageLinkCHAINotificationHandler*> m_Handler{nullptr};
 };
 
 } // namespace CPG

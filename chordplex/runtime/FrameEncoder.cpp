@@ -5,11 +5,8 @@
 namespace CPG
 {
 
-std::size_t CFrameEncoder::Encode (const std::uint8_t* payload,
-                                   std::uint32_t length,
-                                   std::uint8_t* buffer,
-                                   std::size_t capacity,
-                                   std::uint32_t checkConstant) noexcept
+std::size_t CFrameEncoder::Encode (const std::uint8_t* payload, std::uint32_t length, std::uint8_t* buffer,
+                                   std::size_t capacity, std::uint32_t checkConstant) noexcept
 {
     if (payload == nullptr && length != 0)
         return 0;

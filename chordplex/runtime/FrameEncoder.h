@@ -13,11 +13,8 @@ class CFrameEncoder
 {
 public:
     // Any thread. The frame's size, or 0 when it does not fit the buffer.
-    static std::size_t Encode (const std::uint8_t* payload,
-                               std::uint32_t length,
-                               std::uint8_t* buffer,
-                               std::size_t capacity,
-                               std::uint32_t checkConstant = kDefaultFrameCheckConstant) noexcept;
+    static std::size_t Encode (const std::uint8_t* payload, std::uint32_t length, std::uint8_t* buffer,
+                               std::size_t capacity, std::uint32_t checkConstant = kDefaultFrameCheckConstant) noexcept;
 };
 
 } // namespace CPG

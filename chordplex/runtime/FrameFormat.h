@@ -8,7 +8,7 @@ namespace CPG
 
 // One frame on the link to the network manager: tag, u32 length, payload,
 // u32 check value, all little-endian.
-constexpr std::uint8_t kFrameTag[4] = { 0xAB, 0xEB, 0xAF, 0xEC };
+constexpr std::uint8_t kFrameTag[4] = {0xAB, 0xEB, 0xAF, 0xEC};
 constexpr std::size_t kFrameHeaderSize = 8;
 constexpr std::size_t kFrameTrailerSize = 4;
 constexpr std::size_t kFrameOverhead = kFrameHeaderSize + kFrameTrailerSize;

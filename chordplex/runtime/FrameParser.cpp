@@ -22,7 +22,7 @@ void CFrameParser::Feed (const std::uint8_t* bytes, std::size_t count) noexcept
                 return;
             std::memcpy (m_Room + m_Written, chunk, take);
             m_Check += SumFrameBytes (chunk, take);
-            m_Written += (std::uint32_t) take;
+            m_Written += (std::uint32_t)take;
             if (m_Written == m_Length)
             {
                 m_State = State::Trailer;
@@ -43,13 +43,13 @@ void CFrameParser::Feed (const std::uint8_t* bytes, std::size_t count) noexcept
                 break;
 
             case State::Length:
-                m_Length |= (std::uint32_t) byte << (8 * m_FieldBytes);
+                m_Length |= (std::uint32_t)byte << (8 * m_FieldBytes);
                 if (++m_FieldBytes == 4)
                     StartPayload();
                 break;
 
             case State::Trailer:
-                m_Trailer |= (std::uint32_t) byte << (8 * m_FieldBytes);
+                m_Trailer |= (std::uint32_t)byte << (8 * m_FieldBytes);
                 if (++m_FieldBytes == 4)
                     FinishTrailer();
                 break;
@@ -84,14 +84,14 @@ void CFrameParser::StartPayload() noexcept
     m_State = State::Hunt;
     if (m_Length == 0 || m_Length > kMaxReceivedPayload)
     {
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
         return;
     }
 
     m_Room = m_Sink.OnFrameStart (m_Length);
     if (m_Room == nullptr)
     {
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
         return;
     }
 
@@ -104,7 +104,7 @@ void CFrameParser::FinishTrailer() noexcept
 {
     const bool matched = m_Trailer == (m_Check ^ m_CheckConstant);
     if (! matched)
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
     m_Room = nullptr;
     m_State = State::Hunt;
     m_Sink.OnFrameEnd (matched);
@@ -115,7 +115,7 @@ void CFrameParser::Reset() noexcept
     if (m_Room != nullptr)
     {
         m_Room = nullptr;
-        ++m_Dropped;
+        m_Dropped.fetch_add (1, std::memory_order_relaxed);
         m_Sink.OnFrameEnd (false);
     }
     m_State = State::Hunt;

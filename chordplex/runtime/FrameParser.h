@@ -2,6 +2,7 @@
 
 #include "chordplex/runtime/FrameFormat.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,7 +49,8 @@ public:
     State GetState() const noexcept { return m_State; }
 
     // Frames whose tag was found but that were dropped, for any reason.
-    std::uint64_t GetDroppedCount() const noexcept { return m_Dropped; }
+    // Any thread.
+    std::uint64_t GetDroppedCount() const noexcept { return m_Dropped.load (std::memory_order_relaxed); }
 
 private:
     void Hunt (std::uint8_t byte) noexcept;
@@ -65,7 +67,7 @@ private:
     std::uint32_t m_Check = 0;
     std::uint32_t m_Written = 0;
     std::uint8_t* m_Room = nullptr;
-    std::uint64_t m_Dropped = 0;
+    std::atomic<std::uint64_t> m_Dropped{0};
 };
 
 } // namespace CPG

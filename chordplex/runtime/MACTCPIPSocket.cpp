@@ -29,10 +29,10 @@ bool WaitWritable (int descriptor, bool bounded, Clock::time_point deadline)
             const auto left = std::chrono::duration_cast<std::chrono::microseconds> (deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
-            timeoutMs = (int) ((left + 999) / 1000);
+            timeoutMs = (int)((left + 999) / 1000);
         }
 
-        pollfd entry { descriptor, POLLOUT, 0 };
+        pollfd entry{descriptor, POLLOUT, 0};
         const int ready = ::poll (&entry, 1, timeoutMs);
         if (ready > 0)
             return true; // an error shows up in the next send
@@ -51,7 +51,7 @@ bool WaitWritable (int descriptor, bool bounded, Clock::time_point deadline)
 CMACTCPIPSocket::CMACTCPIPSocket (int family, int type, int protocol) noexcept
 {
     m_Descriptor = ::socket (family, type | SOCK_CLOEXEC, protocol);
-    m_BindAddress.sin_family = (sa_family_t) family;
+    m_BindAddress.sin_family = (sa_family_t)family;
 }
 
 CMACTCPIPSocket::CMACTCPIPSocket (int descriptor, const sockaddr_in& peer) noexcept
@@ -76,7 +76,7 @@ bool CMACTCPIPSocket::Bind (std::uint16_t port)
     m_BindAddress.sin_family = AF_INET;
     m_BindAddress.sin_port = htons (port);
     m_BindAddress.sin_addr.s_addr = htonl (INADDR_ANY);
-    return ::bind (m_Descriptor, (const sockaddr*) &m_BindAddress, sizeof m_BindAddress) == 0;
+    return ::bind (m_Descriptor, (const sockaddr*)&m_BindAddress, sizeof m_BindAddress) == 0;
 }
 
 bool CMACTCPIPSocket::Listen()
@@ -91,9 +91,9 @@ std::unique_ptr<ITCPIPSocket> CMACTCPIPSocket::Accept()
 
     for (;;)
     {
-        sockaddr_in peer {};
+        sockaddr_in peer{};
         socklen_t size = sizeof peer;
-        const int descriptor = ::accept4 (m_Descriptor, (sockaddr*) &peer, &size, SOCK_CLOEXEC);
+        const int descriptor = ::accept4 (m_Descriptor, (sockaddr*)&peer, &size, SOCK_CLOEXEC);
         if (descriptor >= 0)
             return std::make_unique<CMACTCPIPSocket> (descriptor, peer);
         if (errno != EINTR)
@@ -103,10 +103,10 @@ std::unique_ptr<ITCPIPSocket> CMACTCPIPSocket::Accept()
 
 bool CMACTCPIPSocket::Connect (const char* dottedAddress, std::uint16_t port)
 {
-    in_addr address {};
+    in_addr address{};
     if (dottedAddress == nullptr || ::inet_pton (AF_INET, dottedAddress, &address) != 1)
         return false;
-    return Connect ((std::uint32_t) address.s_addr, port);
+    return Connect ((std::uint32_t)address.s_addr, port);
 }
 
 bool CMACTCPIPSocket::Connect (std::uint32_t networkOrderAddress, std::uint16_t port)
@@ -114,12 +114,12 @@ bool CMACTCPIPSocket::Connect (std::uint32_t networkOrderAddress, std::uint16_t 
     if (! IsValid())
         return false;
 
-    sockaddr_in peer {};
+    sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons (port);
     peer.sin_addr.s_addr = networkOrderAddress;
 
-    if (::connect (m_Descriptor, (const sockaddr*) &peer, sizeof peer) != 0)
+    if (::connect (m_Descriptor, (const sockaddr*)&peer, sizeof peer) != 0)
     {
         if (errno != EINTR)
             return false;
@@ -145,7 +145,7 @@ std::uint32_t CMACTCPIPSocket::Send (const void* bytes, std::uint32_t length)
     if (! IsValid() || (bytes == nullptr && length != 0))
         return kFailed;
 
-    const std::uint64_t timeout = (std::uint64_t) m_TimeoutSeconds * 1000000u + m_TimeoutMicroseconds;
+    const std::uint64_t timeout = (std::uint64_t)m_TimeoutSeconds * 1000000u + m_TimeoutMicroseconds;
     const bool bounded = timeout != 0;
     const auto deadline = Clock::now() + std::chrono::microseconds (timeout);
 
@@ -157,7 +157,7 @@ std::uint32_t CMACTCPIPSocket::Send (const void* bytes, std::uint32_t length)
         if (written > 0)
         {
             next += written;
-            left -= (std::uint32_t) written;
+            left -= (std::uint32_t)written;
             continue;
         }
         if (written < 0 && errno == EINTR)
@@ -184,7 +184,7 @@ std::uint32_t CMACTCPIPSocket::Receive (void* buffer, std::uint32_t size, std::u
         const ssize_t count = ::recv (m_Descriptor, buffer, size, 0);
         if (count > 0)
         {
-            received = (std::uint32_t) count;
+            received = (std::uint32_t)count;
             return 0;
         }
         if (count < 0 && errno == EINTR)

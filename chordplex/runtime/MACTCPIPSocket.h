@@ -50,8 +50,8 @@ public:
 
 private:
     int m_Descriptor = -1;
-    sockaddr_in m_BindAddress {};
-    sockaddr_in m_PeerAddress {};
+    sockaddr_in m_BindAddress{};
+    sockaddr_in m_PeerAddress{};
     std::uint32_t m_TimeoutSeconds = 0;
     std::uint32_t m_TimeoutMicroseconds = kDefaultSendTimeoutMicroseconds;
 };

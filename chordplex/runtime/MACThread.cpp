@@ -60,8 +60,10 @@ void CMACThread::DoStop()
         return;
     }
 
-    NotifyPreStop();
+    // The flag goes up before the owner unblocks the worker in OnPreStop, so
+    // the worker cannot slip into another blocking pass in between.
     m_StopFlag.store (true, std::memory_order_release);
+    NotifyPreStop();
     WakeWorker();
     JoinFinishedRun();
     if (m_Running.load (std::memory_order_acquire))
@@ -73,8 +75,8 @@ void CMACThread::DoStop()
 
 void CMACThread::DoStopFromInside()
 {
-    NotifyPreStop();
     m_StopFlag.store (true, std::memory_order_release);
+    NotifyPreStop();
 }
 
 void* CMACThread::ThreadEntry (void* self)
@@ -111,8 +113,10 @@ void CMACThread::Run()
                          static_cast<unsigned long long> (took));
     }
 
-    NotifyPostStop();
+    // Cleared first: a Stop arriving now must see the run as live and wait
+    // for it, not mistake it for a run that has yet to start.
     m_Running.store (false, std::memory_order_release);
+    NotifyPostStop();
 }
 
 void CMACThread::WakeWorker() noexcept

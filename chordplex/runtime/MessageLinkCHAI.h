@@ -12,7 +12,7 @@ class IMessageLinkCHAINotificationHandler;
 enum : std::uint32_t
 {
     kLinkResult_Done = 0,
-    kLinkResult_NotInitialised = 513,  // also: the reader thread could not be prepared
+    kLinkResult_NotInitialised = 513, // also: the reader thread could not be prepared
     kLinkResult_NotConnected = 514,
     kLinkResult_NoEvent = 515,
     kLinkResult_AlreadyConnected = 516,

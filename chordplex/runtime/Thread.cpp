@@ -44,22 +44,26 @@ void CThread::Start()
 
 void CThread::Stop()
 {
+    // Retried when the worker's start changes the state under us; only an
+    // earlier stop request makes this one a no-op.
     int state = m_State.load (std::memory_order_acquire);
-    const bool live = state == kRunning || state == kSuspended;
-    if (! live && ! (state == kStopped && IsRunPending()))
-        return;
-    if (! m_State.compare_exchange_strong (state, kStopRequested, std::memory_order_acq_rel))
-        return; // another thread asked first
+    do
+    {
+        const bool live = state == kRunning || state == kSuspended;
+        if (! live && ! (state == kStopped && IsRunPending()))
+            return;
+    } while (! m_State.compare_exchange_weak (state, kStopRequested, std::memory_order_acq_rel));
     DoStop();
 }
 
 void CThread::StopFromInside()
 {
     int state = m_State.load (std::memory_order_acquire);
-    if (state != kRunning && state != kSuspended)
-        return;
-    if (! m_State.compare_exchange_strong (state, kStopRequested, std::memory_order_acq_rel))
-        return;
+    do
+    {
+        if (state != kRunning && state != kSuspended)
+            return;
+    } while (! m_State.compare_exchange_weak (state, kStopRequested, std::memory_order_acq_rel));
     DoStopFromInside();
 }
 

@@ -16,7 +16,7 @@ namespace
 char reportPath[4096];
 char reportHeader[512];
 
-constexpr int fatalSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void writeText (int fd, const char* text)
 {
@@ -27,7 +27,7 @@ void writeText (int fd, const char* text)
         if (written <= 0)
             return;
         text += written;
-        length -= (size_t) written;
+        length -= (size_t)written;
     }
 }
 
@@ -35,10 +35,10 @@ void writeNumber (int fd, int value)
 {
     char digits[16];
     int n = 0;
-    auto v = (unsigned) (value < 0 ? -value : value);
+    auto v = (unsigned)(value < 0 ? -value : value);
     do
     {
-        digits[n++] = (char) ('0' + v % 10);
+        digits[n++] = (char)('0' + v % 10);
         v /= 10;
     } while (v != 0 && n < 15);
     if (value < 0)
@@ -73,7 +73,9 @@ void onFatalSignal (int signalNumber)
 
 bool startCrashReporting (const std::string& serviceIdentifier, const std::string& folder)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (folder.empty() || ::stat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
         return false;
 
@@ -89,7 +91,9 @@ bool startCrashReporting (const std::string& serviceIdentifier, const std::strin
     std::memcpy (reportPath, path.c_str(), path.size() + 1);
     std::memcpy (reportHeader, header.c_str(), header.size() + 1);
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onFatalSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
@@ -98,6 +102,9 @@ bool startCrashReporting (const std::string& serviceIdentifier, const std::strin
     return true;
 }
 
-std::string getCrashReportPath() { return reportPath; }
+std::string getCrashReportPath()
+{
+    return reportPath;
+}
 
 } // namespace vimo

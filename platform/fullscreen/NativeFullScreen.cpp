@@ -53,7 +53,10 @@ void MacFullScreen::setFullScreen (bool wanted)
     MacFullScreenNotifications::post (wanted ? Event::didEnter : Event::didExit);
 }
 
-MacFullScreenNotifications::MacFullScreenNotifications() { observers().push_back (this); }
+MacFullScreenNotifications::MacFullScreenNotifications()
+{
+    observers().push_back (this);
+}
 
 MacFullScreenNotifications::~MacFullScreenNotifications()
 {
@@ -76,10 +79,18 @@ void MacFullScreenNotifications::deliver (Event event)
 
     switch (event)
     {
-        case Event::willEnter: listener->willEnterFullScreen(); break;
-        case Event::didEnter: listener->didEnterFullScreen(); break;
-        case Event::willExit: listener->willExitFullScreen(); break;
-        case Event::didExit: listener->didExitFullScreen(); break;
+        case Event::willEnter:
+            listener->willEnterFullScreen();
+            break;
+        case Event::didEnter:
+            listener->didEnterFullScreen();
+            break;
+        case Event::willExit:
+            listener->willExitFullScreen();
+            break;
+        case Event::didExit:
+            listener->didExitFullScreen();
+            break;
     }
 }
 

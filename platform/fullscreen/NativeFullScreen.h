@@ -53,7 +53,13 @@ public:
 
 private:
     friend class MacFullScreen;
-    enum class Event { willEnter, didEnter, willExit, didExit };
+    enum class Event
+    {
+        willEnter,
+        didEnter,
+        willExit,
+        didExit
+    };
     static void post (Event);
     void deliver (Event);
 

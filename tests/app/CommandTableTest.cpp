@@ -1,5 +1,5 @@
-#include "app/CommandIDs.h"
 #include "app/CommandTable.h"
+#include "app/CommandIDs.h"
 
 #include "tests/support/TemporaryFolder.h"
 
@@ -27,33 +27,32 @@ struct CommandRow
 };
 
 const CommandRow rows[] = {
-    { CommandIDs::about, "About VIMO", "View", 0, 0, true, false, true, false, true },
-    { CommandIDs::preferences, "Preferences...", "View", 0, 0, true, false, true, false, true },
-    { CommandIDs::newDocument, "New", "File", 'n', cmd, true, false, true, false, true },
-    { CommandIDs::openDocument, "Open...", "File", 'o', cmd, true, false, true, false, true },
-    { CommandIDs::saveDocument, "Save", "File", 's', cmd, false, false, true, false, true },
-    { CommandIDs::saveDocumentAs, "Save As...", "File", 's', shiftCmd, true, false, true, false, true },
-    { CommandIDs::showDocumentSettings, "Document Settings...", "View", ',', cmd, true, false, true, false, true },
-    { CommandIDs::showOscPaths, "OSC Paths...", "View", 'p', cmd, true, false, true, false, true },
-    { CommandIDs::exitApplication, "Exit", "File", 'q', cmd, true, false, true, false, true },
-    { CommandIDs::undo, "Undo", "View", 'z', cmd, false, false, true, false, true },
-    { CommandIDs::redo, "Redo", "View", 'z', shiftCmd, false, false, true, false, true },
-    { CommandIDs::showWindow, "Show Window", "View", 'w', cmd, true, false, true, true, false },
-    { CommandIDs::useCompactConfiguration, "Use Compact Configuration", "View", 't', cmd, true, false, true, true, true },
-    { CommandIDs::showGesturesLegend, "Show Gestures Legend", "View", 'l', cmd, true, false, true, true, true },
-    { CommandIDs::showConfigurationPanel, "Show Configuration Panel", "View", 'c', cmd, true, false, true, true, true },
-    { CommandIDs::showConfigurationLegend, "Show Configuration Legend", "View", 'g', cmd, true, false, true, true,
-      true },
-    { CommandIDs::showGridLines, "Show Grid Lines", "View", 'i', cmd, true, false, true, true, true },
-    { CommandIDs::showDataInput, "Show Data Input", "View", 'e', cmd, true, false, true, true, true },
-    { CommandIDs::showDataOutput, "Show Data Output", "View", 'd', cmd, true, false, true, true, true },
-    { CommandIDs::showBackgroundHands, "Show Background Hands", "View", 'a', cmd, true, false, true, true, true },
-    { CommandIDs::showHelp, "VIMO Help", "Help", 0, 0, true, false, true, false, true },
-    { CommandIDs::showQuickStart, "VIMO Quick Start", "Help", 0, 0, true, false, true, false, true },
-    { CommandIDs::showReleaseNotes, "VIMO Release Notes", "Help", 0, 0, true, false, true, false, true },
-    { CommandIDs::openTutorials, "Online Tutorials", "Help", 0, 0, true, false, true, false, true },
-    { CommandIDs::visitWebsite, "Visit the VIMO Website", "Help", 0, 0, true, false, true, false, true },
-    { CommandIDs::reportIssue, "Report an Issue", "Help", 0, 0, true, false, true, false, true },
+    {CommandIDs::about, "About VIMO", "View", 0, 0, true, false, true, false, true},
+    {CommandIDs::preferences, "Preferences...", "View", 0, 0, true, false, true, false, true},
+    {CommandIDs::newDocument, "New", "File", 'n', cmd, true, false, true, false, true},
+    {CommandIDs::openDocument, "Open...", "File", 'o', cmd, true, false, true, false, true},
+    {CommandIDs::saveDocument, "Save", "File", 's', cmd, false, false, true, false, true},
+    {CommandIDs::saveDocumentAs, "Save As...", "File", 's', shiftCmd, true, false, true, false, true},
+    {CommandIDs::showDocumentSettings, "Document Settings...", "View", ',', cmd, true, false, true, false, true},
+    {CommandIDs::showOscPaths, "OSC Paths...", "View", 'p', cmd, true, false, true, false, true},
+    {CommandIDs::exitApplication, "Exit", "File", 'q', cmd, true, false, true, false, true},
+    {CommandIDs::undo, "Undo", "View", 'z', cmd, false, false, true, false, true},
+    {CommandIDs::redo, "Redo", "View", 'z', shiftCmd, false, false, true, false, true},
+    {CommandIDs::showWindow, "Show Window", "View", 'w', cmd, true, false, true, true, false},
+    {CommandIDs::useCompactConfiguration, "Use Compact Configuration", "View", 't', cmd, true, false, true, true, true},
+    {CommandIDs::showGesturesLegend, "Show Gestures Legend", "View", 'l', cmd, true, false, true, true, true},
+    {CommandIDs::showConfigurationPanel, "Show Configuration Panel", "View", 'c', cmd, true, false, true, true, true},
+    {CommandIDs::showConfigurationLegend, "Show Configuration Legend", "View", 'g', cmd, true, false, true, true, true},
+    {CommandIDs::showGridLines, "Show Grid Lines", "View", 'i', cmd, true, false, true, true, true},
+    {CommandIDs::showDataInput, "Show Data Input", "View", 'e', cmd, true, false, true, true, true},
+    {CommandIDs::showDataOutput, "Show Data Output", "View", 'd', cmd, true, false, true, true, true},
+    {CommandIDs::showBackgroundHands, "Show Background Hands", "View", 'a', cmd, true, false, true, true, true},
+    {CommandIDs::showHelp, "VIMO Help", "Help", 0, 0, true, false, true, false, true},
+    {CommandIDs::showQuickStart, "VIMO Quick Start", "Help", 0, 0, true, false, true, false, true},
+    {CommandIDs::showReleaseNotes, "VIMO Release Notes", "Help", 0, 0, true, false, true, false, true},
+    {CommandIDs::openTutorials, "Online Tutorials", "Help", 0, 0, true, false, true, false, true},
+    {CommandIDs::visitWebsite, "Visit the VIMO Website", "Help", 0, 0, true, false, true, false, true},
+    {CommandIDs::reportIssue, "Report an Issue", "Help", 0, 0, true, false, true, false, true},
 };
 
 CommandStates busyStates()
@@ -77,7 +76,7 @@ TEST (CommandTable, theTwentySixCommandsInRegistrationOrder)
 {
     juce::Array<juce::CommandID> ids;
     CommandTable::getAllCommands (ids);
-    ASSERT_EQ (ids.size(), (int) std::size (rows));
+    ASSERT_EQ (ids.size(), (int)std::size (rows));
     for (int i = 0; i < ids.size(); ++i)
         EXPECT_EQ (ids[i], rows[i].id) << i;
 }
@@ -90,7 +89,7 @@ TEST (CommandTable, namesKeysEnabledAndTickedStates)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        const auto quiet = infoFor (row.id, CommandStates {});
+        const auto quiet = infoFor (row.id, CommandStates{});
         EXPECT_EQ (quiet.shortName, row.name);
         EXPECT_EQ (quiet.categoryName, row.category);
         if (row.key != 0)

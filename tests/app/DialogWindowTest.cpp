@@ -28,10 +28,7 @@ protected:
         return page;
     }
 
-    juce::Rectangle<int> contentSize() const
-    {
-        return dialog->getContentComponent()->getBounds().withZeroOrigin();
-    }
+    juce::Rectangle<int> contentSize() const { return dialog->getContentComponent()->getBounds().withZeroOrigin(); }
 
     std::unique_ptr<juce::DocumentWindow> parent;
     std::unique_ptr<vimo::VimoDialog> dialog;
@@ -59,8 +56,8 @@ TEST_F (DialogWindow, escapeReturnAndCommandWHideItAndThePageKeepsItsState)
     auto* page = makeDialog (0, 0);
     page->setText ("kept");
 
-    for (const auto& key : { juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey),
-                             juce::KeyPress ('w', juce::ModifierKeys::commandModifier, 0) })
+    for (const auto& key : {juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey),
+                            juce::KeyPress ('w', juce::ModifierKeys::commandModifier, 0)})
     {
         SCOPED_TRACE (key.getTextDescription());
         vimo::VimoDialog::showDialog (dialog.get());

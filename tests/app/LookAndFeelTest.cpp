@@ -76,20 +76,20 @@ TEST_P (ToggleButtonDrawing, drawsBackgroundAndTextByStateOnly)
     const auto strongest = text.strongestPixel();
     const juce::Colour expected (c.expectTextRgb | 0xff000000u);
     // Premultiplied storage rounds a channel by a step or two.
-    for (auto [got, want] : { std::pair { strongest.getRed(), expected.getRed() },
-                              { strongest.getGreen(), expected.getGreen() },
-                              { strongest.getBlue(), expected.getBlue() } })
-        EXPECT_LE (std::abs ((int) got - (int) want), 4) << std::hex << strongest.getARGB();
-    EXPECT_LE (std::abs ((int) strongest.getAlpha() - (int) c.expectTextAlpha), 2);
+    for (auto [got, want] : {std::pair{strongest.getRed(), expected.getRed()},
+                             {strongest.getGreen(), expected.getGreen()},
+                             {strongest.getBlue(), expected.getBlue()}})
+        EXPECT_LE (std::abs ((int)got - (int)want), 4) << std::hex << strongest.getARGB();
+    EXPECT_LE (std::abs ((int)strongest.getAlpha() - (int)c.expectTextAlpha), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     VimoLookAndFeel, ToggleButtonDrawing,
-    ::testing::Values (ToggleCase { "offShowsOnlyDimText", 60, 24, false, true, false, false, 0xffffff, 0x66 },
-                       ToggleCase { "onShowsFillOutlineAndText", 60, 24, true, true, true, true, 0xffffff, 0x88 },
-                       ToggleCase { "onDisabledHasNoOutline", 60, 24, true, false, true, false, 0x333333, 0xff },
-                       ToggleCase { "tooNarrowHasNoBackground", 3, 24, true, true, false, false, 0, 0 },
-                       ToggleCase { "tooLowHasNoBackground", 60, 3, true, true, false, false, 0, 0 }),
+    ::testing::Values (ToggleCase{"offShowsOnlyDimText", 60, 24, false, true, false, false, 0xffffff, 0x66},
+                       ToggleCase{"onShowsFillOutlineAndText", 60, 24, true, true, true, true, 0xffffff, 0x88},
+                       ToggleCase{"onDisabledHasNoOutline", 60, 24, true, false, true, false, 0x333333, 0xff},
+                       ToggleCase{"tooNarrowHasNoBackground", 3, 24, true, true, false, false, 0, 0},
+                       ToggleCase{"tooLowHasNoBackground", 60, 3, true, true, false, false, 0, 0}),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (VimoLookAndFeel, plainButtonIsDrawnByTheClassicLookInTheTableColour)
@@ -117,7 +117,7 @@ TEST (VimoLookAndFeel, popupMenuBackgroundIsFlat)
         juce::Graphics g (canvas.image);
         look.drawPopupMenuBackground (g, 40, 30);
     }
-    for (auto [x, y] : { std::pair { 0, 0 }, { 20, 15 }, { 39, 29 } })
+    for (auto [x, y] : {std::pair{0, 0}, {20, 15}, {39, 29}})
         EXPECT_EQ (canvas.image.getPixelAt (x, y).getARGB(), 0xffeeeeeeu);
 }
 
@@ -126,16 +126,16 @@ TEST (VimoLookAndFeel, colourTableOverridesOnlyItsEightEntries)
     vimo::VimoLookAndFeel look;
     juce::LookAndFeel_V2 classic;
     const std::pair<int, juce::uint32> changed[] = {
-        { juce::TextEditor::focusedOutlineColourId, 0x00000000 }, { juce::TextEditor::outlineColourId, 0x00000000 },
-        { juce::ComboBox::outlineColourId, 0x00000000 },          { juce::ComboBox::buttonColourId, 0xffacacac },
-        { juce::TextButton::buttonColourId, 0xffacacac },         { juce::ScrollBar::thumbColourId, 0xff999999 },
-        { juce::ScrollBar::trackColourId, 0xff666666 },           { juce::PopupMenu::backgroundColourId, 0xffeeeeee },
+        {juce::TextEditor::focusedOutlineColourId, 0x00000000}, {juce::TextEditor::outlineColourId, 0x00000000},
+        {juce::ComboBox::outlineColourId, 0x00000000},          {juce::ComboBox::buttonColourId, 0xffacacac},
+        {juce::TextButton::buttonColourId, 0xffacacac},         {juce::ScrollBar::thumbColourId, 0xff999999},
+        {juce::ScrollBar::trackColourId, 0xff666666},           {juce::PopupMenu::backgroundColourId, 0xffeeeeee},
     };
     for (auto [id, argb] : changed)
         EXPECT_EQ (look.findColour (id).getARGB(), argb) << std::hex << id;
 
-    for (int id : { (int) juce::TextButton::textColourOffId, (int) juce::PopupMenu::textColourId,
-                    (int) juce::Slider::thumbColourId })
+    for (int id :
+         {(int)juce::TextButton::textColourOffId, (int)juce::PopupMenu::textColourId, (int)juce::Slider::thumbColourId})
         EXPECT_EQ (look.findColour (id), classic.findColour (id)) << std::hex << id;
 }
 

@@ -47,7 +47,7 @@ TEST_F (NativeFullScreen, changesAreAnnouncedBeforeAndAfterAndRepeatsDoNothing)
     EXPECT_FALSE (fullScreen().isFullScreen());
     fullScreen().setFullScreen (false);
 
-    EXPECT_EQ (listener.events, juce::StringArray ({ "willEnter", "didEnter", "willExit", "didExit" }));
+    EXPECT_EQ (listener.events, juce::StringArray ({"willEnter", "didEnter", "willExit", "didExit"}));
 }
 
 TEST_F (NativeFullScreen, leavingFullScreenRestoresTheWindowedBounds)
@@ -68,7 +68,7 @@ TEST_F (NativeFullScreen, everyObserverHearsAnyWindowAndAGoneOneNoLonger)
     }
     fullScreen().setFullScreen (false);
 
-    EXPECT_EQ (second.events, juce::StringArray ({ "willEnter", "didEnter" }));
+    EXPECT_EQ (second.events, juce::StringArray ({"willEnter", "didEnter"}));
     EXPECT_EQ (listener.events.size(), 4);
 }
 

@@ -113,11 +113,11 @@ TEST_F (StoredSettingsTest, swatchTextsParseAsHexAndDamagedOnesKeepTheirDefault)
         juce::Colour expected;
     };
     const Case cases[] = {
-        { 3, "ffff0000", juce::Colour (0xffff0000u) },
-        { 6, "#ff00ff00", juce::Colour (0xff00ff00u) },
-        { 7, "0", juce::Colour (0x00000000u) },
-        { 8, "xyz!", StoredSettings::getDefaultSwatchColour (8) },
-        { 9, "", StoredSettings::getDefaultSwatchColour (9) },
+        {3, "ffff0000", juce::Colour (0xffff0000u)},
+        {6, "#ff00ff00", juce::Colour (0xff00ff00u)},
+        {7, "0", juce::Colour (0x00000000u)},
+        {8, "xyz!", StoredSettings::getDefaultSwatchColour (8)},
+        {9, "", StoredSettings::getDefaultSwatchColour (9)},
     };
 
     {

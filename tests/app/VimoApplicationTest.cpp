@@ -1,8 +1,430 @@
 #include "app/VimoApplication.h"
+#include "app/CommandIDs.h"
+#include "app/MainWindow.h"
+#include "app/QuickStartComponent.h"
+#include "app/StoredSettings.h"
+#include "app/VimoDialog.h"
+#include "engine/GestureProcessor.h"
+#include "engine/HandPositionGesture.h"
+#include "engine/VimoDocument.h"
+
+#include "tests/app/DisplayGuard.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using namespace vimo;
+
+std::vector<std::shared_ptr<juce::String*>>& pendingAnswers()
+{
+    static std::vector<std::shared_ptr<juce::String*>> answers;
+    return answers;
+}
+
 TEST (VimoApplication, noApplicationObjectMeansNoApp)
 {
-    EXPECT_EQ (vimo::VimoApplication::getApp(), nullptr);
+    EXPECT_EQ (VimoApplication::getApp(), nullptr);
 }
+
+// The real application, except that quitting is recorded instead of ending
+// the test's message loop.
+class RecordingApplication : public VimoApplication
+{
+public:
+    int quits = 0;
+
+protected:
+    void quitApplication() override { ++quits; }
+};
+
+// Answers the next modal question with the given result and records its title.
+// The answer runs from the message loop (the question's own modal loop); one
+// left over when the test ends does nothing.
+void answerNextQuestion (int result, juce::String& titleSeen)
+{
+    auto target = std::make_shared<juce::String*> (&titleSeen);
+    pendingAnswers().push_back (target);
+    juce::MessageManager::callAsync (
+        [result, target]
+        {
+            if (*target == nullptr)
+                return;
+            if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            {
+                **target = modal->getName();
+                modal->exitModalState (result);
+            }
+            *target = nullptr;
+        });
+}
+
+constexpr int saveButton = 1, discardButton = 2, cancelButton = 0;
+
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VIMO_REQUIRE_DISPLAY();
+        ::setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
+        app = std::make_unique<RecordingApplication>();
+    }
+
+    void TearDown() override
+    {
+        for (auto& answer : pendingAnswers())
+            *answer = nullptr;
+        pendingAnswers().clear();
+        if (app != nullptr && initialised)
+            app->shutdown();
+        app.reset();
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    void start (const juce::String& commandLine = {})
+    {
+        app->initialise (commandLine);
+        initialised = true;
+    }
+
+    void stop()
+    {
+        app->shutdown();
+        initialised = false;
+    }
+
+    bool invoke (juce::CommandID id) { return commandManager->invokeDirectly (id, false); }
+
+    juce::File writeDocument (const juce::String& name, int smoothing)
+    {
+        VimoDocument document;
+        document.setSmoothing (smoothing);
+        const auto file = files.file (name);
+        EXPECT_TRUE (document.saveDocument (file).wasOk());
+        return file;
+    }
+
+    vimo::test::TemporaryFolder config, files;
+    std::unique_ptr<RecordingApplication> app;
+    bool initialised = false;
+};
+
+TEST_F (ApplicationTest, startsEverythingAndShutdownLeavesOnlyTheSettings)
+{
+    EXPECT_EQ (getStoredSettings(), nullptr);
+    EXPECT_EQ (app->getDocument(), nullptr);
+
+    start();
+    EXPECT_NE (getStoredSettings(), nullptr);
+    EXPECT_NE (app->getDocument(), nullptr);
+    EXPECT_NE (app->getLeapHandler(), nullptr);
+    EXPECT_NE (app->getMidiOutputPort(), nullptr);
+    EXPECT_NE (app->getOscOutputPort(), nullptr);
+    EXPECT_EQ (app->getChordPlexOutputPort(), nullptr);
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_NE (commandManager, nullptr);
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &app->getMainWindow()->getLookAndFeel());
+
+    // First launch: the quick start shows, and only this once.
+    ASSERT_NE (app->getQuickStartWindow(), nullptr);
+    EXPECT_TRUE (app->getQuickStartWindow()->isVisible());
+    EXPECT_FALSE (getGlobalProperties()->getBoolValue ("firstLaunch", true));
+
+    stop();
+    EXPECT_NE (getStoredSettings(), nullptr);
+    EXPECT_EQ (app->getDocument(), nullptr);
+    EXPECT_EQ (app->getLeapHandler(), nullptr);
+    EXPECT_EQ (app->getMidiOutputPort(), nullptr);
+    EXPECT_EQ (app->getOscOutputPort(), nullptr);
+    EXPECT_EQ (app->getMainWindow(), nullptr);
+    EXPECT_EQ (commandManager, nullptr);
+
+    // The second start is no first launch.
+    app.reset();
+    app = std::make_unique<RecordingApplication>();
+    start();
+    EXPECT_FALSE (app->getQuickStartWindow()->isVisible());
+}
+
+// Registered after the ports, so it sees every delivery they would see.
+class PortLifeProbe : public GestureProcessor
+{
+public:
+    void processGesture (GestureId, double) override { check(); }
+    void gestureStopped (GestureId) override { check(); }
+
+    std::atomic<int> deliveries{0};
+    std::atomic<int> deliveriesWithoutPorts{0};
+
+private:
+    void check()
+    {
+        ++deliveries;
+        if (AccessPoints::getMidiOutputPort() == nullptr || AccessPoints::getOscOutputPort() == nullptr)
+            ++deliveriesWithoutPorts;
+    }
+};
+
+TEST_F (ApplicationTest, noGestureReachesAPortOnceShutdownHasBegun)
+{
+    start();
+    PortLifeProbe probe;
+    app->getGestureQueue().addProcessor (&probe);
+
+    // Stands in for the device thread, pushing right through the shutdown.
+    std::atomic<bool> pushing{true};
+    auto& queue = app->getGestureQueue();
+    std::thread device (
+        [&]
+        {
+            while (pushing)
+            {
+                queue.push (new HandPositionGesture (1, 0x10, 0.25, 0.5, 0.75));
+                queue.frameDone();
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.deliveries > 10; }));
+    stop();
+    const int deliveredByShutdown = probe.deliveries;
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    pushing = false;
+    device.join();
+
+    EXPECT_EQ (probe.deliveriesWithoutPorts.load(), 0);
+    EXPECT_EQ (probe.deliveries.load(), deliveredByShutdown);
+}
+
+TEST_F (ApplicationTest, exitWithAnUnchangedDocumentQuitsWithoutAQuestion)
+{
+    start();
+    juce::String title;
+    answerNextQuestion (cancelButton, title);
+    invoke (CommandIDs::exitApplication);
+    vimo::test::pumpMessages (20);
+    EXPECT_EQ (app->quits, 1);
+    EXPECT_TRUE (title.isEmpty());
+}
+
+TEST_F (ApplicationTest, exitWithAChangedDocumentAsksCancelKeepsRunningDiscardQuits)
+{
+    start();
+    app->getDocument()->setSmoothing (9);
+
+    juce::String title;
+    answerNextQuestion (cancelButton, title);
+    app->systemRequestedQuit();
+    EXPECT_EQ (title, "Closing document...");
+    EXPECT_EQ (app->quits, 0);
+    EXPECT_TRUE (app->getDocument()->hasChangedSinceSaved());
+
+    title.clear();
+    answerNextQuestion (discardButton, title);
+    app->systemRequestedQuit();
+    EXPECT_EQ (title, "Closing document...");
+    EXPECT_EQ (app->quits, 1);
+}
+
+TEST_F (ApplicationTest, commandLineDocumentOpensAfterInitialiseReturns)
+{
+    const auto file = writeDocument ("Given Set.vimo", 7);
+    start ("\"" + file.getFullPathName() + "\"");
+
+    EXPECT_NE (app->getDocument()->getSmoothing(), 7); // installed by a message, not yet
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getDocument()->getSmoothing() == 7; }));
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getMainWindow()->getName() == "VIMO - Given Set"; }))
+        << app->getMainWindow()->getName();
+}
+
+TEST_F (ApplicationTest, openingANonDocumentNeverAsksToSave)
+{
+    start();
+    app->getDocument()->setSmoothing (3);
+    const auto text = files.file ("notes.txt");
+    text.replaceWithText ("hello");
+
+    juce::String title;
+    answerNextQuestion (cancelButton, title);
+    EXPECT_FALSE (app->openFile (text));
+    vimo::test::pumpMessages (20);
+    EXPECT_TRUE (title.isEmpty()) << title;
+    EXPECT_EQ (app->getDocument()->getSmoothing(), 3);
+}
+
+TEST_F (ApplicationTest, cancellingTheSaveQuestionKeepsTheDocumentAndItsChanges)
+{
+    start();
+    auto* before = app->getDocument();
+    before->setSmoothing (4);
+
+    juce::String title;
+    answerNextQuestion (cancelButton, title);
+    invoke (CommandIDs::newDocument);
+    EXPECT_EQ (title, "Closing document...");
+    EXPECT_EQ (app->getDocument(), before);
+    EXPECT_EQ (app->getDocument()->getSmoothing(), 4);
+
+    answerNextQuestion (cancelButton, title);
+    EXPECT_FALSE (app->openFile (writeDocument ("Other.vimo", 8)));
+    vimo::test::pumpMessages (20);
+    EXPECT_EQ (app->getDocument(), before);
+}
+
+TEST_F (ApplicationTest, aFileThatFailsToLoadLeavesEverythingAndIsNoSuccess)
+{
+    start();
+    auto* before = app->getDocument();
+
+    // The framework's alert about the failure is answered at once.
+    juce::String title;
+    answerNextQuestion (1, title);
+    EXPECT_FALSE (app->openFile (files.file ("missing.vimo")));
+    vimo::test::pumpMessages (20);
+    EXPECT_EQ (title, "Failed to open file...");
+    EXPECT_EQ (app->getDocument(), before);
+    EXPECT_EQ (app->getMainWindow()->getName(), "VIMO - Untitled");
+}
+
+TEST_F (ApplicationTest, replacingTheDocumentWaitsForReadersAndNeverFreesOneInUse)
+{
+    start();
+    std::atomic<bool> running{true};
+    std::atomic<int> reads{0};
+
+    std::thread reader (
+        [&]
+        {
+            while (running)
+            {
+                const ScopedDocumentReader document;
+                if (document)
+                {
+                    // Touches the document's data while holding it, as a port does.
+                    juce::ignoreUnused (document->getSmoothing(), document->getOscPortNumber());
+                    ++reads;
+                }
+            }
+        });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        invoke (CommandIDs::newDocument);
+        vimo::test::pumpMessages (1);
+    }
+    running = false;
+    reader.join();
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_NE (app->getDocument(), nullptr);
+}
+
+TEST_F (ApplicationTest, swipesPageTheQuickStartOnlyWhileItShows)
+{
+    start();
+    auto* window = app->getQuickStartWindow();
+    auto* page = dynamic_cast<QuickStartComponent*> (window->getPage());
+    ASSERT_NE (page, nullptr);
+
+    window->setVisible (false);
+    VimoApplication::swipeDetected (0x40);
+    vimo::test::pumpMessages (20);
+    EXPECT_EQ (page->getCurrentStep(), 0);
+
+    VimoDialog::showDialog (window);
+    VimoApplication::swipeDetected (0x40);
+    VimoApplication::swipeDetected (0x40);
+    VimoApplication::swipeDetected (0x30);
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return page->getCurrentStep() == 1; }));
+}
+
+TEST_F (ApplicationTest, aModalBoxStillOpenAtQuitIsDismissedBeforeShutdown)
+{
+    start();
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Left open", "at quit");
+    vimo::test::pumpMessages (20);
+    ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    stop();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (ApplicationTest, keyMappingsSurviveARestart)
+{
+    start();
+    auto* keys = commandManager->getKeyMappings();
+    const juce::KeyPress ctrlM ('m', juce::ModifierKeys::commandModifier, 0);
+    keys->addKeyPress (CommandIDs::showGridLines, ctrlM);
+    stop();
+
+    app.reset();
+    app = std::make_unique<RecordingApplication>();
+    start();
+    EXPECT_EQ (commandManager->getKeyMappings()->findCommandForKeyPress (ctrlM), CommandIDs::showGridLines);
+}
+
+TEST_F (ApplicationTest, viewCommandsToggleTheWindowAndItsTicks)
+{
+    start();
+    auto* window = app->getMainWindow();
+    juce::ApplicationCommandInfo info (CommandIDs::showGridLines);
+
+    const bool before = window->isGridLinesVisible();
+    EXPECT_TRUE (invoke (CommandIDs::showGridLines));
+    EXPECT_NE (window->isGridLinesVisible(), before);
+    app->getCommandInfo (CommandIDs::showGridLines, info);
+    EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, ! before);
+
+    EXPECT_TRUE (invoke (CommandIDs::showWindow));
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_TRUE (invoke (CommandIDs::showWindow));
+    EXPECT_TRUE (window->isVisible());
+
+    juce::ApplicationCommandTarget::InvocationInfo unknown (0x60001);
+    EXPECT_FALSE (app->perform (unknown));
+}
+
+TEST_F (ApplicationTest, fullScreenKeepsTheWindowedStateAndGreysShowWindow)
+{
+    start();
+    auto* window = app->getMainWindow();
+    window->setBounds (80, 90, 700, 500);
+    const auto windowed = window->getWindowStateAsString();
+    auto* settings = getGlobalProperties();
+
+    auto showWindowActive = [&]
+    {
+        juce::ApplicationCommandInfo info (CommandIDs::showWindow);
+        app->getCommandInfo (CommandIDs::showWindow, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+
+    MacFullScreen fullScreen (window->getPeer()->getNativeHandle());
+    fullScreen.setFullScreen (true);
+    EXPECT_EQ (settings->getValue ("mainWindowLastNonFullscreenState"), windowed);
+    EXPECT_FALSE (showWindowActive());
+
+    fullScreen.setFullScreen (false);
+    EXPECT_FALSE (settings->containsKey ("mainWindowLastNonFullscreenState"));
+    EXPECT_TRUE (showWindowActive());
+}
+
+TEST (ApplicationPages, helpPagesAreProperFileUrlsBesideTheProgram)
+{
+    const auto url = VimoApplication::getHelpPageUrl();
+    EXPECT_TRUE (url.startsWith ("file:///")) << url;
+    EXPECT_TRUE (url.endsWith ("/resources/index.html")) << url;
+    EXPECT_TRUE (VimoApplication::getReleaseNotesPageUrl().endsWith ("/resources/release_notes.html"));
+    EXPECT_EQ (juce::URL (url).getLocalFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                   .getParentDirectory()
+                                                   .getChildFile ("resources/index.html"));
+}
+
+} // namespace

@@ -1,5 +1,5 @@
-#include "engine/AccessPoints.h"
 #include "engine/DataOutputProcessor.h"
+#include "engine/AccessPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ public:
         return result;
     }
 
-    std::atomic<std::int64_t> time { 1000 };
+    std::atomic<std::int64_t> time{1000};
     std::function<void()> onSend;
 
 protected:
@@ -52,7 +52,7 @@ protected:
         if (onSend)
             onSend();
         const std::lock_guard<std::mutex> lock (mutex);
-        steps.push_back ({ force, config.getGestureId(), value });
+        steps.push_back ({force, config.getGestureId(), value});
     }
 
 private:
@@ -66,7 +66,7 @@ const GestureConfig rightOpenX (vimo::handRight, vimo::opennessOpen, vimo::gestu
 DataOutputProcessor::Ramp makeRamp (const GestureConfig& config, double from, double to, std::int64_t start,
                                     std::int64_t length)
 {
-    return { config, from, start, to, start + length };
+    return {config, from, start, to, start + length};
 }
 
 TEST (DataOutputProcessor, DecayFollowsFastThenSlowCurveAndEndsWithForcedTarget)
@@ -80,7 +80,7 @@ TEST (DataOutputProcessor, DecayFollowsFastThenSlowCurveAndEndsWithForcedTarget)
     EXPECT_FALSE (first[0].force);
     EXPECT_TRUE (p.isRamping (leftOpenX.getGestureId()));
 
-    for (std::int64_t t : { 3, 37, 150, 299 })
+    for (std::int64_t t : {3, 37, 150, 299})
     {
         p.time = 1000 + t;
         p.tick();
@@ -96,7 +96,7 @@ TEST (DataOutputProcessor, DecayFollowsFastThenSlowCurveAndEndsWithForcedTarget)
 
     // The end time itself and the tick after both send the target with force;
     // only the tick past the end removes the ramp.
-    for (std::int64_t t : { 1300, 1301 })
+    for (std::int64_t t : {1300, 1301})
     {
         p.time = t;
         p.tick();
@@ -121,11 +121,11 @@ TEST (DataOutputProcessor, RampWithNothingToDoSendsTargetOnceForcedAndKeepsNoRam
         std::int64_t length;
     };
     const Case cases[] = {
-        { "start equals target", 500.0, 300 },
-        { "zero decay", 16383.0, 0 },
-        { "nothing sent yet", DataOutputProcessor::unsetValue, 300 },
-        { "NaN start", std::nan (""), 300 },
-        { "infinite start", HUGE_VAL, 300 },
+        {"start equals target", 500.0, 300},
+        {"zero decay", 16383.0, 0},
+        {"nothing sent yet", DataOutputProcessor::unsetValue, 300},
+        {"NaN start", std::nan (""), 300},
+        {"infinite start", HUGE_VAL, 300},
     };
 
     for (const auto& c : cases)
@@ -228,10 +228,11 @@ TEST (DataOutputProcessor, TickReadingDocumentDoesNotDeadlockWithWaitingWriter)
 
     std::promise<void> inSend, writerWaiting;
     auto writerWaitingFuture = writerWaiting.get_future().share();
-    std::atomic<bool> first { true };
+    std::atomic<bool> first{true};
     std::thread::id timerThreadId;
 
-    p.onSend = [&] {
+    p.onSend = [&]
+    {
         if (std::this_thread::get_id() != timerThreadId || ! first.exchange (false))
             return;
         inSend.set_value();
@@ -240,30 +241,33 @@ TEST (DataOutputProcessor, TickReadingDocumentDoesNotDeadlockWithWaitingWriter)
     };
 
     std::promise<void> gestureHasDocument;
-    auto timerDone = std::async (std::launch::async, [&] {
-        timerThreadId = std::this_thread::get_id();
-        p.time = 1010;
-        p.tick();
-    });
+    auto timerDone = std::async (std::launch::async,
+                                 [&]
+                                 {
+                                     timerThreadId = std::this_thread::get_id();
+                                     p.time = 1010;
+                                     p.tick();
+                                 });
     ASSERT_EQ (inSend.get_future().wait_for (std::chrono::seconds (2)), std::future_status::ready);
 
-    auto gestureDone = std::async (std::launch::async, [&] {
-        const vimo::ScopedDocumentReader document;
-        gestureHasDocument.set_value();
-        p.startRamp (makeRamp (rightOpenX, 100.0, 0.0, 1010, 300));
-    });
+    auto gestureDone = std::async (std::launch::async,
+                                   [&]
+                                   {
+                                       const vimo::ScopedDocumentReader document;
+                                       gestureHasDocument.set_value();
+                                       p.startRamp (makeRamp (rightOpenX, 100.0, 0.0, 1010, 300));
+                                   });
     gestureHasDocument.get_future().wait();
 
-    auto writerDone = std::async (std::launch::async, [&] {
-        const juce::ScopedWriteLock sl (vimo::AccessPoints::getDocumentLock());
-    });
+    auto writerDone = std::async (std::launch::async,
+                                  [&] { const juce::ScopedWriteLock sl (vimo::AccessPoints::getDocumentLock()); });
     std::this_thread::sleep_for (std::chrono::milliseconds (30)); // let the writer queue up
     writerWaiting.set_value();
 
     const auto limit = std::chrono::seconds (3);
-    const bool allDone = timerDone.wait_for (limit) == std::future_status::ready
-                         && gestureDone.wait_for (limit) == std::future_status::ready
-                         && writerDone.wait_for (limit) == std::future_status::ready;
+    const bool allDone = timerDone.wait_for (limit) == std::future_status::ready &&
+                         gestureDone.wait_for (limit) == std::future_status::ready &&
+                         writerDone.wait_for (limit) == std::future_status::ready;
     if (! allDone)
     {
         std::fprintf (stderr, "deadlock between ramp, document and gesture threads\n");

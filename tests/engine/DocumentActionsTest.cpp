@@ -25,7 +25,7 @@ struct DocumentActionsTest : testing::Test
     }
 
     std::vector<std::string> log;
-    RecordingListener listener { "L", log };
+    RecordingListener listener{"L", log};
     CommandRefreshCounter refreshes;
     VimoDocument document;
     juce::UndoManager& undo = document.getUndoManager();
@@ -81,10 +81,10 @@ TEST_F (DocumentActionsTest, oscPathIsNormalisedWhenStored)
         juce::String stored;
     };
     const Case cases[] = {
-        { "  my/path  ", "/my/path" },
-        { "/a", "/a" },
-        { "   ", getDefaultOscPath (id) },
-        { "", getDefaultOscPath (id) },
+        {"  my/path  ", "/my/path"},
+        {"/a", "/a"},
+        {"   ", getDefaultOscPath (id)},
+        {"", getDefaultOscPath (id)},
     };
 
     for (const auto& c : cases)
@@ -96,6 +96,8 @@ TEST_F (DocumentActionsTest, oscPathIsNormalisedWhenStored)
         EXPECT_EQ (d.getOscPath (id), c.stored);
         d.getUndoManager().undo();
         EXPECT_EQ (d.getOscPath (id), "/something/else");
+        d.getUndoManager().redo();
+        EXPECT_EQ (d.getOscPath (id), c.stored);
     }
 }
 
@@ -103,7 +105,7 @@ TEST_F (DocumentActionsTest, oscPathEditThatNormalisesToTheStoredPathChangesNoth
 {
     document.setOscPath (id, "/x");
     document.setOscPath (id, "/x"); // exactly equal: no transaction
-    (void) changesDelivered();
+    (void)changesDelivered();
     const int refreshesBefore = refreshes.count;
     document.setChangedFlag (false);
 
@@ -134,7 +136,7 @@ TEST_F (DocumentActionsTest, resetOscPathsRestoresDefaultsAndUndoRestoresTheMap)
     const GestureId other = handLeft | opennessOpen | gesturePresence;
     document.setOscPath (id, "/one");
     document.setOscPath (other, "/two");
-    (void) changesDelivered();
+    (void)changesDelivered();
 
     document.resetOscPaths();
     EXPECT_EQ (document.getOscPath (id), getDefaultOscPath (id));
@@ -172,6 +174,9 @@ TEST_F (DocumentActionsTest, boundariesUndoRestoresAllTwelve)
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (document.getRightHandBoundaries(), before);
     EXPECT_EQ (changesDelivered(), 1);
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (document.getRightHandBoundaries(), after);
+    EXPECT_EQ (changesDelivered(), 1);
 
     // NaN always counts as a change, so it is recorded and undone like any value.
     auto withNaN = before;
@@ -187,7 +192,7 @@ TEST_F (DocumentActionsTest, historyKeepsAboutThreeThousandEdits)
     auto config = document.getGestureConfig (id);
     for (int i = 1; i <= 3001; ++i)
     {
-        config.attack = (std::uint32_t) i;
+        config.attack = (std::uint32_t)i;
         document.gestureConfigChanged (config);
     }
 

@@ -20,7 +20,10 @@ struct DocumentTest : testing::Test
     VimoDocument document;
 };
 
-GestureId openLeft (GestureId kind) { return handLeft | opennessOpen | kind; }
+GestureId openLeft (GestureId kind)
+{
+    return handLeft | opennessOpen | kind;
+}
 } // namespace
 
 TEST_F (DocumentTest, newDocumentHasEveryDefault)
@@ -69,25 +72,25 @@ TEST_F (DocumentTest, directSettersNotifyOncePerChangeAndNotForEqualValues)
         std::function<bool (const VimoDocument&)> stored;
     };
     const std::vector<Setter> setters = {
-        { "midiOutputName", [] (VimoDocument& d) { d.setMidiOutputName ("IAC Bus"); },
-          [] (const VimoDocument& d) { return d.getMidiOutputName() == "IAC Bus"; } },
-        { "midiDecimation", [] (VimoDocument& d) { d.setMidiDecimation (5); },
-          [] (const VimoDocument& d) { return d.getMidiDecimation() == 5; } },
-        { "oscHostname", [] (VimoDocument& d) { d.setOscHostname (" host "); },
-          [] (const VimoDocument& d) { return d.getOscHostname() == " host "; } },
-        { "oscPort", [] (VimoDocument& d) { d.setOscPortNumber (9000); },
-          [] (const VimoDocument& d) { return d.getOscPortNumber() == 9000; } },
-        { "oscDecimation", [] (VimoDocument& d) { d.setOscDecimation (7); },
-          [] (const VimoDocument& d) { return d.getOscDecimation() == 7; } },
-        { "oscEnabled", [] (VimoDocument& d) { d.setOscEnabled (true); },
-          [] (const VimoDocument& d) { return d.isOscEnabled(); } },
-        { "smoothing", [] (VimoDocument& d) { d.setSmoothing (3); },
-          [] (const VimoDocument& d) { return d.getSmoothing() == 3; } },
-        { "activeHand", [] (VimoDocument& d) { d.setActiveHand (2); },
-          [] (const VimoDocument& d) { return d.getActiveHand() == 2; } },
-        { "colours",
-          [] (VimoDocument& d) { d.setColours (juce::Colours::red, d.getNegativeColour(), d.getDisabledColour()); },
-          [] (const VimoDocument& d) { return d.getPositiveColour() == juce::Colours::red; } },
+        {"midiOutputName", [] (VimoDocument& d) { d.setMidiOutputName ("IAC Bus"); },
+         [] (const VimoDocument& d) { return d.getMidiOutputName() == "IAC Bus"; }},
+        {"midiDecimation", [] (VimoDocument& d) { d.setMidiDecimation (5); },
+         [] (const VimoDocument& d) { return d.getMidiDecimation() == 5; }},
+        {"oscHostname", [] (VimoDocument& d) { d.setOscHostname (" host "); },
+         [] (const VimoDocument& d) { return d.getOscHostname() == " host "; }},
+        {"oscPort", [] (VimoDocument& d) { d.setOscPortNumber (9000); },
+         [] (const VimoDocument& d) { return d.getOscPortNumber() == 9000; }},
+        {"oscDecimation", [] (VimoDocument& d) { d.setOscDecimation (7); },
+         [] (const VimoDocument& d) { return d.getOscDecimation() == 7; }},
+        {"oscEnabled", [] (VimoDocument& d) { d.setOscEnabled (true); },
+         [] (const VimoDocument& d) { return d.isOscEnabled(); }},
+        {"smoothing", [] (VimoDocument& d) { d.setSmoothing (3); },
+         [] (const VimoDocument& d) { return d.getSmoothing() == 3; }},
+        {"activeHand", [] (VimoDocument& d) { d.setActiveHand (2); },
+         [] (const VimoDocument& d) { return d.getActiveHand() == 2; }},
+        {"colours",
+         [] (VimoDocument& d) { d.setColours (juce::Colours::red, d.getNegativeColour(), d.getDisabledColour()); },
+         [] (const VimoDocument& d) { return d.getPositiveColour() == juce::Colours::red; }},
     };
 
     for (const auto& setter : setters)
@@ -103,7 +106,7 @@ TEST_F (DocumentTest, directSettersNotifyOncePerChangeAndNotForEqualValues)
         EXPECT_TRUE (setter.stored (d));
         EXPECT_TRUE (d.hasChangedSinceSaved());
         deliverPendingMessages();
-        EXPECT_EQ (events, (std::vector<std::string> { "L:changed", "L:active" }));
+        EXPECT_EQ (events, (std::vector<std::string>{"L:changed", "L:active"}));
 
         d.setChangedFlag (false);
         events.clear();
@@ -153,18 +156,18 @@ TEST_F (DocumentTest, listenersAreCalledNewestFirstAndMaySelfRemove)
     document.addDocumentListener (&c);
     document.addDocumentListener (&b); // already there: attached again, not added twice
     document.addDocumentListener (nullptr);
-    EXPECT_EQ (log, (std::vector<std::string> { "A:attached", "B:attached", "C:attached", "B:attached" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"A:attached", "B:attached", "C:attached", "B:attached"}));
     log.clear();
 
     b.onChanged = [&] { document.removeDocumentListener (&b); };
     document.postChangeMessage();
     deliverPendingMessages();
-    EXPECT_EQ (log, (std::vector<std::string> { "C:changed", "B:changed", "A:changed", "C:active", "A:active" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"C:changed", "B:changed", "A:changed", "C:active", "A:active"}));
 
     log.clear();
     document.postChangeMessage();
     deliverPendingMessages();
-    EXPECT_EQ (log, (std::vector<std::string> { "C:changed", "A:changed", "C:active", "A:active" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"C:changed", "A:changed", "C:active", "A:active"}));
 }
 
 TEST_F (DocumentTest, listenerThatRemovesEveryoneEndsTheWalk)
@@ -175,14 +178,15 @@ TEST_F (DocumentTest, listenerThatRemovesEveryoneEndsTheWalk)
     document.addDocumentListener (&c);
     log.clear();
 
-    c.onChanged = [&] {
+    c.onChanged = [&]
+    {
         document.removeDocumentListener (&a);
         document.removeDocumentListener (&b);
         document.removeDocumentListener (&c);
     };
     document.postChangeMessage();
     deliverPendingMessages();
-    EXPECT_EQ (log, (std::vector<std::string> { "C:changed" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"C:changed"}));
 }
 
 TEST_F (DocumentTest, replacingTheDocumentMovesListenersInOrder)
@@ -198,7 +202,7 @@ TEST_F (DocumentTest, replacingTheDocumentMovesListenersInOrder)
     document.notifyClosing();
     EXPECT_FALSE (document.hasChangedSinceSaved());
     next.takeOverListeners (document);
-    EXPECT_EQ (log, (std::vector<std::string> { "B:closing", "A:closing", "A:attached", "B:attached" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"B:closing", "A:closing", "A:attached", "B:attached"}));
     EXPECT_EQ (a.lastDocument, &next);
     EXPECT_EQ (b.lastDocument, &next);
 
@@ -208,20 +212,22 @@ TEST_F (DocumentTest, replacingTheDocumentMovesListenersInOrder)
     document.removeDocumentListener (&b);
     next.postChangeMessage();
     deliverPendingMessages();
-    EXPECT_EQ (log, (std::vector<std::string> { "B:changed", "A:changed", "B:active", "A:active" }));
+    EXPECT_EQ (log, (std::vector<std::string>{"B:changed", "A:changed", "B:active", "A:active"}));
 }
 
 // Solo only counts when the soloed configuration is also enabled.
 TEST_F (DocumentTest, activeGesturesFollowSoloMuteAndEnable)
 {
-    const auto soloed = [] (GestureId id, bool enabled) {
-        GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
+    const auto soloed = [] (GestureId id, bool enabled)
+    {
+        GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
         c.solo = true;
         c.enabled = enabled;
         return c;
     };
-    const auto muted = [] (GestureId id, bool enabled) {
-        GestureConfig c ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id));
+    const auto muted = [] (GestureId id, bool enabled)
+    {
+        GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
         c.mute = true;
         c.enabled = enabled;
         return c;
@@ -331,18 +337,19 @@ TEST_F (DocumentTest, chordPlexSettersFromAnotherThreadNotifyOnTheMessageThread)
     log.clear();
 
     bool calledOnMessageThread = true;
-    listener.onChanged = [&] {
-        calledOnMessageThread = calledOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
-    };
+    listener.onChanged = [&]
+    { calledOnMessageThread = calledOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread(); };
 
-    std::thread stackThread ([this] {
-        for (int slot = 0; slot < numGestureSlots; ++slot)
+    std::thread stackThread (
+        [this]
         {
-            const auto id = getGestureIdForSlot (slot);
-            document.setChordPlexAssignment (id, ChordPlexAssignment (1, (std::uint32_t) slot, 0, 128, 0, 127));
-            document.setChordPlexDestination (id, ChordPlexDestination (1, 2, 0, 3, (std::uint32_t) slot));
-        }
-    });
+            for (int slot = 0; slot < numGestureSlots; ++slot)
+            {
+                const auto id = getGestureIdForSlot (slot);
+                document.setChordPlexAssignment (id, ChordPlexAssignment (1, (std::uint32_t)slot, 0, 128, 0, 127));
+                document.setChordPlexDestination (id, ChordPlexDestination (1, 2, 0, 3, (std::uint32_t)slot));
+            }
+        });
     stackThread.join();
 
     EXPECT_FALSE (document.hasChangedSinceSaved());
@@ -361,7 +368,7 @@ TEST_F (DocumentTest, smoothingMovesPartOfTheWay)
         int smoothing;
         double newValue, oldValue, expected;
     };
-    const Case cases[] = { { 0, 0.6, 0.2, 0.6 }, { -1, 0.6, 0.2, 0.6 }, { 3, 0.6, 0.2, 0.3 }, { 1, -1.0, 1.0, 0.0 } };
+    const Case cases[] = {{0, 0.6, 0.2, 0.6}, {-1, 0.6, 0.2, 0.6}, {3, 0.6, 0.2, 0.3}, {1, -1.0, 1.0, 0.0}};
 
     for (const auto& c : cases)
     {

@@ -60,7 +60,10 @@ private:
 };
 
 // Delivers everything already posted, plus whatever that posts in turn.
-inline void deliverPendingMessages() { pumpMessages (30); }
+inline void deliverPendingMessages()
+{
+    pumpMessages (30);
+}
 
 // Counts command refreshes through the application's hook.
 struct CommandRefreshCounter

@@ -1,5 +1,5 @@
-#include "engine/JuceMidiDeviceSystem.h"
 #include "engine/MidiOutputDevices.h"
+#include "engine/JuceMidiDeviceSystem.h"
 
 #include "MidiTestDevices.h"
 #include "tests/support/MessagePump.h"
@@ -64,7 +64,7 @@ struct Fixture
     void plug (const juce::String& name, const juce::String& id)
     {
         const std::lock_guard<std::mutex> lock (state->mutex);
-        state->devices.add ({ name, id });
+        state->devices.add ({name, id});
     }
 
     void unplug (const juce::String& id)
@@ -88,10 +88,10 @@ TEST (MidiOutputDevices, NamedDeviceOpensOnlyWhenListedAndVirtualOutputAlwaysGet
         Log expected;
     };
     const Case cases[] = {
-        { "Null Device", { "virtual:VIMO: b0 07 3f" } },
-        { "Absent Synth", { "virtual:VIMO: b0 07 3f" } },
-        { "0", { "virtual:VIMO: b0 07 3f" } },
-        { "Synth", { "synth-1: b0 07 3f", "virtual:VIMO: b0 07 3f" } },
+        {"Null Device", {"virtual:VIMO: b0 07 3f"}},
+        {"Absent Synth", {"virtual:VIMO: b0 07 3f"}},
+        {"0", {"virtual:VIMO: b0 07 3f"}},
+        {"Synth", {"synth-1: b0 07 3f", "virtual:VIMO: b0 07 3f"}},
     };
 
     for (const auto& c : cases)
@@ -106,7 +106,7 @@ TEST (MidiOutputDevices, NamedDeviceOpensOnlyWhenListedAndVirtualOutputAlwaysGet
         // The first update always reports the list, "Null Device" first.
         auto lists = f.listener.take();
         ASSERT_EQ (lists.size(), 1u) << c.selected;
-        EXPECT_EQ (lists[0], juce::StringArray ({ "Null Device", "Synth" }));
+        EXPECT_EQ (lists[0], juce::StringArray ({"Null Device", "Synth"}));
         EXPECT_EQ (out.text(), "created output VIMO\n");
     }
 }
@@ -129,14 +129,14 @@ TEST (MidiOutputDevices, UnpluggedDeviceClosesAndReopensWhenPluggedAgain)
     ASSERT_EQ (lists.size(), 1u);
     EXPECT_EQ (lists[0], juce::StringArray ("Null Device"));
     f.send();
-    EXPECT_EQ (f.state->takeLog(), Log ({ "virtual:VIMO: b0 07 3f" }));
+    EXPECT_EQ (f.state->takeLog(), Log ({"virtual:VIMO: b0 07 3f"}));
 
     f.plug ("Synth", "synth-2");
     f.devices.refreshOutputs();
     EXPECT_TRUE (f.devices.isDeviceOpen());
     EXPECT_EQ (f.listener.take().size(), 1u);
     f.send();
-    EXPECT_EQ (f.state->takeLog(), Log ({ "synth-2: b0 07 3f", "virtual:VIMO: b0 07 3f" }));
+    EXPECT_EQ (f.state->takeLog(), Log ({"synth-2: b0 07 3f", "virtual:VIMO: b0 07 3f"}));
 }
 
 TEST (MidiOutputDevices, OfTwoDevicesWithOneNameTheLaterOpens)
@@ -213,14 +213,16 @@ TEST (MidiOutputDevices, ThreadReportsListFromTheMessageThreadAndStops)
     f.plug ("Synth", "synth-1");
     f.devices.start();
     std::vector<juce::StringArray> lists;
-    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] {
-        auto more = f.listener.take();
-        lists.insert (lists.end(), more.begin(), more.end());
-        return ! lists.empty();
-    }));
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil (
+        [&]
+        {
+            auto more = f.listener.take();
+            lists.insert (lists.end(), more.begin(), more.end());
+            return ! lists.empty();
+        }));
     EXPECT_TRUE (f.devices.stop());
     ASSERT_EQ (lists.size(), 1u);
-    EXPECT_EQ (lists[0], juce::StringArray ({ "Null Device", "Synth" }));
+    EXPECT_EQ (lists[0], juce::StringArray ({"Null Device", "Synth"}));
 }
 
 TEST (MidiOutputDevices, StopOnMessageThreadDoesNotDeadlockWithPendingUpdate)

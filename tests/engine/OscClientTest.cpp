@@ -1,5 +1,5 @@
-#include "engine/OscBundleWriter.h"
 #include "engine/OscClient.h"
+#include "engine/OscBundleWriter.h"
 
 #include "OscTestReceiver.h"
 #include "tests/support/MessagePump.h"
@@ -20,7 +20,7 @@ using vimo::OscClient;
 
 std::vector<unsigned char> bytesOf (const OscBundleWriter& w)
 {
-    return { w.data(), w.data() + w.size() };
+    return {w.data(), w.data() + w.size()};
 }
 
 TEST (OscBundleWriter, ImmediateBundleWithOneFloatMessageIsByteExact)
@@ -28,12 +28,12 @@ TEST (OscBundleWriter, ImmediateBundleWithOneFloatMessageIsByteExact)
     OscBundleWriter w;
     ASSERT_TRUE (w.build ("/a", 2, 0.5f));
     const std::vector<unsigned char> expected = {
-        '#', 'b', 'u', 'n', 'd', 'l', 'e', 0, //
-        0, 0, 0, 0, 0, 0, 0, 1,               // time tag: immediately
-        0, 0, 0, 12,                          // element size
-        '/', 'a', 0, 0,                       //
-        ',', 'f', 0, 0,                       //
-        0x3f, 0, 0, 0,                        // 0.5f big-endian
+        '#',  'b', 'u', 'n', 'd', 'l', 'e', 0, //
+        0,    0,   0,   0,   0,   0,   0,   1, // time tag: immediately
+        0,    0,   0,   12,                    // element size
+        '/',  'a', 0,   0,                     //
+        ',',  'f', 0,   0,                     //
+        0x3f, 0,   0,   0,                     // 0.5f big-endian
     };
     EXPECT_EQ (bytesOf (w), expected);
 
@@ -96,7 +96,7 @@ TEST (OscClient, LocalhostIsSentTo127001AndDecodedByAnotherImplementation)
 TEST (OscClient, EmptyHostOrPortZeroSendsNothingAndSaysNothing)
 {
     auto alerts = std::make_shared<Alerts>();
-    for (auto [host, port] : { std::pair<const char*, int> { "", 9000 }, { "127.0.0.1", 0 } })
+    for (auto [host, port] : {std::pair<const char*, int>{"", 9000}, {"127.0.0.1", 0}})
     {
         OscClient client;
         client.setAlertHandler ([alerts] (auto& t, auto& m) { (*alerts) (t, m); });
@@ -111,7 +111,7 @@ TEST (OscClient, PortOutsideRangeFailsOncePerConfiguration)
     auto alerts = std::make_shared<Alerts>();
     OscClient client;
     client.setAlertHandler ([alerts] (auto& t, auto& m) { (*alerts) (t, m); });
-    for (int port : { -1, 65536 })
+    for (int port : {-1, 65536})
     {
         client.configure ("127.0.0.1", port);
         EXPECT_FALSE (client.connect (1000));
@@ -129,10 +129,12 @@ TEST (OscClient, UnresolvableHostIsLookedUpOncePerConfigurationAndRetriedLater)
     auto lookups = std::make_shared<std::atomic<int>> (0);
     OscClient client;
     client.setAlertHandler ([alerts] (auto& t, auto& m) { (*alerts) (t, m); });
-    client.setResolver ([lookups] (const juce::String&, in_addr&) {
-        ++*lookups;
-        return false;
-    });
+    client.setResolver (
+        [lookups] (const juce::String&, in_addr&)
+        {
+            ++*lookups;
+            return false;
+        });
 
     client.configure ("no.such.host", 9000);
     for (int i = 0; i < 100; ++i)

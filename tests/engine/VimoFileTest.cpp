@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <random>
 
@@ -13,7 +14,7 @@ using namespace vimo::test;
 
 namespace
 {
-const juce::File dataDir { VIMO_TEST_DATA_DIR };
+const juce::File dataDir{VIMO_TEST_DATA_DIR};
 
 struct VimoFileTest : testing::Test
 {
@@ -33,8 +34,8 @@ std::string firstDifference (const juce::XmlElement& a, const juce::XmlElement& 
         return here + ": attribute count";
     for (int i = 0; i < a.getNumAttributes(); ++i)
         if (a.getAttributeName (i) != b.getAttributeName (i) || a.getAttributeValue (i) != b.getAttributeValue (i))
-            return here + ": " + a.getAttributeName (i).toStdString() + "=" + a.getAttributeValue (i).toStdString()
-                   + " vs " + b.getAttributeName (i).toStdString() + "=" + b.getAttributeValue (i).toStdString();
+            return here + ": " + a.getAttributeName (i).toStdString() + "=" + a.getAttributeValue (i).toStdString() +
+                   " vs " + b.getAttributeName (i).toStdString() + "=" + b.getAttributeValue (i).toStdString();
     if (a.getNumChildElements() != b.getNumChildElements())
         return here + ": child count";
     for (int i = 0; i < a.getNumChildElements(); ++i)
@@ -56,14 +57,17 @@ std::string firstDifference (const juce::XmlElement& a, const juce::XmlElement& 
 
 GestureConfig makeConfig (GestureId id, int seed)
 {
-    return GestureConfig ((int) getGestureHand (id), (int) getGestureOpenness (id), (int) getGestureType (id),
+    return GestureConfig ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id),
                           seed % 2 == 0, (std::uint32_t) (1 + seed % 18), seed % 130 - 1, seed % 201 - 100,
                           (seed * 7) % 201 - 100, seed % 3 == 0, seed % 5 == 0, seed % 2, 0.1 * seed, seed % 4 == 0,
                           seed % 50 + 0.25, 50.0 + seed % 50, -100.0 + seed * 0.3, (std::uint32_t) (seed * 11),
                           (std::uint32_t) (seed * 13), seed % 3, (seed * 3) % 130 - 1, seed % 6 == 0);
 }
 
-juce::String asJuceBase64 (const void* data, size_t size) { return juce::MemoryBlock (data, size).toBase64Encoding(); }
+juce::String asJuceBase64 (const void* data, size_t size)
+{
+    return juce::MemoryBlock (data, size).toBase64Encoding();
+}
 
 juce::String documentWithBody (const juce::String& rootAttributes, const juce::String& body)
 {
@@ -111,12 +115,8 @@ TEST_F (VimoFileTest, numbersAreWrittenWithTwentyDigitsWhateverTheLocale)
         const char* text;
     };
     const Case cases[] = {
-        { 200.0, "200" },
-        { 0.1, "0.10000000000000000555" },
-        { 1.5707963268, "1.5707963268000000312" },
-        { -2.5, "-2.5" },
-        { 123456789.0, "123456789" },
-        { 1e-300, "1.0000000000000000251e-300" },
+        {200.0, "200"}, {0.1, "0.10000000000000000555"}, {1.5707963268, "1.5707963268000000312"},
+        {-2.5, "-2.5"}, {123456789.0, "123456789"},      {1e-300, "1.0000000000000000251e-300"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (VimoFileFormat::formatDouble (c.value), juce::String (c.text));
@@ -137,7 +137,7 @@ TEST_F (VimoFileTest, saveThenLoadKeepsEveryField)
     original.setRightHandBoundaries (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.000000000000002);
     original.setColours (juce::Colour (0x0a0b0c0du), juce::Colour (0xff000000u), juce::Colour (0x00000001u));
     juce::Image image (juce::Image::RGB, 64, 48, true);
-    image.clear ({ 0, 0, 32, 48 }, juce::Colours::orange);
+    image.clear ({0, 0, 32, 48}, juce::Colours::orange);
     original.setBackgroundImage (image);
     original.setActiveHand (2);
     original.setMidiOutputName ("Bus \"1\"");
@@ -160,7 +160,8 @@ TEST_F (VimoFileTest, saveThenLoadKeepsEveryField)
     VimoDocument loaded;
     ASSERT_TRUE (loaded.loadDocument (target).wasOk());
     EXPECT_EQ (loaded.getGestureConfigs(), original.getGestureConfigs());
-    original.forEachOscPath ([&] (GestureId id, const juce::String& path) { EXPECT_EQ (loaded.getOscPath (id), path); });
+    original.forEachOscPath ([&] (GestureId id, const juce::String& path)
+                             { EXPECT_EQ (loaded.getOscPath (id), path); });
     EXPECT_EQ (loaded.getLeftHandBoundaries(), original.getLeftHandBoundaries());
     EXPECT_EQ (loaded.getRightHandBoundaries(), original.getRightHandBoundaries());
     EXPECT_EQ (loaded.getPositiveColour(), original.getPositiveColour());
@@ -178,10 +179,12 @@ TEST_F (VimoFileTest, saveThenLoadKeepsEveryField)
     EXPECT_EQ (loaded.getSmoothing(), 6);
     EXPECT_TRUE (loaded.hasChordPlexAssignment (a));
     EXPECT_FALSE (loaded.hasChordPlexAssignment (b));
-    loaded.forEachChordPlexAssignment ([&] (GestureId id, const ChordPlexAssignment& r) {
-        EXPECT_EQ (id, a);
-        EXPECT_EQ (r, ChordPlexAssignment (0xffffffffu, 2, 3, 4, 5, 6));
-    });
+    loaded.forEachChordPlexAssignment (
+        [&] (GestureId id, const ChordPlexAssignment& r)
+        {
+            EXPECT_EQ (id, a);
+            EXPECT_EQ (r, ChordPlexAssignment (0xffffffffu, 2, 3, 4, 5, 6));
+        });
     int destinations = 0;
     loaded.forEachChordPlexDestination ([&] (GestureId, const ChordPlexDestination&) { ++destinations; });
     EXPECT_EQ (destinations, 2);
@@ -254,21 +257,21 @@ TEST_F (VimoFileTest, olderVersionsDoubleOscOffsets)
         int channel, offset, expected;
     };
     const Case cases[] = {
-        { "version=\"1.2.0\"", 17, 30, 60 },   { "version=\"1.2.0\"", 17, 70, 100 },
-        { "version=\"1.2.0\"", 17, -80, -100 }, { "version=\"1.2.0\"", 5, 30, 30 },
-        { "version=\"1.3.0\"", 17, 30, 30 },   { "version=\"1.2\"", 17, 30, 30 },
-        { "version=\"0.9.0\"", 17, 30, 30 },   { "", 17, 30, 60 },
-        { "version=\"1.1.7\"", 17, 30, 60 },   { "version=\"2.0.0\"", 17, 30, 30 },
+        {"version=\"1.2.0\"", 17, 30, 60},    {"version=\"1.2.0\"", 17, 70, 100},
+        {"version=\"1.2.0\"", 17, -80, -100}, {"version=\"1.2.0\"", 5, 30, 30},
+        {"version=\"1.3.0\"", 17, 30, 30},    {"version=\"1.2\"", 17, 30, 30},
+        {"version=\"0.9.0\"", 17, 30, 30},    {"", 17, 30, 60},
+        {"version=\"1.1.7\"", 17, 30, 60},    {"version=\"2.0.0\"", 17, 30, 30},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rootAttributes) + " channel " + juce::String (c.channel));
-        const auto file = writeText (folder, documentWithBody (c.rootAttributes,
-                                                               "<gestures><gesture openness=\"16\" dexterity=\"1\" "
-                                                               "type=\"512\" midichannel=\""
-                                                                   + juce::String (c.channel) + "\" offset=\""
-                                                                   + juce::String (c.offset) + "\"/></gestures>"));
+        const auto file =
+            writeText (folder, documentWithBody (c.rootAttributes, "<gestures><gesture openness=\"16\" dexterity=\"1\" "
+                                                                   "type=\"512\" midichannel=\"" +
+                                                                       juce::String (c.channel) + "\" offset=\"" +
+                                                                       juce::String (c.offset) + "\"/></gestures>"));
         VimoDocument d;
         ASSERT_TRUE (d.loadDocument (file).wasOk());
         EXPECT_EQ (d.getGestureConfig (0x211).offset, c.expected);
@@ -318,7 +321,8 @@ TEST_F (VimoFileTest, attributesReadWithDefaultsAndLenientNumbers)
 // reaching the ports.
 TEST_F (VimoFileTest, damagedFieldsTakeTheirDefaults)
 {
-    const auto load = [this] (const char* fault) {
+    const auto load = [this] (const char* fault)
+    {
         auto d = std::make_unique<VimoDocument>();
         const auto file = dataDir.getChildFile ("bad-documents").getChildFile (fault).getChildFile ("document.vimo");
         EXPECT_TRUE (d->loadDocument (file).wasOk()) << fault;
@@ -414,13 +418,13 @@ TEST_F (VimoFileTest, badDocumentsNeverCorruptTheDocument)
         {
             EXPECT_GE (getGestureSlot (id), 0);
             EXPECT_EQ (c.getGestureId(), id);
-            EXPECT_TRUE (std::isfinite (c.scale) && std::isfinite (c.min) && std::isfinite (c.max)
-                         && std::isfinite (c.curve));
+            EXPECT_TRUE (std::isfinite (c.scale) && std::isfinite (c.min) && std::isfinite (c.max) &&
+                         std::isfinite (c.curve));
             EXPECT_TRUE (c.midicc >= -1 && c.midicc <= 129 && c.midicc2 >= -1 && c.midicc2 <= 129);
             EXPECT_TRUE (c.resolution >= 0 && c.resolution <= 2);
             EXPECT_TRUE (c.offset >= -100 && c.offset <= 101 && c.rest >= -100 && c.rest <= 101);
         }
-        for (const auto* b : { &d.getLeftHandBoundaries(), &d.getRightHandBoundaries() })
+        for (const auto* b : {&d.getLeftHandBoundaries(), &d.getRightHandBoundaries()})
             for (const auto v : b->values)
                 EXPECT_TRUE (std::isfinite (v));
         EXPECT_TRUE (d.getActiveHand() >= 0 && d.getActiveHand() <= 2);
@@ -435,18 +439,22 @@ TEST_F (VimoFileTest, base64FormDecodesOnlyWhatItsCountPromises)
     std::mt19937 random (7);
     juce::MemoryBlock bytes (1001);
     for (size_t i = 0; i < bytes.getSize(); ++i)
-        bytes[i] = (char) random();
+        bytes[i] = (char)random();
 
-    for (const size_t size : { (size_t) 0, (size_t) 1, (size_t) 2, (size_t) 3, (size_t) 1001 })
+    for (const size_t size : {(size_t)0, (size_t)1, (size_t)2, (size_t)3, (size_t)1001})
     {
         SCOPED_TRACE (size);
         const auto decoded = VimoFileFormat::decodeBase64 (asJuceBase64 (bytes.getData(), size), 1 << 20);
         ASSERT_TRUE (decoded.has_value());
-        EXPECT_EQ (*decoded, juce::MemoryBlock (bytes.getData(), size));
+        ASSERT_EQ (decoded->getSize(), size);
+        if (size > 0) // the framework's own compare hands memcmp a null pointer for empty blocks
+        {
+            EXPECT_EQ (std::memcmp (decoded->getData(), bytes.getData(), size), 0);
+        }
     }
 
-    const char* const broken[] = { "", "AAAA", "-1.AAAA", "+1.AAAA", "5.AAAA", " 3.AAAA", "1e3.AAAA",
-                                   "99999999999999999999.A", ".AAAA" };
+    const char* const broken[] = {
+        "", "AAAA", "-1.AAAA", "+1.AAAA", "5.AAAA", " 3.AAAA", "1e3.AAAA", "99999999999999999999.A", ".AAAA"};
     for (const auto* text : broken)
         EXPECT_FALSE (VimoFileFormat::decodeBase64 (text, 1 << 20).has_value()) << text;
 
@@ -461,7 +469,7 @@ TEST_F (VimoFileTest, imageSizeIsReadFromEveryAcceptedFormat)
     juce::JPEGImageFormat jpeg;
     juce::GIFImageFormat gifReader;
 
-    for (juce::ImageFileFormat* format : { (juce::ImageFileFormat*) &png, (juce::ImageFileFormat*) &jpeg })
+    for (juce::ImageFileFormat* format : {(juce::ImageFileFormat*)&png, (juce::ImageFileFormat*)&jpeg})
     {
         juce::MemoryOutputStream out;
         ASSERT_TRUE (format->writeImageToStream (image, out));
@@ -470,10 +478,10 @@ TEST_F (VimoFileTest, imageSizeIsReadFromEveryAcceptedFormat)
         EXPECT_EQ (*size, std::make_pair (37, 21));
     }
 
-    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 0x25, 0x00, 0x15, 0x00 };
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x25, 0x00, 0x15, 0x00};
     EXPECT_EQ (VimoFileFormat::readImageSize (juce::MemoryBlock (gif, sizeof (gif))), std::make_pair (37, 21));
 
-    const unsigned char truncatedJpeg[] = { 0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08 };
+    const unsigned char truncatedJpeg[] = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08};
     EXPECT_FALSE (VimoFileFormat::readImageSize (juce::MemoryBlock (truncatedJpeg, sizeof (truncatedJpeg))));
     EXPECT_FALSE (VimoFileFormat::readImageSize (juce::MemoryBlock ("text", 4)));
 }
@@ -485,9 +493,9 @@ TEST_F (VimoFileTest, pngBackgroundIsAccepted)
     juce::MemoryOutputStream out;
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 
-    const auto file = writeText (folder, documentWithBody ("version=\"1.3.0\"",
-                                                           "<bgimage>" + out.getMemoryBlock().toBase64Encoding()
-                                                               + "</bgimage>"));
+    const auto file =
+        writeText (folder, documentWithBody ("version=\"1.3.0\"",
+                                             "<bgimage>" + out.getMemoryBlock().toBase64Encoding() + "</bgimage>"));
     VimoDocument d;
     ASSERT_TRUE (d.loadDocument (file).wasOk());
     ASSERT_TRUE (d.getBackgroundImage().isValid());

@@ -11,13 +11,13 @@ namespace CPMGR
 
 namespace
 {
-const std::uint8_t kTag[4] = { 0xAB, 0xEB, 0xAF, 0xEC };
+const std::uint8_t kTag[4] = {0xAB, 0xEB, 0xAF, 0xEC};
 constexpr std::size_t kMaxPayload = 1500;
 } // namespace
 
 std::uint32_t CManagerFrameCodec::CheckValue (const std::uint8_t* payload, std::size_t count) const noexcept
 {
-    const std::uint32_t sum = std::accumulate (payload, payload + count, std::uint32_t { 0 },
+    const std::uint32_t sum = std::accumulate (payload, payload + count, std::uint32_t{0},
                                                [] (std::uint32_t a, std::uint8_t b) { return a + b; });
     return sum ^ m_CheckConstant;
 }
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> CManagerFrameCodec::Encode (const std::vector<std::uin
     CPG::CWireWriter writer (bytes.data(), bytes.size());
     writer.WriteBytes (faults.garbageBefore.data(), faults.garbageBefore.size());
     writer.WriteBytes (kTag, sizeof kTag);
-    writer.WriteU32 (faults.lengthField.value_or ((std::uint32_t) payload.size()));
+    writer.WriteU32 (faults.lengthField.value_or ((std::uint32_t)payload.size()));
     writer.WriteBytes (payload.data(), payload.size());
     writer.WriteU32 (CheckValue (payload.data(), payload.size()) + (faults.corruptCheck ? 1u : 0u));
     return bytes;
@@ -42,7 +42,7 @@ void CManagerFrameCodec::Append (const std::uint8_t* bytes, std::size_t count)
 
 bool CManagerFrameCodec::Next (SDecodedFrame& frame)
 {
-    const auto begin = m_Buffer.begin() + (std::ptrdiff_t) m_Start;
+    const auto begin = m_Buffer.begin() + (std::ptrdiff_t)m_Start;
     const auto tag = std::search (begin, m_Buffer.end(), std::begin (kTag), std::end (kTag));
     if (tag == m_Buffer.end())
     {
@@ -67,7 +67,7 @@ bool CManagerFrameCodec::Next (SDecodedFrame& frame)
         return false;
     }
 
-    frame = SDecodedFrame {};
+    frame = SDecodedFrame{};
     frame.lengthField = length;
     if (length == 0 || length > kMaxPayload)
     {
@@ -104,7 +104,7 @@ void CManagerFrameCodec::Compact()
     }
     else if (m_Start > 65536)
     {
-        m_Buffer.erase (m_Buffer.begin(), m_Buffer.begin() + (std::ptrdiff_t) m_Start);
+        m_Buffer.erase (m_Buffer.begin(), m_Buffer.begin() + (std::ptrdiff_t)m_Start);
         m_Start = 0;
     }
 }

@@ -11,16 +11,16 @@ namespace CPMGR
 // How the manager spoils the frames it writes, to exercise a client's parser.
 struct SFrameFaults
 {
-    bool corruptCheck = false;                 // check value off by one
-    std::optional<std::uint32_t> lengthField;  // written instead of the real length
-    std::vector<std::uint8_t> garbageBefore;   // bytes written ahead of the tag
+    bool corruptCheck = false;                // check value off by one
+    std::optional<std::uint32_t> lengthField; // written instead of the real length
+    std::vector<std::uint8_t> garbageBefore;  // bytes written ahead of the tag
 };
 
 // One frame as the manager's reader saw it, good or bad.
 struct SDecodedFrame
 {
     std::uint32_t lengthField = 0;
-    bool lengthAccepted = false;  // 1..1500
+    bool lengthAccepted = false; // 1..1500
     bool checkMatched = false;
     std::vector<std::uint8_t> payload;
 };

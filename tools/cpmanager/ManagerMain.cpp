@@ -1,7 +1,10 @@
 // cpmanager: the test network manager on its own, for manual runs.
-//   cpmanager [--port N]     (default 40987)
-// Prints one line per frame received; stops on Ctrl-C.
+//   cpmanager [--port N]     (default: the stack's port, 40987)
+// Answers version and duplicate-resolution requests, prints one line per frame
+// received; stops on Ctrl-C.
 
+#include "chordplex/runtime/MachineIdentity.h"
+#include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
 #include <csignal>
@@ -23,7 +26,7 @@ void OnSignal (int)
 int main (int argc, char** argv)
 {
     CPMGR::CTestNetworkManager::Options options;
-    options.port = 40987;
+    CPG::GetTCPIPPort (options.port); // where the stack looks for the service
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--port") == 0 && i + 1 < argc)
@@ -34,7 +37,7 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "cpmanager: bad port %s\n", argv[i]);
                 return 2;
             }
-            options.port = (std::uint16_t) port;
+            options.port = (std::uint16_t)port;
         }
         else
         {
@@ -44,12 +47,26 @@ int main (int argc, char** argv)
     }
 
     CPMGR::CTestNetworkManager manager (options);
-    manager.SetFrameHandler ([] (CPMGR::CTestNetworkManager&, const CPMGR::SReceivedFrame& received) {
-        const auto& frame = received.frame;
-        std::printf ("[%llu] frame length %u %s\n", (unsigned long long) received.connection, frame.lengthField,
-                     ! frame.lengthAccepted ? "bad length" : frame.checkMatched ? "ok" : "bad check");
-        std::fflush (stdout);
-    });
+    CPMGR::CLocalManagerScript script (manager);
+    script.SetFrameObserver (
+        [] (const CPMGR::SReceivedFrame& received)
+        {
+            const auto& frame = received.frame;
+            std::printf ("[%llu] frame length %u %s", (unsigned long long)received.connection, frame.lengthField,
+                         ! frame.lengthAccepted ? "bad length"
+                         : frame.checkMatched   ? "ok"
+                                                : "bad check");
+            if (received.container.headerParsed)
+            {
+                std::printf (", container 0x%04x:", received.container.headerWord);
+                for (const std::uint32_t code : received.container.messageCodes)
+                    std::printf (" 0x%08x", code);
+                if (! received.container.messagesParsed)
+                    std::printf (" (unreadable)");
+            }
+            std::printf ("\n");
+            std::fflush (stdout);
+        });
     if (! manager.Start())
     {
         std::fprintf (stderr, "cpmanager: cannot listen on 127.0.0.1:%u\n", options.port);

@@ -1,5 +1,9 @@
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/CPMessage_Generic.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,6 +42,28 @@ void ClosePipe (int (&ends)[2])
     }
 }
 
+SContainerSummary Summarise (const std::vector<std::uint8_t>& payload)
+{
+    SContainerSummary summary;
+    auto* blob = new CPG::CCPContainerMessageBlob();
+    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
+    {
+        blob->Release();
+        return summary;
+    }
+    CPG::CCPContainerMessage container;
+    summary.headerParsed = container.AttachBlob (blob);
+    if (! summary.headerParsed)
+        return summary;
+    summary.headerWord = container.GetHeaderWord();
+    for (CPG::CCPContainerMessage::MessageIterator it (container); it.IsValid(); it.Next())
+        summary.messageCodes.push_back (it.GetCode());
+    summary.messagesParsed = container.DeserializeMessages();
+    return summary;
+}
+
+thread_local bool t_InFrameHandler = false;
+
 void Poke (int descriptor)
 {
     const std::uint8_t one = 1;
@@ -56,17 +82,17 @@ struct CTestNetworkManager::Connection
 
     std::uint64_t id = 0;
     int descriptor = -1;
-    int wake[2] = { -1, -1 };
-    std::mutex writeMutex;  // also guards `descriptor` against the reader closing it
-    std::atomic<bool> reading { true };
-    std::atomic<bool> open { true };
-    std::atomic<Ending> ending { Ending::None };
+    int wake[2] = {-1, -1};
+    std::mutex writeMutex; // also guards `descriptor` against the reader closing it
+    std::atomic<bool> reading{true};
+    std::atomic<bool> open{true};
+    std::atomic<Ending> ending{Ending::None};
     std::thread reader;
 
     ~Connection() { ClosePipe (wake); }
 };
 
-CTestNetworkManager::CTestNetworkManager() : CTestNetworkManager (Options {}) {}
+CTestNetworkManager::CTestNetworkManager() : CTestNetworkManager (Options{}) {}
 
 CTestNetworkManager::CTestNetworkManager (Options options) : m_Options (options) {}
 
@@ -84,13 +110,13 @@ bool CTestNetworkManager::OpenListener()
     const int on = 1;
     ::setsockopt (descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons (m_Port.load());
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (::bind (descriptor, (const sockaddr*) &address, sizeof address) != 0 || ::listen (descriptor, 16) != 0
-        || ::getsockname (descriptor, (sockaddr*) &address, &size) != 0)
+    if (::bind (descriptor, (const sockaddr*)&address, sizeof address) != 0 || ::listen (descriptor, 16) != 0 ||
+        ::getsockname (descriptor, (sockaddr*)&address, &size) != 0)
     {
         ::close (descriptor);
         return false;
@@ -188,7 +214,7 @@ void CTestNetworkManager::AcceptLoop()
             listener = m_Listener;
         }
 
-        pollfd entries[2] = { { listener, POLLIN, 0 }, { m_WakePipe[0], POLLIN, 0 } };
+        pollfd entries[2] = {{listener, POLLIN, 0}, {m_WakePipe[0], POLLIN, 0}};
         if (::poll (entries, 2, -1) < 0)
         {
             if (errno == EINTR)
@@ -207,7 +233,7 @@ void CTestNetworkManager::AcceptLoop()
         const int on = 1;
         ::setsockopt (descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         // A client that stops reading must not wedge the script for long.
-        const timeval sendLimit { 2, 0 };
+        const timeval sendLimit{2, 0};
         ::setsockopt (descriptor, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
 
         auto connection = std::make_shared<Connection>();
@@ -237,8 +263,7 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
             break;
 
         const bool reading = connection->reading;
-        pollfd entries[2] = { { reading ? connection->descriptor : -1, POLLIN, 0 },
-                              { connection->wake[0], POLLIN, 0 } };
+        pollfd entries[2] = {{reading ? connection->descriptor : -1, POLLIN, 0}, {connection->wake[0], POLLIN, 0}};
         if (::poll (entries, 2, -1) < 0)
         {
             if (errno == EINTR)
@@ -256,23 +281,37 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
         if (count <= 0)
             break;
 
-        codec.Append (buffer.data(), (std::size_t) count);
+        codec.Append (buffer.data(), (std::size_t)count);
         SReceivedFrame received;
         received.connection = connection->id;
         while (codec.Next (received.frame))
         {
+            const bool good = received.frame.lengthAccepted && received.frame.checkMatched;
+            received.container =
+                good && m_Options.keepPayloads ? Summarise (received.frame.payload) : SContainerSummary{};
             std::shared_ptr<FrameHandler> handler;
             {
                 std::lock_guard<std::mutex> lock (m_Mutex);
-                const bool good = received.frame.lengthAccepted && received.frame.checkMatched;
                 ++(good ? m_GoodFrames : m_BadFrames);
                 if (m_Options.keepPayloads)
                     m_Log.push_back (received);
                 handler = m_Handler;
+                if (handler)
+                    ++m_HandlersRunning;
             }
             m_Changed.notify_all();
-            if (handler && *handler)
-                (*handler) (*this, received);
+            if (handler)
+            {
+                if (*handler)
+                {
+                    t_InFrameHandler = true;
+                    (*handler) (*this, received);
+                    t_InFrameHandler = false;
+                }
+                std::lock_guard<std::mutex> lock (m_Mutex);
+                --m_HandlersRunning;
+            }
+            m_Changed.notify_all();
         }
     }
 
@@ -280,7 +319,7 @@ void CTestNetworkManager::ReadLoop (std::shared_ptr<Connection> connection)
         std::lock_guard<std::mutex> lock (connection->writeMutex);
         if (connection->ending == Connection::Ending::Reset)
         {
-            const linger abortive { 1, 0 };
+            const linger abortive{1, 0};
             ::setsockopt (connection->descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
         }
         ::close (connection->descriptor);
@@ -297,6 +336,15 @@ std::shared_ptr<CTestNetworkManager::Connection> CTestNetworkManager::Latest() c
 {
     std::lock_guard<std::mutex> lock (m_Mutex);
     return m_Connections.empty() ? nullptr : m_Connections.back();
+}
+
+std::shared_ptr<CTestNetworkManager::Connection> CTestNetworkManager::Find (std::uint64_t id) const
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    for (const auto& connection : m_Connections)
+        if (connection->id == id)
+            return connection;
+    return nullptr;
 }
 
 std::uint64_t CTestNetworkManager::GetAcceptedCount() const
@@ -346,7 +394,7 @@ bool CTestNetworkManager::WriteAll (Connection& connection, const std::uint8_t* 
         if (written <= 0)
             return false;
         bytes += written;
-        count -= (std::size_t) written;
+        count -= (std::size_t)written;
     }
     return true;
 }
@@ -374,6 +422,15 @@ bool CTestNetworkManager::SendPayloads (const std::vector<std::vector<std::uint8
         bytes.insert (bytes.end(), frame.begin(), frame.end());
     }
     return WriteAll (*connection, bytes.data(), bytes.size());
+}
+
+bool CTestNetworkManager::SendPayloadTo (std::uint64_t connection, const std::vector<std::uint8_t>& payload)
+{
+    const auto target = Find (connection);
+    if (! target)
+        return false;
+    const auto frame = CManagerFrameCodec (m_Options.checkConstant).Encode (payload);
+    return WriteAll (*target, frame.data(), frame.size());
 }
 
 bool CTestNetworkManager::SendRaw (const std::vector<std::uint8_t>& bytes)
@@ -443,8 +500,10 @@ bool CTestNetworkManager::SetRefuseConnections (bool refuse)
 void CTestNetworkManager::SetFrameHandler (FrameHandler handler)
 {
     auto shared = std::make_shared<FrameHandler> (std::move (handler));
-    std::lock_guard<std::mutex> lock (m_Mutex);
+    std::unique_lock<std::mutex> lock (m_Mutex);
     m_Handler = std::move (shared);
+    if (! t_InFrameHandler)
+        m_Changed.wait (lock, [this] { return m_HandlersRunning == 0; });
 }
 
 std::vector<SReceivedFrame> CTestNetworkManager::GetReceivedFrames() const

@@ -16,11 +16,21 @@
 namespace CPMGR
 {
 
+// What a good frame held, read as a container.
+struct SContainerSummary
+{
+    bool headerParsed = false;
+    bool messagesParsed = false;
+    std::uint16_t headerWord = 0;
+    std::vector<std::uint32_t> messageCodes;
+};
+
 // One frame the manager received, in arrival order.
 struct SReceivedFrame
 {
-    std::uint64_t connection = 0;  // 1 for the first accepted connection, and so on
+    std::uint64_t connection = 0; // 1 for the first accepted connection, and so on
     SDecodedFrame frame;
+    SContainerSummary container; // only for good frames
 };
 
 // A stand-in for the local network-manager service: a TCP server on
@@ -35,9 +45,9 @@ class CTestNetworkManager
 public:
     struct Options
     {
-        std::uint16_t port = 0;  // 0: an ephemeral port, see GetPort
+        std::uint16_t port = 0; // 0: an ephemeral port, see GetPort
         std::uint32_t checkConstant = CPG::kDefaultFrameCheckConstant;
-        bool keepPayloads = true;  // false keeps counters only (benchmarks)
+        bool keepPayloads = true; // false keeps counters only (benchmarks)
     };
 
     using FrameHandler = std::function<void (CTestNetworkManager&, const SReceivedFrame&)>;
@@ -65,6 +75,8 @@ public:
     // All frames in one write: the client sees them coalesced.
     bool SendPayloads (const std::vector<std::vector<std::uint8_t>>& payloads, const SFrameFaults& faults = {});
     bool SendRaw (const std::vector<std::uint8_t>& bytes);
+    // One good frame to a given connection (replies go where their request came from).
+    bool SendPayloadTo (std::uint64_t connection, const std::vector<std::uint8_t>& payload);
 
     // Fault switches.
     // Writes at most this many bytes per system call (1: byte by byte; 0: whole writes).
@@ -79,7 +91,8 @@ public:
     // While refusing, nothing listens on the port.
     bool SetRefuseConnections (bool refuse);
 
-    // The script: called for every frame received (good or bad).
+    // The script: called for every frame received (good or bad). Outside a
+    // handler this returns once no call of the previous handler is running.
     void SetFrameHandler (FrameHandler handler);
 
     // The log.
@@ -99,16 +112,17 @@ private:
     void AcceptLoop();
     void ReadLoop (std::shared_ptr<Connection> connection);
     std::shared_ptr<Connection> Latest() const;
+    std::shared_ptr<Connection> Find (std::uint64_t id) const;
     bool WriteAll (Connection& connection, const std::uint8_t* bytes, std::size_t count);
     void Wake();
 
     Options m_Options;
-    std::atomic<std::uint16_t> m_Port { 0 };
+    std::atomic<std::uint16_t> m_Port{0};
 
     mutable std::mutex m_Mutex;
     mutable std::condition_variable m_Changed;
     int m_Listener = -1;
-    int m_WakePipe[2] = { -1, -1 };
+    int m_WakePipe[2] = {-1, -1};
     bool m_Running = false;
     bool m_Stopping = false;
     bool m_WantRefuse = false;
@@ -120,6 +134,7 @@ private:
     std::uint64_t m_BadFrames = 0;
     std::size_t m_WriteChunk = 0;
     std::shared_ptr<FrameHandler> m_Handler;
+    int m_HandlersRunning = 0;
     std::thread m_AcceptThread;
 };
 

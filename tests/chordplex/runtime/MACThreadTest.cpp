@@ -241,37 +241,47 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     thread.Initialize (&handler, "reader", nullptr);
     thread.SetPeriod (0);
 
-    const int tasksBefore = countTasks();
-    thread.Start();
-    ASSERT_TRUE (handler.waitFor ("poststop", 1));
-    const int mappingsAfterFirstRun = countMappings();
+    int runs = 0;
+    const auto selfStoppingRuns = [&] (int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            handler.idles = 0;
+            thread.Start();
+            ASSERT_TRUE (handler.waitFor ("poststop", ++runs));
+        }
+    };
 
-    for (int i = 2; i <= 60; ++i)
-    {
-        handler.idles = 0;
-        handler.stopAfterIdles = 1;
-        thread.Start();
-        ASSERT_TRUE (handler.waitFor ("poststop", i));
-    }
+    const int tasksBefore = countTasks();
+    // Warm-up: the allocator (and a sanitizer's runtime) settle their own mappings.
+    selfStoppingRuns (20);
+    const int mappingsBefore = countMappings();
+    selfStoppingRuns (60);
     thread.Stop(); // already stopping by itself: a no-op
 
-    // Each leaked run would keep a stack and its guard page mapped.
-    EXPECT_LT (countMappings() - mappingsAfterFirstRun, 20);
+    // Each leaked run would keep a stack and its guard page mapped: about 120
+    // more for 60 runs; a sanitizer's runtime adds a few of its own.
+    EXPECT_LT (countMappings() - mappingsBefore, 60);
     EXPECT_LE (countTasks(), tasksBefore + 1);
 }
 
 TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
 {
     // The link's reader: period 0, no event, blocking inside OnIdle until the
-    // owner unblocks it from OnPreStop.
+    // owner unblocks it from OnPreStop. The worker must not slip into a new
+    // blocking pass between the unblock and the stop flag.
     struct BlockingReader : CPG::IThreadNotificationHandler
     {
         void OnIdle() override
         {
             ++passes;
-            unblock.WaitFor (10000);
+            unblock.WaitFor (3000);
         }
-        void OnPreStop() override { unblock.Signal(); }
+        void OnPreStop() override
+        {
+            unblock.Signal();
+            // Room for the worker to come round again if it could.
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
         CMACEvent unblock { false, "unblock" };
         std::atomic<int> passes { 0 };
     } reader;
@@ -279,14 +289,18 @@ TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
     CMACThread thread;
     thread.Initialize (&reader, "reader", nullptr);
     thread.SetPeriod (0);
-    thread.Start();
-    while (reader.passes.load() == 0)
-        std::this_thread::yield();
+    for (int run = 0; run < 5; ++run)
+    {
+        reader.passes = 0;
+        thread.Start();
+        while (reader.passes.load() == 0)
+            std::this_thread::yield();
 
-    const auto start = vimo::posix::monotonicMilliseconds();
-    thread.Stop();
-    EXPECT_LT (vimo::posix::monotonicMilliseconds() - start, 2000u);
-    EXPECT_FALSE (thread.IsRunning());
+        const auto start = vimo::posix::monotonicMilliseconds();
+        thread.Stop();
+        ASSERT_LT (vimo::posix::monotonicMilliseconds() - start, 1500u) << "run " << run;
+        EXPECT_FALSE (thread.IsRunning());
+    }
 }
 
 TEST (MACThread, SuspendAndResumeOnlyChangeTheState)
@@ -318,4 +332,28 @@ TEST (MACThread, DestructorStopsARunningThread)
     }
     EXPECT_EQ (handler.names().back(), "poststop");
     EXPECT_EQ (countTasks(), tasksBefore);
+}
+
+TEST (ThreadManager, ListsRunningThreadsInStartOrder)
+{
+    RecordingHandler first, second;
+    CThreadManager manager;
+    CMACThread a, b;
+    a.Initialize (&first, "a", &manager);
+    b.Initialize (&second, "b", &manager);
+
+    a.Start();
+    ASSERT_TRUE (first.waitFor ("start"));
+    b.Start();
+    ASSERT_TRUE (second.waitFor ("start"));
+    EXPECT_EQ (manager.GetCount(), 2u);
+    EXPECT_EQ (manager.GetThread (0), &a);
+    EXPECT_EQ (manager.GetThread (1), &b);
+    EXPECT_EQ (manager.GetThread (2), nullptr);
+
+    a.Stop();
+    EXPECT_EQ (manager.GetCount(), 1u);
+    EXPECT_EQ (manager.GetThread (0), &b);
+    b.Stop();
+    EXPECT_EQ (manager.GetCount(), 0u);
 }

@@ -23,13 +23,13 @@ public:
     LoopbackPeer()
     {
         m_Listener = ::socket (AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        ::bind (m_Listener, (const sockaddr*) &address, sizeof address);
+        ::bind (m_Listener, (const sockaddr*)&address, sizeof address);
         ::listen (m_Listener, 4);
-        ::getsockname (m_Listener, (sockaddr*) &address, &size);
+        ::getsockname (m_Listener, (sockaddr*)&address, &size);
         m_Port = ntohs (address.sin_port);
     }
 
@@ -41,10 +41,7 @@ public:
 
     std::uint16_t Port() const { return m_Port; }
 
-    void Accept()
-    {
-        m_Connection = ::accept (m_Listener, nullptr, nullptr);
-    }
+    void Accept() { m_Connection = ::accept (m_Listener, nullptr, nullptr); }
 
     std::vector<std::uint8_t> ReadAll (std::size_t count, std::size_t pieceSize)
     {
@@ -94,11 +91,11 @@ TEST (Socket, sendWritesTheWholeBufferThoughThePeerReadsInSmallPieces)
 {
     LoopbackPeer peer;
     auto socket = ConnectTo (peer);
-    const auto data = Pattern (8 * 1024 * 1024);  // far more than the kernel buffers hold
+    const auto data = Pattern (8 * 1024 * 1024); // far more than the kernel buffers hold
     auto reader = std::async (std::launch::async, [&] { return peer.ReadAll (data.size(), 1000); });
 
-    socket->SetTimeout (0);  // unbounded: this peer keeps reading
-    EXPECT_EQ (socket->Send (data.data(), (std::uint32_t) data.size()), 0u);
+    socket->SetTimeout (0); // unbounded: this peer keeps reading
+    EXPECT_EQ (socket->Send (data.data(), (std::uint32_t)data.size()), 0u);
     EXPECT_EQ (reader.get(), data);
 }
 
@@ -106,10 +103,10 @@ TEST (Socket, sendGivesUpWhenThePeerStopsReading)
 {
     LoopbackPeer peer;
     auto socket = ConnectTo (peer);
-    const auto data = Pattern (64 * 1024 * 1024);
+    const auto data = Pattern (24 * 1024 * 1024);
 
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ (socket->Send (data.data(), (std::uint32_t) data.size()), 2u);
+    EXPECT_EQ (socket->Send (data.data(), (std::uint32_t)data.size()), 2u);
     // The bound is 200 ms; this only guards against blocking for good.
     EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (2));
 }
@@ -122,9 +119,13 @@ TEST (Socket, sendToAClosedPeerFailsWithoutKillingTheProcess)
 
     const auto data = Pattern (4096);
     std::uint32_t result = 0;
-    for (int attempt = 0; attempt < 100 && result == 0; ++attempt)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    while (result == 0 && std::chrono::steady_clock::now() < deadline)
+    {
         result = socket->Send (data.data(), (std::uint32_t) data.size());
-    EXPECT_EQ (result, 2u);  // and no SIGPIPE ended the test binary
+        std::this_thread::sleep_for (std::chrono::milliseconds (1)); // let the reset come back
+    }
+    EXPECT_EQ (result, 2u); // and no SIGPIPE ended the test binary
 }
 
 TEST (Socket, receiveReportsARemoteCloseAsFailure)
@@ -144,11 +145,13 @@ TEST (Socket, shutdownWakesABlockedReceiveWithoutClosingTheDescriptor)
     LoopbackPeer peer;
     auto socket = ConnectTo (peer);
 
-    auto reader = std::async (std::launch::async, [&] {
-        std::uint8_t buffer[16];
-        std::uint32_t received = 0;
-        return socket->Receive (buffer, sizeof buffer, received);
-    });
+    auto reader = std::async (std::launch::async,
+                              [&]
+                              {
+                                  std::uint8_t buffer[16];
+                                  std::uint32_t received = 0;
+                                  return socket->Receive (buffer, sizeof buffer, received);
+                              });
     EXPECT_EQ (reader.wait_for (std::chrono::milliseconds (20)), std::future_status::timeout);
     socket->Shutdown();
     EXPECT_EQ (reader.get(), 2u);
@@ -184,16 +187,16 @@ TEST (Socket, acceptedConnectionsCarryBytesBothWays)
     CMACTCPIPSocket listener (AF_INET, SOCK_STREAM, IPPROTO_TCP);
     ASSERT_TRUE (listener.Bind (0));
     ASSERT_TRUE (listener.Listen());
-    sockaddr_in address {};
+    sockaddr_in address{};
     socklen_t size = sizeof address;
-    ::getsockname (listener.GetDescriptor(), (sockaddr*) &address, &size);
+    ::getsockname (listener.GetDescriptor(), (sockaddr*)&address, &size);
 
     CMACTCPIPSocket client (AF_INET, SOCK_STREAM, IPPROTO_TCP);
     ASSERT_TRUE (client.Connect (htonl (INADDR_LOOPBACK), ntohs (address.sin_port)));
     auto served = listener.Accept();
     ASSERT_NE (served, nullptr);
 
-    const std::uint8_t hello[] = { 'h', 'i' };
+    const std::uint8_t hello[] = {'h', 'i'};
     std::uint8_t buffer[8];
     std::uint32_t received = 0;
     EXPECT_EQ (served->Send (hello, sizeof hello), 0u);

@@ -1,0 +1,169 @@
+#include "tools/cpmanager/LocalManagerScript.h"
+
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/UTF8String.h"
+
+namespace CPMGR
+{
+
+CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager) : CLocalManagerScript (manager, Settings{}) {}
+
+CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager, Settings settings)
+    : m_Manager (manager), m_Settings (settings)
+{
+    m_Responders[CPG::CCPMessage_LM_GetVNMInfoRequest::messageCode] =
+        [] (CLocalManagerScript& script, std::uint64_t connection, const CPG::CCPMessage_Generic& message)
+    { script.AnswerVersionRequest (connection, message); };
+    m_Responders[CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode] =
+        [] (CLocalManagerScript& script, std::uint64_t connection, const CPG::CCPMessage_Generic& message)
+    { script.AnswerDuplicateResolution (connection, message); };
+    m_Manager.SetFrameHandler ([this] (CTestNetworkManager&, const SReceivedFrame& received) { OnFrame (received); });
+}
+
+CLocalManagerScript::~CLocalManagerScript()
+{
+    m_Manager.SetFrameHandler ({});
+}
+
+void CLocalManagerScript::SetResponder (std::uint32_t code, Responder responder)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Responders[code] = std::move (responder);
+}
+
+void CLocalManagerScript::SetSettings (const Settings& settings)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Settings = settings;
+}
+
+void CLocalManagerScript::SetFrameObserver (std::function<void (const SReceivedFrame&)> observer)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Observer = std::move (observer);
+}
+
+CLocalManagerScript::Settings CLocalManagerScript::GetSettings() const
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    return m_Settings;
+}
+
+std::uint64_t CLocalManagerScript::GetAnsweredCount() const
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    return m_Answered;
+}
+
+void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
+{
+    std::function<void (const SReceivedFrame&)> observer;
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        observer = m_Observer;
+    }
+    if (observer)
+        observer (received);
+
+    if (! received.frame.lengthAccepted || ! received.frame.checkMatched)
+        return;
+
+    auto* blob = new CPG::CCPContainerMessageBlob();
+    const auto& payload = received.frame.payload;
+    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
+    {
+        blob->Release();
+        return;
+    }
+    CPG::CCPContainerMessage container;
+    if (! container.AttachBlob (blob))
+        return;
+    container.DeserializeMessages(); // answers what could be read, like a real service would
+
+    for (auto* message = container.GetMessages().GetFirst(); message != nullptr;
+         message = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (message))
+    {
+        Responder responder;
+        {
+            std::lock_guard<std::mutex> lock (m_Mutex);
+            const auto found = m_Responders.find (message->GetCode());
+            if (found == m_Responders.end() || ! found->second)
+                continue;
+            responder = found->second;
+            ++m_Answered;
+        }
+        responder (*this, received.connection, *message);
+    }
+}
+
+void CLocalManagerScript::AnswerVersionRequest (std::uint64_t connection, const CPG::CCPMessage_Generic& message)
+{
+    const auto& request = static_cast<const CPG::CCPMessage_LM_GetVNMInfoRequest&> (message);
+    const Settings settings = GetSettings();
+    CPG::CCPContainerMessage reply;
+    if (reply.AddLM_GetVNMInfoReply (request.GetTransactionId(), request.GetDeviceId(), settings.version,
+                                     CPNS::UTF8String (settings.machineName.c_str()), settings.infoExtra) != nullptr)
+        SendContainer (reply, connection);
+}
+
+void CLocalManagerScript::AnswerDuplicateResolution (std::uint64_t connection, const CPG::CCPMessage_Generic& message)
+{
+    const auto& request = static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (message);
+    const Settings settings = GetSettings();
+    CPNS::DeviceID resolved = request.GetDeviceId();
+    if (settings.resolvedDuplicate != kKeepDuplicate)
+        resolved.dupNumber = settings.resolvedDuplicate;
+    CPG::CCPContainerMessage reply;
+    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, settings.duplicateResult) !=
+        nullptr)
+        SendContainer (reply, connection);
+}
+
+bool CLocalManagerScript::SendContainer (CPG::CCPContainerMessage& container, std::uint64_t connection)
+{
+    CPG::CCPContainerMessageBlob* blob = container.GetBlob();
+    if (blob == nullptr)
+        return false;
+    const std::vector<std::uint8_t> payload (blob->GetBytes(), blob->GetBytes() + blob->GetLength());
+    blob->Release();
+    return connection == 0 ? m_Manager.SendPayload (payload) : m_Manager.SendPayloadTo (connection, payload);
+}
+
+bool CLocalManagerScript::SendTransportFlowControl (std::uint8_t state, std::uint64_t connection)
+{
+    CPG::CCPContainerMessage notice;
+    return notice.AddLM_TransportFlowControl (state) != nullptr && SendContainer (notice, connection);
+}
+
+bool CLocalManagerScript::SendGlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime,
+                                                       std::uint32_t clockWord, bool restart, bool reset,
+                                                       std::uint64_t connection)
+{
+    CPG::CCPContainerMessage notice;
+    return notice.AddLM_GlobalSynchronizedClock (time, secondTime, clockWord, restart, reset) != nullptr &&
+           SendContainer (notice, connection);
+}
+
+bool CLocalManagerScript::SendNetworkModified (std::uint64_t connection)
+{
+    CPG::CCPContainerMessage notice;
+    return notice.AddLM_NetworkModified() != nullptr && SendContainer (notice, connection);
+}
+
+bool CLocalManagerScript::SendDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next,
+                                                     std::uint64_t connection)
+{
+    CPG::CCPContainerMessage notice;
+    return notice.AddLM_DeviceIdentityChanged (previous, next) != nullptr && SendContainer (notice, connection);
+}
+
+bool CLocalManagerScript::SendDeviceLostOrNotFound (const CPNS::DeviceID& device, std::uint16_t reason,
+                                                    std::uint64_t connection)
+{
+    CPG::CCPContainerMessage notice;
+    return notice.AddLM_DeviceLostOrNotFound (device, reason) != nullptr && SendContainer (notice, connection);
+}
+
+} // namespace CPMGR

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "chordplex/runtime/DeviceID.h"
+#include "tools/cpmanager/TestNetworkManager.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace CPG
+{
+class CCPContainerMessage;
+class CCPMessage_Generic;
+} // namespace CPG
+
+namespace CPMGR
+{
+
+// The local-manager side of the conversation, played by the test manager:
+// answers what a CHAI asks the service (version and info, duplicate
+// resolution) and sends the service's notices on request. Later layers add
+// their own answers with SetResponder.
+//
+// Responders run on the manager's reader thread; the notices may be sent from
+// any thread.
+class CLocalManagerScript
+{
+public:
+    struct Settings
+    {
+        std::uint16_t version = 0x1206;
+        std::string machineName = "cpmanager";
+        std::uint8_t infoExtra[6] = {};
+        // Duplicate resolution: the result code, and the duplicate number handed
+        // out (kKeepDuplicate: the one asked for).
+        std::uint16_t duplicateResult = 1;
+        std::uint32_t resolvedDuplicate = kKeepDuplicate;
+    };
+
+    static constexpr std::uint32_t kKeepDuplicate = 0xFFFFFFFFu;
+
+    // One received message; reply through the script (to `connection`).
+    using Responder =
+        std::function<void (CLocalManagerScript&, std::uint64_t connection, const CPG::CCPMessage_Generic&)>;
+
+    // Takes over the manager's frame handler until destroyed.
+    explicit CLocalManagerScript (CTestNetworkManager& manager);
+    CLocalManagerScript (CTestNetworkManager& manager, Settings settings);
+    ~CLocalManagerScript();
+
+    CLocalManagerScript (const CLocalManagerScript&) = delete;
+    CLocalManagerScript& operator= (const CLocalManagerScript&) = delete;
+
+    // Replaces the answer to one message code (an empty function: no answer).
+    void SetResponder (std::uint32_t code, Responder responder);
+    void SetSettings (const Settings& settings);
+    // Sees every frame (good or bad) before it is answered.
+    void SetFrameObserver (std::function<void (const SReceivedFrame&)> observer);
+    Settings GetSettings() const;
+
+    // A container to one connection, or to the latest one (connection 0).
+    bool SendContainer (CPG::CCPContainerMessage& container, std::uint64_t connection = 0);
+
+    // The service's notices.
+    bool SendTransportFlowControl (std::uint8_t state, std::uint64_t connection = 0);
+    bool SendGlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord,
+                                      bool restart, bool reset, std::uint64_t connection = 0);
+    bool SendNetworkModified (std::uint64_t connection = 0);
+    bool SendDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next,
+                                    std::uint64_t connection = 0);
+    bool SendDeviceLostOrNotFound (const CPNS::DeviceID& device, std::uint16_t reason, std::uint64_t connection = 0);
+
+    // Messages answered so far.
+    std::uint64_t GetAnsweredCount() const;
+
+private:
+    void OnFrame (const SReceivedFrame& received);
+    void AnswerVersionRequest (std::uint64_t connection, const CPG::CCPMessage_Generic& message);
+    void AnswerDuplicateResolution (std::uint64_t connection, const CPG::CCPMessage_Generic& message);
+
+    CTestNetworkManager& m_Manager;
+    mutable std::mutex m_Mutex;
+    Settings m_Settings;
+    std::map<std::uint32_t, Responder> m_Responders;
+    std::function<void (const SReceivedFrame&)> m_Observer;
+    std::uint64_t m_Answered = 0;
+};
+
+} // namespace CPMGR
