@@ -1,7 +1,8 @@
 #include "WireTestSupport.h"
 
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
-#include "chordplex/runtime/CPMessages_SM_DeviceInfo.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_SM_Enumeration.h"
 #include "chordplex/runtime/CPMessages_SM_Machine.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
