@@ -311,6 +311,9 @@ TEST (MACThread, SuspendAndResumeOnlyChangeTheState)
     EXPECT_EQ (thread.GetPriority(), 7u);
     thread.Start();
     ASSERT_TRUE (handler.waitFor ("start"));
+    // The state turns to running only once OnStart has returned.
+    while (thread.GetState() != CThread::kRunning)
+        std::this_thread::yield();
     thread.Suspend();
     EXPECT_EQ (thread.GetState(), CThread::kSuspended);
     thread.Resume();
