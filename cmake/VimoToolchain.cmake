@@ -20,6 +20,6 @@ endif()
 # Applied to every target of ours, never to the JUCE modules.
 add_library(vimo_warnings INTERFACE)
 target_compile_options(vimo_warnings INTERFACE
-    -Wall -Wextra -Werror -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+    -Wall -Wextra -Werror $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
 find_package(Threads REQUIRED)

@@ -361,6 +361,8 @@ void CCPContainerMessage::InvalidateBlob()
 bool CCPContainerMessage::AttachBlob (CCPContainerMessageBlob* blob)
 {
     Clear();
+    // A received container has only the source its bytes carry, never the previous one's.
+    m_Source = CPNS::Endpoint();
     if (blob == nullptr)
         return false;
     m_Attached = blob;

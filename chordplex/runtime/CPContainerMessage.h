@@ -13,6 +13,14 @@
 namespace CPNS
 {
 class UTF8String;
+class SectionID;
+class ParameterID;
+class ControllerID;
+} // namespace CPNS
+
+namespace CPCHAI
+{
+class CControllerAssignment;
 }
 
 namespace CPG
@@ -58,6 +66,36 @@ class CCPMessage_LM_VNMTray_GetStatisticsReply;
 class CCPMessage_LM_VNMTray_GetFitnessRequest;
 class CCPMessage_LM_VNMTray_GetFitnessReply;
 class CCPMessage_LM_VNMTray_SetTCPIPPort;
+class CCPMessage_SM_ServiceDevice;
+class CCPMessage_SM_DeviceDeclarationXXX;
+class CCPMessage_SM_DeviceIdentityChanged;
+class CCPMessage_SM_DeviceDiscarded;
+class CCPMessage_SM_GetDeviceInfoRequest;
+class CCPMessage_SM_GetDeviceInfoReply;
+class CCPMessage_SM_DeviceEnumerationFindFirstRequest;
+class CCPMessage_SM_DeviceEnumerationFindLastRequest;
+class CCPMessage_SM_DeviceEnumerationFindNextRequest;
+class CCPMessage_SM_DeviceEnumerationFindPreviousRequest;
+class CCPMessage_SM_DeviceEnumerationReply;
+class CCPMessage_SM_DeviceEnumerationDoneReply;
+class CCPMessage_SM_Remote_Destination;
+class CCPMessage_SM_Remote_GenericChange;
+class CCPMessage_SM_B_RecordingControl;
+class CCPMessage_SM_D_RecordingControl;
+class CCPMessage_SM_D_CollectSetupDataRequest;
+class CCPMessage_SM_D_CollectSetupDataReply;
+class CCPMessage_SM_D_RestoreSetupDataRequest;
+class CCPMessage_SM_D_RestoreSetupDataReply;
+class CCPMessage_SM_Signal;
+class CCPMessage_SM_AssignController;
+class CCPMessage_SM_MachineInformationRequest;
+class CCPMessage_SM_MachineInformationReply;
+class CCPMessage_SM_MachineNeighbourhoodRequest;
+class CCPMessage_SM_MachineNeighbourhoodReply;
+class CCPMessage_SM_Learn;
+class CCPMessage_SM_SmartConnectWire;
+class CCPMessage_SM_SetGlobalClockTime;
+class CDeviceDeclarationData;
 
 // The unit of transmission: a header saying which class of messages it
 // carries, from where, to whom and when, then the messages, each on a 4-byte
@@ -104,7 +142,8 @@ public:
     CCPContainerMessage (const CCPContainerMessage&) = delete;
     CCPContainerMessage& operator= (const CCPContainerMessage&) = delete;
 
-    // Deletes every message and releases every blob; the source is kept.
+    // Owner's thread; no lock (as every method below). Deletes every message
+    // and releases every blob; the source is kept.
     void Clear();
 
     std::uint16_t GetHeaderWord() const noexcept { return m_HeaderWord; }
@@ -143,14 +182,15 @@ public:
 
     std::uint32_t GetConsolidatedSize() const;
 
-    // A new blob holding exactly the serialised container, or null.
+    // Sending thread (under the API lock on the send path). A new blob holding
+    // exactly the serialised container, or null.
     CCPContainerMessageBlob* SerializeToBlob() const;
     // A blob reference for the caller, who releases it.
     CCPContainerMessageBlob* GetBlob();
     void InvalidateBlob();
 
-    // Parses a received blob's header, taking over the caller's reference
-    // (also on failure). False leaves the container cleared.
+    // CHAI thread. Parses a received blob's header, taking over the caller's
+    // reference (also on failure). False leaves the container cleared.
     bool AttachBlob (CCPContainerMessageBlob* blob);
     // Creates and reads the attached blob's messages; true when all were read.
     // Messages may point into the blob: valid until the next Clear.
@@ -180,8 +220,9 @@ public:
         bool m_Valid = false;
     };
 
-    // Factories: each sets the header word, groups, source and target for its
-    // message, creates it and adds it; null when refused (the header stays set).
+    // Factories, on the building thread: each sets the header word, groups,
+    // source and target for its message, creates it and adds it; null when
+    // refused (the header stays set).
     CCPMessage_APP_Generic* AddAPP_Generic (std::uint32_t classWord, std::uint8_t kind, std::uint16_t payloadLength);
     CCPMessage_Diag_Timing* AddDiag_Timing();
     CCPMessage_HM_Warning* AddHM_Warning (bool sourceOnlyWord, std::uint32_t groups, const CPNS::Endpoint& source, std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title, const CPNS::UTF8String& text);
@@ -226,6 +267,43 @@ public:
     CCPMessage_LM_VNMTray_GetFitnessRequest* AddLM_VNMTray_GetFitnessRequest (std::uint16_t transactionId, const CPNS::DeviceID& device);
     CCPMessage_LM_VNMTray_GetFitnessReply* AddLM_VNMTray_GetFitnessReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint8_t fitness);
     CCPMessage_LM_VNMTray_SetTCPIPPort* AddLM_VNMTray_SetTCPIPPort (std::uint16_t port);
+
+    // Service messages: `source` is the sending device, `target` the one device
+    // addressed; request and reply headers carry their own DeviceID.
+    CCPMessage_SM_ServiceDevice* AddSM_ServiceDevice (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t service);
+    // Groups from the declaration's groups word; the declared device is the source.
+    CCPMessage_SM_DeviceDeclarationXXX* AddSM_DeviceDeclaration (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName);
+    CCPMessage_SM_DeviceIdentityChanged* AddSM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next);
+    CCPMessage_SM_DeviceDiscarded* AddSM_DeviceDiscarded (const CPNS::DeviceID& device, std::uint16_t reason);
+    CCPMessage_SM_GetDeviceInfoRequest* AddSM_GetDeviceInfoRequest (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller);
+    // The caller fills the reply with one of its builders before the container is sent.
+    CCPMessage_SM_GetDeviceInfoReply* AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId);
+    CCPMessage_SM_DeviceEnumerationFindFirstRequest* AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4);
+    CCPMessage_SM_DeviceEnumerationFindLastRequest* AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4);
+    CCPMessage_SM_DeviceEnumerationFindNextRequest* AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record);
+    CCPMessage_SM_DeviceEnumerationFindPreviousRequest* AddSM_DeviceEnumerationFindPreviousRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record);
+    CCPMessage_SM_DeviceEnumerationReply* AddSM_DeviceEnumerationReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& parent, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record);
+    CCPMessage_SM_DeviceEnumerationDoneReply* AddSM_DeviceEnumerationDoneReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t result);
+    CCPMessage_SM_Remote_Destination* AddSM_Remote_Destination (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command, std::uint16_t port, const CPNS::Endpoint& first, const CPNS::Endpoint& second);
+    CCPMessage_SM_Remote_GenericChange* AddSM_Remote_GenericChange (std::uint32_t groups, const CPNS::DeviceID& target, const CPNS::UTF8String& name, std::uint8_t flag, std::uint32_t value, std::uint32_t chaiGroups);
+    CCPMessage_SM_B_RecordingControl* AddSM_B_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t command);
+    CCPMessage_SM_D_RecordingControl* AddSM_D_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command, std::uint16_t argument);
+    CCPMessage_SM_D_CollectSetupDataRequest* AddSM_D_CollectSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t longest);
+    CCPMessage_SM_D_CollectSetupDataReply* AddSM_D_CollectSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
+    CCPMessage_SM_D_RestoreSetupDataRequest* AddSM_D_RestoreSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
+    CCPMessage_SM_D_RestoreSetupDataReply* AddSM_D_RestoreSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t status, std::uint32_t reference, std::uint32_t offset);
+    // Under the header word the caller set.
+    CCPMessage_SM_Signal* AddSM_Signal (std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
+    CCPMessage_SM_Signal* AddSM_SignalToDevice (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
+    CCPMessage_SM_Signal* AddSM_SignalBroadcast (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
+    CCPMessage_SM_AssignController* AddSM_AssignController (const CPNS::DeviceID& target, const CPNS::ControllerID& controller, const CPCHAI::CControllerAssignment& assignment, const CPNS::UTF8String& name);
+    CCPMessage_SM_MachineInformationRequest* AddSM_MachineInformationRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t kind);
+    CCPMessage_SM_MachineInformationReply* AddSM_MachineInformationReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t format, const CTransportAddress& first);
+    CCPMessage_SM_MachineNeighbourhoodRequest* AddSM_MachineNeighbourhoodRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t request);
+    CCPMessage_SM_MachineNeighbourhoodReply* AddSM_MachineNeighbourhoodReply (const CPNS::DeviceID& target, std::uint16_t transactionId, const CTransportAddress& own);
+    CCPMessage_SM_Learn* AddSM_Learn (const CPNS::DeviceID& target, std::uint16_t command, const CPNS::ControllerID& controller);
+    CCPMessage_SM_SmartConnectWire* AddSM_SmartConnectWire (const CPNS::DeviceID& target, const CPNS::DeviceID& device);
+    CCPMessage_SM_SetGlobalClockTime* AddSM_SetGlobalClockTime (std::uint64_t time);
 
 private:
     void Changed() noexcept;

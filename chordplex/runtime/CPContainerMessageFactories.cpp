@@ -8,7 +8,13 @@
 #include "chordplex/runtime/CPMessage_Generic_Reply.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_NCM.h"
+#include "chordplex/runtime/CPMessages_SM_Declaration.h"
+#include "chordplex/runtime/CPMessages_SM_Enumeration.h"
+#include "chordplex/runtime/CPMessages_SM_Machine.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <new>
 
@@ -28,6 +34,13 @@ constexpr std::uint16_t lm = 0x42C8;
 constexpr std::uint16_t lmSourceOnly = 0x42D8;
 constexpr std::uint16_t lmRequest = 0x4248;
 constexpr std::uint16_t lmReply = 0x4244;
+constexpr std::uint16_t smToDevice = 0x2344;
+constexpr std::uint16_t smRequest = 0x2384;
+constexpr std::uint16_t smListed = 0x23C4;
+constexpr std::uint16_t smSourceOnly = 0x23D4;
+constexpr std::uint16_t smSourceOnlyNoTime = 0x23D0;
+constexpr std::uint16_t smBroadcast = 0x2354;
+constexpr std::uint16_t smNoTarget = 0x2340;
 } // namespace Word
 } // namespace
 
@@ -311,6 +324,273 @@ CCPMessage_LM_VNMTray_SetTCPIPPort* CCPContainerMessage::AddLM_VNMTray_SetTCPIPP
 {
     Prepare (Word::lmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_SetTCPIPPort (port));
+}
+
+CCPMessage_SM_ServiceDevice* CCPContainerMessage::AddSM_ServiceDevice (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t service)
+{
+    Prepare (Word::smListed, groups);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_ServiceDevice (service));
+}
+
+CCPMessage_SM_DeviceDeclarationXXX* CCPContainerMessage::AddSM_DeviceDeclaration (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words,
+                                                                                  const CPNS::UTF8String& name, const CPNS::UTF8String& machineName)
+{
+    Prepare (Word::smSourceOnly, words[DeclarationWord::chaiGroups]);
+    SetSourceDeviceID (device);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceDeclarationXXX (kind, device, parent, words, name, machineName));
+}
+
+CCPMessage_SM_DeviceIdentityChanged* CCPContainerMessage::AddSM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
+{
+    Prepare (Word::smSourceOnly, 0);
+    SetSourceDeviceID (next);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceIdentityChanged (previous, next));
+}
+
+CCPMessage_SM_DeviceDiscarded* CCPContainerMessage::AddSM_DeviceDiscarded (const CPNS::DeviceID& device, std::uint16_t reason)
+{
+    Prepare (Word::smSourceOnly, 0);
+    SetSourceDeviceID (device);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceDiscarded (device, reason));
+}
+
+CCPMessage_SM_GetDeviceInfoRequest* CCPContainerMessage::AddSM_GetDeviceInfoRequest (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind,
+                                                                                     std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::SectionID& section,
+                                                                                     const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller)
+{
+    Prepare (Word::smRequest, 0);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_GetDeviceInfoRequest (transactionId, target, kind, a1, a2, a3, a4, section, parameter, controller));
+}
+
+CCPMessage_SM_GetDeviceInfoReply* CCPContainerMessage::AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId)
+{
+    Prepare (Word::smToDevice, 0);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_GetDeviceInfoReply (transactionId, source));
+}
+
+CCPMessage_SM_DeviceEnumerationFindFirstRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                                                                               const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1,
+                                                                                                               bool f2, bool f3, bool f4)
+{
+    Prepare (Word::smNoTarget, groups);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindFirstRequest (transactionId, device, filter, f0, f1, f2, f3, f4, 1));
+}
+
+CCPMessage_SM_DeviceEnumerationFindLastRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                                                                             const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1,
+                                                                                                             bool f2, bool f3, bool f4)
+{
+    Prepare (Word::smNoTarget, groups);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindLastRequest (transactionId, device, filter, f0, f1, f2, f3, f4, 1));
+}
+
+CCPMessage_SM_DeviceEnumerationFindNextRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                                                                             const CDeviceDeclarationData& record)
+{
+    Prepare (Word::smNoTarget, 0);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindNextRequest (transactionId, device, record, 1));
+}
+
+CCPMessage_SM_DeviceEnumerationFindPreviousRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindPreviousRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                                                                                     const CPNS::DeviceID& device, const CDeviceDeclarationData& record)
+{
+    Prepare (Word::smNoTarget, 0);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindPreviousRequest (transactionId, device, record, 1));
+}
+
+CCPMessage_SM_DeviceEnumerationReply* CCPContainerMessage::AddSM_DeviceEnumerationReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                                                         const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& parent,
+                                                                                         const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record)
+{
+    Prepare (Word::smToDevice, 0);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationReply (transactionId, source, words, found, parent, name, machineName, record));
+}
+
+CCPMessage_SM_DeviceEnumerationDoneReply* CCPContainerMessage::AddSM_DeviceEnumerationDoneReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t result)
+{
+    Prepare (Word::smToDevice, 0);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationDoneReply (transactionId, target, result));
+}
+
+CCPMessage_SM_Remote_Destination* CCPContainerMessage::AddSM_Remote_Destination (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command,
+                                                                                 std::uint16_t port, const CPNS::Endpoint& first, const CPNS::Endpoint& second)
+{
+    Prepare (Word::smToDevice, groups);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_Remote_Destination (command, port, first, second));
+}
+
+CCPMessage_SM_Remote_GenericChange* CCPContainerMessage::AddSM_Remote_GenericChange (std::uint32_t groups, const CPNS::DeviceID& target, const CPNS::UTF8String& name, std::uint8_t flag,
+                                                                                     std::uint32_t value, std::uint32_t chaiGroups)
+{
+    Prepare (Word::smToDevice, groups);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_Remote_GenericChange (name, flag, value, chaiGroups));
+}
+
+CCPMessage_SM_B_RecordingControl* CCPContainerMessage::AddSM_B_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t command)
+{
+    Prepare (Word::smSourceOnly, groups);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_B_RecordingControl (command));
+}
+
+CCPMessage_SM_D_RecordingControl* CCPContainerMessage::AddSM_D_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command,
+                                                                                 std::uint16_t argument)
+{
+    Prepare (Word::smListed, groups);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_D_RecordingControl (command, argument));
+}
+
+CCPMessage_SM_D_CollectSetupDataRequest* CCPContainerMessage::AddSM_D_CollectSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target,
+                                                                                               std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference, std::uint32_t offset,
+                                                                                               std::uint16_t longest)
+{
+    Prepare (Word::smToDevice, groups);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_D_CollectSetupDataRequest (transactionId, target, kind, reference, offset, longest));
+}
+
+CCPMessage_SM_D_CollectSetupDataReply* CCPContainerMessage::AddSM_D_CollectSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                                                           std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference,
+                                                                                           std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
+{
+    Prepare (Word::smToDevice, 0);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    auto* reply = new (std::nothrow) CCPMessage_SM_D_CollectSetupDataReply (transactionId, source);
+    if (reply != nullptr && ! reply->SetData (status, format, kind, reference, nextOffset, length, lastBlock, bytes))
+    {
+        delete reply;
+        return nullptr;
+    }
+    return Adopt (reply);
+}
+
+CCPMessage_SM_D_RestoreSetupDataRequest* CCPContainerMessage::AddSM_D_RestoreSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target,
+                                                                                               std::uint16_t transactionId, std::uint8_t kind, std::uint32_t reference, std::uint32_t offset,
+                                                                                               std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
+{
+    Prepare (Word::smToDevice, groups);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    auto* request = new (std::nothrow) CCPMessage_SM_D_RestoreSetupDataRequest (transactionId, target);
+    if (request != nullptr && ! request->SetData (kind, reference, offset, length, lastBlock, bytes))
+    {
+        delete request;
+        return nullptr;
+    }
+    return Adopt (request);
+}
+
+CCPMessage_SM_D_RestoreSetupDataReply* CCPContainerMessage::AddSM_D_RestoreSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                                                           std::uint8_t status, std::uint32_t reference, std::uint32_t offset)
+{
+    Prepare (Word::smToDevice, 0);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    auto* reply = new (std::nothrow) CCPMessage_SM_D_RestoreSetupDataReply (transactionId, source);
+    if (reply != nullptr)
+        reply->SetResult (status, reference, offset);
+    return Adopt (reply);
+}
+
+CCPMessage_SM_Signal* CCPContainerMessage::AddSM_Signal (std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text,
+                                                         const CPNS::Endpoint& endpoint)
+{
+    return Adopt (new (std::nothrow) CCPMessage_SM_Signal (true, signal, a1, a2, a3, a4, text, endpoint));
+}
+
+CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalToDevice (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t signal, std::uint16_t a1,
+                                                                 std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
+{
+    Prepare (Word::smToDevice, groups);
+    SetSourceDeviceID (source);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_Signal (true, signal, a1, a2, a3, a4, text, endpoint));
+}
+
+CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalBroadcast (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
+                                                                  std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
+{
+    Prepare (Word::smBroadcast, groups);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_Signal (false, signal, a1, a2, a3, a4, text, endpoint));
+}
+
+CCPMessage_SM_AssignController* CCPContainerMessage::AddSM_AssignController (const CPNS::DeviceID& target, const CPNS::ControllerID& controller, const CPCHAI::CControllerAssignment& assignment,
+                                                                             const CPNS::UTF8String& name)
+{
+    Prepare (Word::smToDevice, 0);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_AssignController (controller, assignment, name));
+}
+
+CCPMessage_SM_MachineInformationRequest* CCPContainerMessage::AddSM_MachineInformationRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                                                               std::uint16_t kind)
+{
+    Prepare (Word::smNoTarget, 0);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_MachineInformationRequest (transactionId, device, kind));
+}
+
+CCPMessage_SM_MachineInformationReply* CCPContainerMessage::AddSM_MachineInformationReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t format,
+                                                                                           const CTransportAddress& first)
+{
+    Prepare (Word::smToDevice, 0);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_MachineInformationReply (transactionId, target, format, first));
+}
+
+CCPMessage_SM_MachineNeighbourhoodRequest* CCPContainerMessage::AddSM_MachineNeighbourhoodRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                                                                   std::uint8_t request)
+{
+    Prepare (Word::smSourceOnlyNoTime, 0);
+    SetSourceDeviceID (source);
+    return Adopt (new (std::nothrow) CCPMessage_SM_MachineNeighbourhoodRequest (transactionId, device, request));
+}
+
+CCPMessage_SM_MachineNeighbourhoodReply* CCPContainerMessage::AddSM_MachineNeighbourhoodReply (const CPNS::DeviceID& target, std::uint16_t transactionId, const CTransportAddress& own)
+{
+    Prepare (Word::smListed, 0);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_MachineNeighbourhoodReply (transactionId, target, own));
+}
+
+CCPMessage_SM_Learn* CCPContainerMessage::AddSM_Learn (const CPNS::DeviceID& target, std::uint16_t command, const CPNS::ControllerID& controller)
+{
+    Prepare (Word::smToDevice, 0);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_Learn (command, controller));
+}
+
+CCPMessage_SM_SmartConnectWire* CCPContainerMessage::AddSM_SmartConnectWire (const CPNS::DeviceID& target, const CPNS::DeviceID& device)
+{
+    Prepare (Word::smToDevice, 0);
+    AddSingleTarget (target);
+    return Adopt (new (std::nothrow) CCPMessage_SM_SmartConnectWire (device));
+}
+
+CCPMessage_SM_SetGlobalClockTime* CCPContainerMessage::AddSM_SetGlobalClockTime (std::uint64_t time)
+{
+    Prepare (Word::smListed, 0);
+    return Adopt (new (std::nothrow) CCPMessage_SM_SetGlobalClockTime (time));
 }
 
 } // namespace CPG

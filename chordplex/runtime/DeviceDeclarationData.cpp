@@ -21,7 +21,7 @@ bool CDeviceDeclarationData::Serialize (CWireWriter& writer) const noexcept
     writer.WriteU16 (moreShortWords[0]);
     writer.WriteU16 (moreShortWords[1]);
     transportAddress.Serialize (writer);
-    return writer.WriteU8 ((std::uint8_t) (flags & 0x7F));
+    return writer.WriteU8 (flags);
 }
 
 bool CDeviceDeclarationData::Deserialize (CWireReader& reader) noexcept
@@ -39,8 +39,8 @@ bool CDeviceDeclarationData::Deserialize (CWireReader& reader) noexcept
         reader.ReadU32 (longWords[1]);
         reader.ReadU16 (moreShortWords[0]);
         reader.ReadU16 (moreShortWords[1]);
+        // The byte is kept whole so that a record sent back is the one received.
         ok = transportAddress.Deserialize (reader) && reader.ReadU8 (flags);
-        flags &= 0x7F;
     }
     if (! ok)
     {

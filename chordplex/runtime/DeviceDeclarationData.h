@@ -21,7 +21,7 @@ public:
     std::uint16_t shortWords[2] = {};
     std::uint32_t longWords[2] = {};
     std::uint16_t moreShortWords[2] = {};
-    // Seven one-bit flags, bits 0-6.
+    // Seven one-bit flags, bits 0-6 (bit 7 is carried as received).
     std::uint8_t flags = 0;
     CTransportAddress transportAddress;
 

@@ -3,8 +3,14 @@
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/CPMessage_Diag_Timing.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_NCM.h"
+#include "chordplex/runtime/CPMessages_SM_Declaration.h"
+#include "chordplex/runtime/CPMessages_SM_Enumeration.h"
+#include "chordplex/runtime/CPMessages_SM_Machine.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <new>
 
@@ -71,6 +77,12 @@ const CMessageRegistry& CMessageRegistry::Default()
         registry.RegisterAllKinds (0x37, &Make<CCPMessage_APP_Generic>);
         RegisterNCMMessages (registry);
         RegisterLMMessages (registry);
+        registry.Register (0x23, 0x01, Bits::request, &Make<CCPMessage_SM_GetDeviceInfoRequest>);
+        registry.Register (0x23, 0x01, Bits::reply, &Make<CCPMessage_SM_GetDeviceInfoReply>);
+        RegisterSMDeclarationMessages (registry);
+        RegisterSMEnumerationMessages (registry);
+        RegisterSMMachineMessages (registry);
+        RegisterSMServiceMessages (registry);
         registry.Register (0x5B, 0x01, Bits::any, &Make<CCPMessage_Diag_Timing>);
         registry.Register (0x63, 0x01, Bits::any, &Make<CCPMessage_HM_Warning>);
         return true;

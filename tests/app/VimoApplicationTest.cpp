@@ -5,7 +5,7 @@
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
 #include "engine/GestureProcessor.h"
-#include "engine/HandPositionGesture.h"
+#include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
 #include "tests/app/DisplayGuard.h"
@@ -154,19 +154,28 @@ TEST_F (ApplicationTest, startsEverythingAndShutdownLeavesOnlyTheSettings)
     EXPECT_FALSE (app->getQuickStartWindow()->isVisible());
 }
 
-// Registered after the ports, so it sees every delivery they would see.
+// Registered after the ports, so it sees every delivery they would see. When
+// asked, it stalls inside one delivery, so that the shutdown begins while a
+// gesture is on its way, and looks at the ports only afterwards.
 class PortLifeProbe : public GestureProcessor
 {
 public:
-    void processGesture (GestureId, double) override { check(); }
-    void gestureStopped (GestureId) override { check(); }
+    void processGesture (GestureId, double) override { deliver(); }
+    void gestureStopped (GestureId) override { deliver(); }
 
+    std::atomic<bool> stallNext{false};
+    std::atomic<bool> stalling{false};
     std::atomic<int> deliveries{0};
     std::atomic<int> deliveriesWithoutPorts{0};
 
 private:
-    void check()
+    void deliver()
     {
+        if (stallNext.exchange (false))
+        {
+            stalling = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
         ++deliveries;
         if (AccessPoints::getMidiOutputPort() == nullptr || AccessPoints::getOscOutputPort() == nullptr)
             ++deliveriesWithoutPorts;
@@ -175,31 +184,18 @@ private:
 
 TEST_F (ApplicationTest, noGestureReachesAPortOnceShutdownHasBegun)
 {
+    // The built-in synthetic performance keeps gestures coming.
     start();
     PortLifeProbe probe;
     app->getGestureQueue().addProcessor (&probe);
+    ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.deliveries > 0; }));
 
-    // Stands in for the device thread, pushing right through the shutdown.
-    std::atomic<bool> pushing{true};
-    auto& queue = app->getGestureQueue();
-    std::thread device (
-        [&]
-        {
-            while (pushing)
-            {
-                queue.push (new HandPositionGesture (1, 0x10, 0.25, 0.5, 0.75));
-                queue.frameDone();
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        });
-
-    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.deliveries > 10; }));
+    probe.stallNext = true;
+    ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return probe.stalling.load(); }));
     stop();
+
     const int deliveredByShutdown = probe.deliveries;
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    pushing = false;
-    device.join();
-
     EXPECT_EQ (probe.deliveriesWithoutPorts.load(), 0);
     EXPECT_EQ (probe.deliveries.load(), deliveredByShutdown);
 }
@@ -213,6 +209,10 @@ TEST_F (ApplicationTest, exitWithAnUnchangedDocumentQuitsWithoutAQuestion)
     vimo::test::pumpMessages (20);
     EXPECT_EQ (app->quits, 1);
     EXPECT_TRUE (title.isEmpty());
+
+    // With no dock to bring it back, the window's close button is Exit too.
+    app->getMainWindow()->closeButtonPressed();
+    EXPECT_EQ (app->quits, 2);
 }
 
 TEST_F (ApplicationTest, exitWithAChangedDocumentAsksCancelKeepsRunningDiscardQuits)
@@ -326,6 +326,36 @@ TEST_F (ApplicationTest, replacingTheDocumentWaitsForReadersAndNeverFreesOneInUs
     EXPECT_NE (app->getDocument(), nullptr);
 }
 
+TEST_F (ApplicationTest, anOscSetupFailureShowsItsBoxOnTheMessageThread)
+{
+    start();
+    auto* document = app->getDocument();
+    ASSERT_NE (document, nullptr);
+    document->setOscHostname ("127.0.0.1");
+    document->setOscEnabled (true);
+    document->setOscPortNumber (70000);
+    GestureConfig config (handLeft, opennessOpen, gesturePositionX);
+    config.channel = GestureConfig::oscChannel;
+    document->gestureConfigChanged (config);
+    vimo::test::pumpMessages (20);
+
+    std::thread gestureThread ([this] { app->getOscOutputPort()->processGesture (0x211, 0.5); });
+    gestureThread.join();
+
+    juce::String title;
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil (
+        [&]
+        {
+            if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
+            {
+                title = modal->getName();
+                modal->exitModalState (0);
+            }
+            return title.isNotEmpty();
+        }));
+    EXPECT_EQ (title, "OSC client setup failed");
+}
+
 TEST_F (ApplicationTest, swipesPageTheQuickStartOnlyWhileItShows)
 {
     start();
@@ -389,6 +419,33 @@ TEST_F (ApplicationTest, viewCommandsToggleTheWindowAndItsTicks)
 
     juce::ApplicationCommandTarget::InvocationInfo unknown (0x60001);
     EXPECT_FALSE (app->perform (unknown));
+}
+
+TEST_F (ApplicationTest, saveUndoAndRedoFollowTheDocumentAndTheTitleMarksChanges)
+{
+    start();
+    auto isActive = [&] (juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        app->getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+    auto* document = app->getDocument();
+    EXPECT_FALSE (isActive (CommandIDs::saveDocument));
+    EXPECT_FALSE (isActive (CommandIDs::undo));
+
+    document->setOscPath (0x211, "/moved");
+    EXPECT_TRUE (isActive (CommandIDs::saveDocument));
+    EXPECT_TRUE (isActive (CommandIDs::undo));
+    EXPECT_FALSE (isActive (CommandIDs::redo));
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getMainWindow()->getName() == "VIMO - Untitled *"; }))
+        << app->getMainWindow()->getName();
+
+    EXPECT_TRUE (invoke (CommandIDs::undo));
+    EXPECT_EQ (document->getOscPath (0x211), getDefaultOscPath (0x211));
+    EXPECT_TRUE (isActive (CommandIDs::redo));
+    EXPECT_TRUE (invoke (CommandIDs::redo));
+    EXPECT_EQ (document->getOscPath (0x211), "/moved");
 }
 
 TEST_F (ApplicationTest, fullScreenKeepsTheWindowedStateAndGreysShowWindow)

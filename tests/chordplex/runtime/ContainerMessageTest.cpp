@@ -189,6 +189,10 @@ TEST (ContainerMessage, parsesTheVectorsBackAndWritesThemAgain)
     EXPECT_EQ (app->GetPayload()[1], 0xCD);
     EXPECT_EQ (app->GetWritablePayload(), nullptr) << "a received payload is not copied";
 
+    // Without a source part, the source is not left over from the previous blob.
+    ASSERT_TRUE (Attach (c, EmptyNcm().bytes));
+    EXPECT_TRUE (c.GetSource().IsNull());
+
     // The iterator sees the raw messages without creating them.
     ASSERT_TRUE (Attach (c, LmTwoMessages().bytes));
     CCPContainerMessage::MessageIterator it (c);

@@ -12,24 +12,7 @@ using CPNS::UTF8String;
 
 namespace
 {
-DeviceID Dev (std::uint16_t n)
-{
-    return DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
-}
-
 const CDeclarationWords words { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x80000001 };
-
-template <typename M>
-const M& As (const CCPMessage_Generic& m)
-{
-    return dynamic_cast<const M&> (m);
-}
-
-template <typename M, typename... Args>
-std::function<std::unique_ptr<CCPMessage_Generic>()> Make (Args... args)
-{
-    return [=] { return std::unique_ptr<CCPMessage_Generic> (new M (args...)); };
-}
 
 void ExpectHeader (const CCPMessage_Generic_Reply_Request& m, std::uint16_t transactionId, const DeviceID& device)
 {

@@ -10,23 +10,6 @@ using CPNS::DeviceID;
 
 namespace
 {
-DeviceID Dev (std::uint16_t n)
-{
-    return DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
-}
-
-template <typename M>
-const M& As (const CCPMessage_Generic& m)
-{
-    return dynamic_cast<const M&> (m);
-}
-
-template <typename M, typename... Args>
-std::function<std::unique_ptr<CCPMessage_Generic>()> Make (Args... args)
-{
-    return [=] { return std::unique_ptr<CCPMessage_Generic> (new M (args...)); };
-}
-
 CTransportAddress Mac()
 {
     CTransportAddress address;

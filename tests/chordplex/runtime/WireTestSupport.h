@@ -89,6 +89,24 @@ inline Bytes BlobBytes (CPG::CCPContainerMessageBlob* blob)
     return bytes;
 }
 
+// Distinct identities for the tables.
+inline CPNS::DeviceID Dev (std::uint16_t n)
+{
+    return CPNS::DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
+}
+
+template <typename M>
+const M& As (const CPG::CCPMessage_Generic& m)
+{
+    return dynamic_cast<const M&> (m);
+}
+
+template <typename M, typename... Args>
+std::function<std::unique_ptr<CPG::CCPMessage_Generic>()> Make (Args... args)
+{
+    return [=] { return std::unique_ptr<CPG::CCPMessage_Generic> (new M (args...)); };
+}
+
 // One row of a family's round-trip table.
 struct MessageCase
 {

@@ -1,0 +1,113 @@
+// Feeds arbitrary bytes to the container parser and to the message readers.
+// Whatever parses must write out and parse again to the very same bytes.
+
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/MessageRegistry.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+bool ParseContainer (const std::uint8_t* data, std::size_t size, CPG::CCPContainerMessage& container)
+{
+    auto* blob = new CPG::CCPContainerMessageBlob();
+    if (size > 0 && ! blob->Assign (data, (std::uint32_t) size))
+    {
+        blob->Release();
+        return false;
+    }
+    return container.AttachBlob (blob) && container.DeserializeMessages();
+}
+
+bool Write (const CPG::CCPContainerMessage& container, Bytes& bytes)
+{
+    CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
+    if (blob == nullptr)
+        return false;
+    bytes.assign (blob->GetBytes(), blob->GetBytes() + blob->GetLength());
+    blob->Release();
+    return true;
+}
+
+void CheckContainer (const std::uint8_t* data, std::size_t size)
+{
+    CPG::CCPContainerMessage first;
+    Bytes once;
+    if (! ParseContainer (data, size, first) || ! Write (first, once))
+        return;
+
+    CPG::CCPContainerMessage second;
+    Bytes twice;
+    if (! ParseContainer (once.data(), once.size(), second) || ! Write (second, twice) || once != twice)
+        std::abort();
+}
+
+std::unique_ptr<CPG::CCPMessage_Generic> ParseMessage (const std::uint8_t* data, std::size_t size)
+{
+    CPG::CWireReader peek (data, size);
+    std::uint32_t code = 0;
+    if (! peek.ReadU32 (code))
+        return nullptr;
+    std::unique_ptr<CPG::CCPMessage_Generic> message (CPG::CMessageRegistry::Default().Create (code));
+    if (message == nullptr)
+        return nullptr;
+    CPG::CWireReader reader (data, size);
+    if (! message->Deserialize (reader) || ! reader.Ok())
+        return nullptr;
+    return message;
+}
+
+bool WriteMessage (const CPG::CCPMessage_Generic& message, Bytes& bytes)
+{
+    bytes.assign (message.GetSize(), 0);
+    CPG::CWireWriter writer (bytes.data(), bytes.size());
+    return message.Serialize (writer) && writer.Position() == bytes.size();
+}
+
+void CheckMessage (const std::uint8_t* data, std::size_t size)
+{
+    // Copied so that the payload a received message refers to outlives it.
+    const Bytes input (data, data + size);
+    auto first = ParseMessage (input.data(), input.size());
+    Bytes once;
+    if (first == nullptr || ! WriteMessage (*first, once))
+        return;
+    auto second = ParseMessage (once.data(), once.size());
+    Bytes twice;
+    if (second == nullptr || ! WriteMessage (*second, twice) || once != twice)
+        std::abort();
+}
+
+// The readers whose layout follows presence bits, formats, flags or counts,
+// reached directly: the first byte picks one, the rest is its body after the code.
+void CheckConditionalLayouts (const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::uint32_t codes[] = {
+        0x10022301, // device-information reply
+        0x10022320, // machine-information reply
+        0x100242F0, // interfaces reply
+        0x10022314, // enumeration reply
+    };
+    if (size == 0)
+        return;
+    const std::uint32_t code = codes[data[0] % (sizeof codes / sizeof codes[0])];
+    Bytes message { (std::uint8_t) code, (std::uint8_t) (code >> 8), (std::uint8_t) (code >> 16), (std::uint8_t) (code >> 24) };
+    message.insert (message.end(), data + 1, data + size);
+    CheckMessage (message.data(), message.size());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    CheckContainer (data, size);
+    CheckMessage (data, size);
+    CheckConditionalLayouts (data, size);
+    return 0;
+}
