@@ -275,6 +275,46 @@ TEST_F (GestureQueueTest, BusyHandlerLetsFramesPileUpAndDeliversThemInOrder)
     EXPECT_EQ (log.get(), expected);
 }
 
+// The two lists change hands with no lock on the device side; streamed
+// through a live handler, nothing may be lost, repeated or reordered.
+TEST_F (GestureQueueTest, GesturesStreamedFromADeviceThreadArriveOnceEachInOrder)
+{
+    constexpr int total = 3000;
+    std::vector<int> seen;
+    seen.reserve (total);
+    first.onProcess = [&] (GestureId, double value) { seen.push_back ((int)value); };
+
+    GestureHandler handler (queue, 1);
+    handler.start();
+
+    std::thread device (
+        [&]
+        {
+            for (int tag = 1; tag <= total;)
+            {
+                for (int inFrame = 0; inFrame < 1 + tag % 3 && tag <= total; ++inFrame)
+                    queue.push (new TaggedGesture (tag++));
+                queue.frameDone();
+                if (tag % 64 == 0)
+                    std::this_thread::yield();
+            }
+            // Later frames hand over whatever was still waiting.
+            waitFor (
+                [&]
+                {
+                    queue.frameDone();
+                    return log.size() >= 2 * (std::size_t)total;
+                },
+                10000);
+        });
+    device.join();
+    handler.stop();
+
+    ASSERT_EQ (seen.size(), (std::size_t)total);
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (seen[(std::size_t)i], i + 1);
+}
+
 TEST_F (GestureQueueTest, StopGestureFromInsideAProcessorReachesEveryProcessor)
 {
     second.onProcess = [this] (GestureId id, double) { queue.stopGesture (id ^ 0x30); };
