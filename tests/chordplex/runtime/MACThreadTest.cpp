@@ -99,7 +99,11 @@ int countTasks()
 {
     // ThreadSanitizer starts a helper thread at the first thread creation;
     // make that happen before any count, so it is in every one.
-    static const bool helperStarted = [] { std::thread ([] {}).join(); return true; }();
+    static const bool helperStarted = []
+    {
+        std::thread ([] {}).join();
+        return true;
+    }();
     (void)helperStarted;
 
     int count = 0;
