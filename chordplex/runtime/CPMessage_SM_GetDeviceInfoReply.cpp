@@ -441,7 +441,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::BeginIndexedTextArray (std::uint16_t n1, 
 
 bool CCPMessage_SM_GetDeviceInfoReply::AppendIndexedTextArrayItem (std::uint16_t index, const CPNS::UTF8String& text)
 {
-    if (! m_ArrayBegun || Up (GetSize(), 2) + 2 + text.GetLength() > indexedArrayLimit || ! Grow (true))
+    // Only onto an indexed array: a plain one would lose its texts' pairing with the indices.
+    if (! m_ArrayBegun || GetItemType() != 0x22 || Up (GetSize(), 2) + 2 + text.GetLength() > indexedArrayLimit || ! Grow (true))
         return false;
     m_NumberArray.push_back (index);
     m_TextArray.push_back (text);
@@ -462,7 +463,7 @@ bool CCPMessage_SM_GetDeviceInfoReply::BeginTextArray (std::uint16_t n1, std::ui
 
 bool CCPMessage_SM_GetDeviceInfoReply::AppendTextArrayItem (const CPNS::UTF8String& text)
 {
-    if (! m_ArrayBegun || Up (GetSize(), 2) + 2 + text.GetLength() > textArrayLimit || ! Grow (false))
+    if (! m_ArrayBegun || GetItemType() != 0x23 || Up (GetSize(), 2) + 2 + text.GetLength() > textArrayLimit || ! Grow (false))
         return false;
     m_TextArray.push_back (text);
     m_SizeStale = true;

@@ -158,19 +158,24 @@ bool CTestNetworkManager::Start()
 
 void CTestNetworkManager::Stop()
 {
-    std::vector<std::shared_ptr<Connection>> connections;
     {
         std::lock_guard<std::mutex> lock (m_Mutex);
         if (! m_Running)
             return;
         m_Stopping = true;
-        connections = m_Connections;
     }
     m_Changed.notify_all();
     Wake();
     if (m_AcceptThread.joinable())
         m_AcceptThread.join();
 
+    // Taken only now: a connection accepted while the stop was on its way
+    // must have its reader joined too, or its last owner is that reader.
+    std::vector<std::shared_ptr<Connection>> connections;
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        connections = m_Connections;
+    }
     for (auto& connection : connections)
     {
         connection->ending = Connection::Ending::Close;

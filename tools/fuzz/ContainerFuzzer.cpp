@@ -84,11 +84,30 @@ void CheckMessage (const std::uint8_t* data, std::size_t size)
     if (second == nullptr || ! WriteMessage (*second, twice) || once != twice)
         std::abort();
 }
+
+// The readers whose layout follows presence bits, formats, flags or counts,
+// reached directly: the first byte picks one, the rest is its body after the code.
+void CheckConditionalLayouts (const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::uint32_t codes[] = {
+        0x10022301, // device-information reply
+        0x10022320, // machine-information reply
+        0x100242F0, // interfaces reply
+        0x10022314, // enumeration reply
+    };
+    if (size == 0)
+        return;
+    const std::uint32_t code = codes[data[0] % (sizeof codes / sizeof codes[0])];
+    Bytes message { (std::uint8_t) code, (std::uint8_t) (code >> 8), (std::uint8_t) (code >> 16), (std::uint8_t) (code >> 24) };
+    message.insert (message.end(), data + 1, data + size);
+    CheckMessage (message.data(), message.size());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     CheckContainer (data, size);
     CheckMessage (data, size);
+    CheckConditionalLayouts (data, size);
     return 0;
 }

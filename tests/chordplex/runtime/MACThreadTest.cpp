@@ -97,6 +97,11 @@ private:
 
 int countTasks()
 {
+    // ThreadSanitizer starts a helper thread at the first thread creation;
+    // make that happen before any count, so it is in every one.
+    static const bool helperStarted = [] { std::thread ([] {}).join(); return true; }();
+    (void)helperStarted;
+
     int count = 0;
     if (DIR* dir = opendir ("/proc/self/task"))
     {
