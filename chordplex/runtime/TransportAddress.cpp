@@ -50,14 +50,14 @@ int CTransportAddress::CompareAddress (const CTransportAddress& other) const noe
     return 0;
 }
 
-std::string CTransportAddress::ToText() const
+CPNS::UTF8String CTransportAddress::ToText() const
 {
     char text[64];
     if (m_Type == typeEthernet)
         std::snprintf (text, sizeof text, "MAC[%02X:%02X:%02X:%02X:%02X:%02X]F:%02x", m_Address[0], m_Address[1], m_Address[2], m_Address[3], m_Address[4], m_Address[5], m_Flags);
     else
         std::snprintf (text, sizeof text, "Unknown[%d]", (int) m_Type);
-    return text;
+    return CPNS::UTF8String (text);
 }
 
 bool CTransportAddress::Serialize (CWireWriter& writer) const noexcept

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "chordplex/runtime/UTF8String.h"
 #include "chordplex/runtime/WireReader.h"
 #include "chordplex/runtime/WireWriter.h"
 
 #include <cstdint>
-#include <string>
 
 namespace CPG
 {
@@ -36,7 +36,8 @@ public:
 
     int Compare (const CTransportAddress& other) const noexcept;
     int CompareAddress (const CTransportAddress& other) const noexcept;
-    std::string ToText() const;
+    // "MAC[00:11:22:33:44:55]F:01", or "Unknown[3]" for other types.
+    CPNS::UTF8String ToText() const;
 
     bool Serialize (CWireWriter& writer) const noexcept;
     // Resets to none and fails when fewer than 8 bytes remain.

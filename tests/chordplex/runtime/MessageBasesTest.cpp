@@ -136,10 +136,10 @@ TEST (MessageBases, transportAddressTextsOrderAndWireForm)
     CTransportAddress mac;
     mac.SetMAC (0x00, 0x11, 0x22, 0x33, 0x44, 0x55);
     mac.SetFlags (1);
-    EXPECT_EQ (mac.ToText(), "MAC[00:11:22:33:44:55]F:01");
+    EXPECT_STREQ (mac.ToText().GetText(), "MAC[00:11:22:33:44:55]F:01");
     CTransportAddress other;
     other.SetType (3);
-    EXPECT_EQ (other.ToText(), "Unknown[3]");
+    EXPECT_STREQ (other.ToText().GetText(), "Unknown[3]");
     std::uint8_t bytes6[6] = {};
     EXPECT_FALSE (CTransportAddress().GetMAC (bytes6));
     EXPECT_TRUE (mac.GetMAC (bytes6));
