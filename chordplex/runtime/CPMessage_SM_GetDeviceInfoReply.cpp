@@ -20,14 +20,6 @@ constexpr std::uint32_t Up (std::uint32_t position, std::uint32_t multiple) noex
 constexpr std::uint32_t numberBits[6] = { R::number1, R::number2, R::number3, R::number4, R::number5, R::number6 };
 constexpr std::uint32_t valueBits[3] = { R::value1, R::value2, R::value3 };
 
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
-
 } // namespace
 
 const CPNS::UTF8String& CCPMessage_SM_GetDeviceInfoReply::GetText (int n) const noexcept
@@ -155,7 +147,7 @@ bool CCPMessage_SM_GetDeviceInfoReply::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 24) || ! DeserializeNoCheck (reader) || ! reader.Skip (2) || ! reader.ReadU32 (m_Word))
+    if (! reader.Require (24) || ! DeserializeNoCheck (reader) || ! reader.Skip (2) || ! reader.ReadU32 (m_Word))
         return false;
     m_SizeStale = true;
     const auto has = [this] (std::uint32_t bit) { return (m_Word & bit) != 0; };
@@ -166,11 +158,11 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
         return false;
     if (has (data64) && ! reader.ReadU64 (m_Data64))
         return false;
-    if (has (parameterID) && ! (Need (reader, 8) && m_Parameter.Deserialize (reader)))
+    if (has (parameterID) && ! (reader.Require (8) && m_Parameter.Deserialize (reader)))
         return false;
-    if (has (controllerID) && ! (Need (reader, 6) && m_Controller.Deserialize (reader)))
+    if (has (controllerID) && ! (reader.Require (6) && m_Controller.Deserialize (reader)))
         return false;
-    if (has (deviceID) && ! (Need (reader, 10) && m_ItemDevice.Deserialize (reader)))
+    if (has (deviceID) && ! (reader.Require (10) && m_ItemDevice.Deserialize (reader)))
         return false;
     if (! reader.Align (4))
         return false;
@@ -180,7 +172,7 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
         return false;
     if (has (deviceTriple) && ! (reader.ReadU32 (m_Device[0]) && reader.ReadU32 (m_Device[1]) && reader.ReadU32 (m_Device[2])))
         return false;
-    if (has (sectionID) && ! (Need (reader, 10) && m_Section.Deserialize (reader)))
+    if (has (sectionID) && ! (reader.Require (10) && m_Section.Deserialize (reader)))
         return false;
     for (int i = 0; i < 6; ++i)
         if (has (numberBits[i]) && ! reader.ReadU16 (m_Numbers[i]))
@@ -196,7 +188,7 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
     if (has (word32) && ! reader.ReadU32 (m_Word32))
         return false;
     for (int i = 0; i < 3; ++i)
-        if (has (valueBits[i]) && ! (Need (reader, 12) && m_Values[i].Deserialize (reader)))
+        if (has (valueBits[i]) && ! (reader.Require (12) && m_Values[i].Deserialize (reader)))
             return false;
 
     m_NumberArray.clear();
@@ -204,7 +196,7 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
     if (has (numberArray))
     {
         std::uint16_t count = 0;
-        if (! reader.ReadU16 (count) || ! Need (reader, 2u * count))
+        if (! reader.ReadU16 (count) || ! reader.Require (2u * count))
             return false;
         m_NumberArray.resize (count);
         for (std::uint16_t& number : m_NumberArray)
@@ -214,7 +206,7 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
     {
         std::uint16_t count = 0;
         // Each text takes at least its two-byte length: checked before anything is made.
-        if (! reader.ReadU16 (count) || ! Need (reader, 2u * count))
+        if (! reader.ReadU16 (count) || ! reader.Require (2u * count))
             return false;
         m_TextArray.resize (count);
         for (CPNS::UTF8String& text : m_TextArray)

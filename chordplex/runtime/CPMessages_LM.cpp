@@ -14,15 +14,6 @@ namespace
 {
 using S = CPNS::CSerializer;
 
-// Refuses a body shorter than its fixed part before anything is read.
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
-
 bool ReadFlag (CWireReader& reader, bool& flag) noexcept
 {
     std::uint8_t value = 0;
@@ -53,7 +44,7 @@ bool CCPMessage_LM_RootDeviceDuplicateResolutionRequest::Serialize (CWireWriter&
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Flag);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Flag);
 }
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionReply::Serialize (CWireWriter& writer) const
@@ -64,7 +55,7 @@ bool CCPMessage_LM_RootDeviceDuplicateResolutionReply::Serialize (CWireWriter& w
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Requested)
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Requested)
            && S::DeserializeDeviceID (reader, m_Resolved) && reader.ReadU16 (m_Result);
 }
 
@@ -88,7 +79,7 @@ bool CCPMessage_LM_DeviceDeclaredOrModified::Serialize (CWireWriter& writer) con
 
 bool CCPMessage_LM_DeviceDeclaredOrModified::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 62) || ! CCPMessage_Generic::Deserialize (reader))
+    if (! reader.Require (62) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
     S::DeserializeDeviceID (reader, m_Device);
     S::DeserializeDeviceID (reader, m_Parent);
@@ -106,7 +97,7 @@ bool CCPMessage_LM_DeviceRemoved::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_DeviceRemoved::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
 }
 
 bool CCPMessage_LM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
@@ -116,7 +107,7 @@ bool CCPMessage_LM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_DeviceIdentityChanged::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Previous)
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Previous)
            && S::DeserializeDeviceID (reader, m_Next);
 }
 
@@ -127,7 +118,7 @@ bool CCPMessage_LM_DeviceLostOrNotFound::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_DeviceLostOrNotFound::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Reason);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Reason);
 }
 
 std::uint32_t CCPMessage_LM_SubDeviceDeclared::GetSize() const
@@ -150,7 +141,7 @@ bool CCPMessage_LM_SubDeviceDeclared::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_SubDeviceDeclared::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 70) || ! CCPMessage_Generic::Deserialize (reader))
+    if (! reader.Require (70) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
     S::DeserializeDeviceID (reader, m_Device);
     S::DeserializeDeviceID (reader, m_Parent);
@@ -181,7 +172,7 @@ bool CCPMessage_LM_GetVNMInfoReply::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_GetVNMInfoReply::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 26) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Version) || ! S::DeserializeUTF8String (reader, m_MachineName))
+    if (! reader.Require (26) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Version) || ! S::DeserializeUTF8String (reader, m_MachineName))
         return false;
     std::memset (m_Extra, 0, sizeof m_Extra);
     if (reader.Remaining() >= sizeof m_Extra)
@@ -203,7 +194,7 @@ bool CCPMessage_LM_GlobalSynchronizedClock::Serialize (CWireWriter& writer) cons
 
 bool CCPMessage_LM_GlobalSynchronizedClock::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, GetSize()) || ! CCPMessage_Generic::Deserialize (reader))
+    if (! reader.Require (GetSize()) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
     reader.Skip (2);
     reader.ReadU64 (m_Time);
@@ -220,7 +211,7 @@ bool CCPMessage_LM_TransportFlowControl::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_TransportFlowControl::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_State);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_State);
 }
 
 bool CCPMessage_LM_SetGlobalClockTime::Serialize (CWireWriter& writer) const
@@ -230,7 +221,7 @@ bool CCPMessage_LM_SetGlobalClockTime::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_SetGlobalClockTime::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU64 (m_Time);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU64 (m_Time);
 }
 
 bool CCPMessage_LM_VNMTray_GetInterfacesRequest::Serialize (CWireWriter& writer) const
@@ -240,7 +231,7 @@ bool CCPMessage_LM_VNMTray_GetInterfacesRequest::Serialize (CWireWriter& writer)
 
 bool CCPMessage_LM_VNMTray_GetInterfacesRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Selector);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Selector);
 }
 
 CCPMessage_LM_VNMTray_GetInterfacesReply::CCPMessage_LM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CTransportInterface* interfaces, std::uint16_t count)
@@ -271,7 +262,7 @@ bool CCPMessage_LM_VNMTray_GetInterfacesReply::Serialize (CWireWriter& writer) c
 bool CCPMessage_LM_VNMTray_GetInterfacesReply::Deserialize (CWireReader& reader)
 {
     std::uint16_t count = 0;
-    if (! Need (reader, 20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (count))
+    if (! reader.Require (20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (count))
         return false;
     if ((std::size_t) count * CTransportInterface::fixedSize > reader.Remaining())
     {
@@ -314,7 +305,7 @@ bool CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::Serialize (CWireWriter& wr
 
 bool CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Result) && reader.ReadBytes (m_Address, sizeof m_Address);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Result) && reader.ReadBytes (m_Address, sizeof m_Address);
 }
 
 CCPMessage_LM_VNMTray_GetStatisticsReply::CCPMessage_LM_VNMTray_GetStatisticsReply (std::uint16_t transactionId, const CPNS::DeviceID& device)
@@ -344,7 +335,7 @@ bool CCPMessage_LM_VNMTray_GetFitnessReply::Serialize (CWireWriter& writer) cons
 
 bool CCPMessage_LM_VNMTray_GetFitnessReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Fitness);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Fitness);
 }
 
 bool CCPMessage_LM_SetFitness::Serialize (CWireWriter& writer) const
@@ -354,7 +345,7 @@ bool CCPMessage_LM_SetFitness::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_SetFitness::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_Fitness);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_Fitness);
 }
 
 bool CCPMessage_LM_VNMTray_SetTCPIPPort::Serialize (CWireWriter& writer) const
@@ -364,7 +355,7 @@ bool CCPMessage_LM_VNMTray_SetTCPIPPort::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_VNMTray_SetTCPIPPort::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Port);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Port);
 }
 
 void RegisterLMMessages (CMessageRegistry& registry)

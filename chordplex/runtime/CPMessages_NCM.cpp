@@ -9,14 +9,6 @@ namespace CPG
 namespace
 {
 using S = CPNS::CSerializer;
-
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
 } // namespace
 
 bool CCPMessage_NCM_WhereIsDeviceIDReply::Serialize (CWireWriter& writer) const
@@ -26,7 +18,7 @@ bool CCPMessage_NCM_WhereIsDeviceIDReply::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_NCM_WhereIsDeviceIDReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && S::DeserializeDeviceID (reader, m_Second);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && S::DeserializeDeviceID (reader, m_Second);
 }
 
 bool CCPMessage_NCM_Ping::Serialize (CWireWriter& writer) const
@@ -42,7 +34,7 @@ bool CCPMessage_NCM_Ping::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_NCM_Ping::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 20) || ! CCPMessage_Generic::Deserialize (reader))
+    if (! reader.Require (20) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
     reader.ReadU8 (m_Byte);
     reader.Skip (1);
@@ -58,7 +50,7 @@ bool CCPMessage_NCM_NetworkModified::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_NCM_NetworkModified::Deserialize (CWireReader& reader)
 {
-    return Need (reader, 7) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_Flags) && m_Address.Deserialize (reader);
+    return reader.Require (7) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_Flags) && m_Address.Deserialize (reader);
 }
 
 bool CCPMessage_NCM_DeviceMessage::Serialize (CWireWriter& writer) const
@@ -68,7 +60,7 @@ bool CCPMessage_NCM_DeviceMessage::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_NCM_DeviceMessage::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
 }
 
 bool CCPMessage_NCM_Duplicate_CheckDeviceExists::Serialize (CWireWriter& writer) const

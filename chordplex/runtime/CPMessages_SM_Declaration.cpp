@@ -9,14 +9,6 @@ namespace CPG
 namespace
 {
 using S = CPNS::CSerializer;
-
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
 } // namespace
 
 std::uint32_t CCPMessage_SM_DeviceDeclarationXXX::GetSize() const
@@ -40,7 +32,7 @@ bool CCPMessage_SM_DeviceDeclarationXXX::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_DeviceDeclarationXXX::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 60) || ! CCPMessage_Generic::Deserialize (reader))
+    if (! reader.Require (60) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
     m_Device.Deserialize (reader);
     m_Parent.Deserialize (reader);
@@ -57,7 +49,7 @@ bool CCPMessage_SM_DeviceDiscarded::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_DeviceDiscarded::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader) && reader.ReadU16 (m_Reason);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader) && reader.ReadU16 (m_Reason);
 }
 
 bool CCPMessage_SM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
@@ -67,7 +59,7 @@ bool CCPMessage_SM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_DeviceIdentityChanged::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Previous.Deserialize (reader) && m_Next.Deserialize (reader);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Previous.Deserialize (reader) && m_Next.Deserialize (reader);
 }
 
 void RegisterSMDeclarationMessages (CMessageRegistry& registry)

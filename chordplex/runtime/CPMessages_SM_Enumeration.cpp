@@ -10,14 +10,6 @@ namespace
 {
 using S = CPNS::CSerializer;
 
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
-
 CDeviceDeclarationData Filter (const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4) noexcept
 {
     CDeviceDeclarationData record;
@@ -52,7 +44,7 @@ bool CCPMessage_SM_DeviceEnumerationRequest::Serialize (CWireWriter& writer) con
 
 bool CCPMessage_SM_DeviceEnumerationRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, wireSize) && DeserializeNoCheck (reader) && reader.Skip (2) && m_Record.Deserialize (reader) && reader.ReadU8 (m_Flag);
+    return reader.Require (wireSize) && DeserializeNoCheck (reader) && reader.Skip (2) && m_Record.Deserialize (reader) && reader.ReadU8 (m_Flag);
 }
 
 std::uint32_t CCPMessage_SM_DeviceEnumerationReply::GetSize() const
@@ -86,7 +78,7 @@ bool CCPMessage_SM_DeviceEnumerationReply::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_DeviceEnumerationReply::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 148) || ! DeserializeNoCheck (reader))
+    if (! reader.Require (148) || ! DeserializeNoCheck (reader))
         return false;
     reader.Skip (2);
     m_Record.Deserialize (reader);
@@ -113,7 +105,7 @@ bool CCPMessage_SM_DeviceEnumerationDoneReply::Serialize (CWireWriter& writer) c
 
 bool CCPMessage_SM_DeviceEnumerationDoneReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Result);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Result);
 }
 
 void RegisterSMEnumerationMessages (CMessageRegistry& registry)

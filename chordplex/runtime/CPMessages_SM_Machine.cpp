@@ -10,14 +10,6 @@ namespace
 {
 using S = CPNS::CSerializer;
 
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
-
 std::uint32_t BodySize (std::uint16_t kind) noexcept
 {
     switch (kind)
@@ -37,7 +29,7 @@ std::uint32_t BodySize (std::uint16_t kind) noexcept
 bool ReadList (CWireReader& reader, std::vector<CTransportAddress>& list, std::size_t extra)
 {
     std::uint8_t count = 0;
-    if (! reader.ReadU8 (count) || ! Need (reader, (std::size_t) count * CTransportAddress::wireSize + extra))
+    if (! reader.ReadU8 (count) || ! reader.Require ((std::size_t) count * CTransportAddress::wireSize + extra))
         return false;
     list.assign (count, CTransportAddress());
     for (CTransportAddress& address : list)
@@ -64,7 +56,7 @@ bool CCPMessage_SM_MachineInformationRequest::Serialize (CWireWriter& writer) co
 
 bool CCPMessage_SM_MachineInformationRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, 22) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU16 (m_SecondWord) && m_Address.Deserialize (reader);
+    return reader.Require (22) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU16 (m_SecondWord) && m_Address.Deserialize (reader);
 }
 
 std::uint32_t CCPMessage_SM_MachineInformationReply::GetSize() const
@@ -110,11 +102,11 @@ bool CCPMessage_SM_MachineInformationReply::Serialize (CWireWriter& writer) cons
 
 bool CCPMessage_SM_MachineInformationReply::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Format) || ! m_First.Deserialize (reader))
+    if (! reader.Require (20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Format) || ! m_First.Deserialize (reader))
         return false;
     if (HasSecondAddress() && ! m_Second.Deserialize (reader))
         return false;
-    if (! reader.Align (4) || ! Need (reader, BodySize (GetBodyKind())))
+    if (! reader.Align (4) || ! reader.Require (BodySize (GetBodyKind())))
         return false;
     switch (GetBodyKind())
     {
@@ -150,7 +142,7 @@ bool CCPMessage_SM_MachineNeighbourhoodRequest::Serialize (CWireWriter& writer) 
 
 bool CCPMessage_SM_MachineNeighbourhoodRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Request);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Request);
 }
 
 bool CCPMessage_SM_MachineNeighbourhoodReply::Serialize (CWireWriter& writer) const
@@ -160,7 +152,7 @@ bool CCPMessage_SM_MachineNeighbourhoodReply::Serialize (CWireWriter& writer) co
 
 bool CCPMessage_SM_MachineNeighbourhoodReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, 27) && DeserializeNoCheck (reader) && m_Own.Deserialize (reader) && ReadList (reader, m_First, 1) && ReadList (reader, m_Second, 0);
+    return reader.Require (27) && DeserializeNoCheck (reader) && m_Own.Deserialize (reader) && ReadList (reader, m_First, 1) && ReadList (reader, m_Second, 0);
 }
 
 bool CCPMessage_SM_MachineNeighbourhoodReply::AddToFirstList (const CTransportAddress& address)
@@ -186,7 +178,7 @@ bool CCPMessage_SM_SetGlobalClockTime::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_SetGlobalClockTime::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU64 (m_Time);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU64 (m_Time);
 }
 
 void RegisterSMMachineMessages (CMessageRegistry& registry)

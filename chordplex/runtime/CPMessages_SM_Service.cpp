@@ -12,14 +12,6 @@ namespace
 {
 using S = CPNS::CSerializer;
 
-bool Need (CWireReader& reader, std::size_t count) noexcept
-{
-    if (reader.Remaining() >= count)
-        return true;
-    reader.Fail();
-    return false;
-}
-
 // Replaces the block with the next `length` bytes, checked before anything is allocated.
 bool ReadBlock (CWireReader& reader, std::uint16_t length, std::vector<std::uint8_t>& block)
 {
@@ -63,7 +55,7 @@ bool CCPMessage_SM_Remote_Destination::Serialize (CWireWriter& writer) const
 bool CCPMessage_SM_Remote_Destination::Deserialize (CWireReader& reader)
 {
     std::uint8_t flags = 0;
-    if (! Need (reader, GetSize()) || ! CCPMessage_Generic::Deserialize (reader) || ! reader.ReadU16 (m_Command) || ! reader.ReadU16 (m_Port)
+    if (! reader.Require (GetSize()) || ! CCPMessage_Generic::Deserialize (reader) || ! reader.ReadU16 (m_Command) || ! reader.ReadU16 (m_Port)
         || ! S::DeserializeEndpoint (reader, m_First) || ! S::DeserializeEndpoint (reader, m_Second) || ! reader.ReadU8 (flags))
         return false;
     m_First.disabled = (flags & 1) != 0;
@@ -84,7 +76,7 @@ bool CCPMessage_SM_Remote_GenericChange::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_Remote_GenericChange::Deserialize (CWireReader& reader)
 {
-    return Need (reader, 18) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU32 (m_Value) && reader.ReadU32 (m_Groups)
+    return reader.Require (18) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU32 (m_Value) && reader.ReadU32 (m_Groups)
            && S::DeserializeUTF8String (reader, m_Name) && reader.ReadU8 (m_Flag);
 }
 
@@ -95,7 +87,7 @@ bool CCPMessage_SM_B_RecordingControl::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_B_RecordingControl::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Command);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Command);
 }
 
 bool CCPMessage_SM_D_RecordingControl::Serialize (CWireWriter& writer) const
@@ -105,7 +97,7 @@ bool CCPMessage_SM_D_RecordingControl::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_D_RecordingControl::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Command) && reader.ReadU16 (m_Argument);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Command) && reader.ReadU16 (m_Argument);
 }
 
 bool CCPMessage_SM_D_CollectSetupDataRequest::Serialize (CWireWriter& writer) const
@@ -116,7 +108,7 @@ bool CCPMessage_SM_D_CollectSetupDataRequest::Serialize (CWireWriter& writer) co
 
 bool CCPMessage_SM_D_CollectSetupDataRequest::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
            && reader.ReadU16 (m_Longest);
 }
 
@@ -149,7 +141,7 @@ bool CCPMessage_SM_D_CollectSetupDataReply::Serialize (CWireWriter& writer) cons
 bool CCPMessage_SM_D_CollectSetupDataReply::Deserialize (CWireReader& reader)
 {
     std::uint16_t length = 0;
-    if (! Need (reader, 32) || ! DeserializeNoCheck (reader))
+    if (! reader.Require (32) || ! DeserializeNoCheck (reader))
         return false;
     reader.ReadU8 (m_Status);
     reader.ReadU8 (m_Format);
@@ -190,7 +182,7 @@ bool CCPMessage_SM_D_RestoreSetupDataRequest::Serialize (CWireWriter& writer) co
 bool CCPMessage_SM_D_RestoreSetupDataRequest::Deserialize (CWireReader& reader)
 {
     std::uint16_t length = 0;
-    if (! Need (reader, 30) || ! DeserializeNoCheck (reader))
+    if (! reader.Require (30) || ! DeserializeNoCheck (reader))
         return false;
     reader.ReadU16 (length);
     reader.ReadU32 (m_Reference);
@@ -213,7 +205,7 @@ bool CCPMessage_SM_D_RestoreSetupDataReply::Serialize (CWireWriter& writer) cons
 
 bool CCPMessage_SM_D_RestoreSetupDataReply::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && DeserializeNoCheck (reader) && reader.Skip (2) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.Skip (2) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
            && reader.ReadU8 (m_Status);
 }
 
@@ -235,7 +227,7 @@ bool CCPMessage_SM_Signal::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_Signal::Deserialize (CWireReader& reader)
 {
-    if (! Need (reader, 28) || ! CCPMessage_Generic::Deserialize (reader))
+    if (! reader.Require (28) || ! CCPMessage_Generic::Deserialize (reader))
         return false;
     reader.ReadU16 (m_Signal);
     for (std::uint16_t& argument : m_Arguments)
@@ -250,7 +242,7 @@ bool CCPMessage_SM_ServiceDevice::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_ServiceDevice::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Service);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Service);
 }
 
 std::uint32_t CCPMessage_SM_AssignController::GetSize() const
@@ -265,7 +257,7 @@ bool CCPMessage_SM_AssignController::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_AssignController::Deserialize (CWireReader& reader)
 {
-    return Need (reader, 24) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) && m_Assignment.Deserialize (reader)
+    return reader.Require (24) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) && m_Assignment.Deserialize (reader)
            && S::DeserializeUTF8String (reader, m_Name);
 }
 
@@ -276,7 +268,7 @@ bool CCPMessage_SM_Learn::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_Learn::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) && reader.ReadU16 (m_Command);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) && reader.ReadU16 (m_Command);
 }
 
 bool CCPMessage_SM_SmartConnectWire::Serialize (CWireWriter& writer) const
@@ -286,7 +278,7 @@ bool CCPMessage_SM_SmartConnectWire::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_SmartConnectWire::Deserialize (CWireReader& reader)
 {
-    return Need (reader, GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader);
 }
 
 void RegisterSMServiceMessages (CMessageRegistry& registry)

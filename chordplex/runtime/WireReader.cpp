@@ -144,6 +144,8 @@ bool CWireReader::ReferBytes (const std::uint8_t*& bytes, std::size_t count) noe
     return true;
 }
 
+bool CWireReader::Require (std::size_t count) noexcept { return Take (count); }
+
 bool CWireReader::Skip (std::size_t count) noexcept
 {
     if (! Take (count))

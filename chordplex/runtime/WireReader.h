@@ -36,6 +36,11 @@ public:
     bool ReferBytes (const std::uint8_t*& bytes, std::size_t count) noexcept;
     bool Skip (std::size_t count) noexcept;
 
+    // Refuses, marking this reader failed, unless count bytes remain; lets a
+    // parser check a fixed part (or a count times its item size) before it
+    // reads or allocates anything.
+    bool Require (std::size_t count) noexcept;
+
     // Rounds the position up to a multiple of `multiple` (2 or 4) in the
     // container's grid; the skipped bytes are ignored.
     bool Align (std::size_t multiple) noexcept;

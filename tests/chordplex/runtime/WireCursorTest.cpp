@@ -45,6 +45,12 @@ TEST (WireCursor, failuresAreStickyAndNeverReadPastTheEnd)
     EXPECT_FALSE (r.Ok());
     EXPECT_EQ (r.Remaining(), 0u);
 
+    CWireReader needy (bytes, sizeof bytes);
+    EXPECT_TRUE (needy.Require (3));
+    EXPECT_EQ (needy.Position(), 0u) << "Require reads nothing";
+    EXPECT_FALSE (needy.Require (4));
+    EXPECT_FALSE (needy.Ok());
+
     CWireReader s (bytes, sizeof bytes);
     CWireReader part (nullptr, 0);
     EXPECT_FALSE (s.Split (4, part));
