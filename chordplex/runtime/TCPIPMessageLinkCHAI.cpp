@@ -3,6 +3,7 @@
 #include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/FrameEncoder.h"
 #include "chordplex/runtime/MACEvent.h"
+#include "chordplex/runtime/MACMutexLock.h"
 #include "chordplex/runtime/MACTCPIPSocket.h"
 #include "chordplex/runtime/MessageLinkCHAINotificationHandler.h"
 
@@ -17,23 +18,6 @@ namespace CPG
 namespace
 {
 constexpr const char* kManagerAddress = "127.0.0.1";
-
-class ScopedLock
-{
-public:
-    explicit ScopedLock (CMACMutex& mutex) noexcept : m_Mutex (mutex), m_Locked (mutex.Lock()) {}
-    ~ScopedLock()
-    {
-        if (m_Locked)
-            m_Mutex.Unlock();
-    }
-    ScopedLock (const ScopedLock&) = delete;
-    ScopedLock& operator= (const ScopedLock&) = delete;
-
-private:
-    CMACMutex& m_Mutex;
-    bool m_Locked;
-};
 } // namespace
 
 CTCPIPMessageLinkCHAI::CTCPIPMessageLinkCHAI() = default;
@@ -183,7 +167,7 @@ std::uint32_t CTCPIPMessageLinkCHAI::Receive (CCPContainerMessageBlob*& blob)
     if (! m_Initialised)
         return kLinkResult_NotInitialised;
 
-    ScopedLock lock (m_QueueMutex);
+    CMACMutexLock lock (m_QueueMutex);
     blob = m_Queue.PopFront();
     if (blob == nullptr)
         return kLinkResult_QueueEmpty;
@@ -197,7 +181,7 @@ std::uint32_t CTCPIPMessageLinkCHAI::PushReceived (CCPContainerMessageBlob* blob
         return kLinkResult_NoBlob;
 
     {
-        ScopedLock lock (m_QueueMutex);
+        CMACMutexLock lock (m_QueueMutex);
         blob->AddRef();
         m_Queue.PushBack (blob);
         m_QueueCount = m_Queue.GetCount();
@@ -219,7 +203,7 @@ std::uint16_t CTCPIPMessageLinkCHAI::GetReceiveQueueSize() const
 
 void CTCPIPMessageLinkCHAI::FlushQueue()
 {
-    ScopedLock lock (m_QueueMutex);
+    CMACMutexLock lock (m_QueueMutex);
     while (auto* blob = m_Queue.PopFront())
         blob->Release();
     m_QueueCount = 0;
@@ -323,7 +307,7 @@ void CTCPIPMessageLinkCHAI::OnFrameEnd (bool checkMatched)
 
     bool queued = false;
     {
-        ScopedLock lock (m_QueueMutex);
+        CMACMutexLock lock (m_QueueMutex);
         if (m_Queue.GetCount() < kMaxQueuedBlobs)
         {
             m_Queue.PushBack (blob);

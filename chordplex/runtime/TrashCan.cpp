@@ -1,5 +1,6 @@
 #include "chordplex/runtime/TrashCan.h"
 
+#include "chordplex/runtime/MACMutexLock.h"
 #include "platform/posix/MonotonicClock.h"
 
 #include <atomic>
@@ -14,23 +15,6 @@ namespace
 // Shared by every registry of the process; registries never hand out the
 // same handle twice at once, but two registries may use the same value.
 std::atomic<std::uint32_t> nextHandle { 0 };
-
-class ScopedLock
-{
-public:
-    explicit ScopedLock (CMACMutex& mutex) : m_Mutex (mutex) { m_Locked = m_Mutex.Lock(); }
-    ~ScopedLock()
-    {
-        if (m_Locked)
-            m_Mutex.Unlock();
-    }
-    ScopedLock (const ScopedLock&) = delete;
-    ScopedLock& operator= (const ScopedLock&) = delete;
-
-private:
-    CMACMutex& m_Mutex;
-    bool m_Locked;
-};
 
 std::uint32_t following (std::uint32_t handle)
 {
@@ -53,7 +37,7 @@ bool CTrashCan::Register (CTrashCanItem* item)
     if (item == nullptr)
         return false;
 
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     item->m_CreationTime = static_cast<std::uint32_t> (vimo::posix::monotonicMilliseconds());
 
     std::uint32_t candidate = nextHandle.load (std::memory_order_relaxed);
@@ -90,7 +74,7 @@ void CTrashCan::Remove (CTrashCanItem* item)
 {
     if (item == nullptr)
         return;
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     if (item->m_TrashCan == this)
         TakeOut (item);
 }
@@ -99,7 +83,7 @@ void CTrashCan::RemoveAndDelete (CTrashCanItem* item)
 {
     if (item == nullptr)
         return;
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     if (item->m_TrashCan == this)
         TakeOut (item);
     delete item;
@@ -107,14 +91,14 @@ void CTrashCan::RemoveAndDelete (CTrashCanItem* item)
 
 CTrashCanItem* CTrashCan::FindAndAcquire (std::uint32_t handle)
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     CTrashCanItem* item = m_Items.Find (handle);
     return item != nullptr && item->AcquireLive() ? item : nullptr;
 }
 
 CTrashCanItem* CTrashCan::FindAndAcquireTyped (std::uint32_t handle, std::uint16_t objectType)
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     CTrashCanItem* item = m_Items.Find (handle);
     if (item == nullptr || item->m_ObjectType != objectType)
         return nullptr;
@@ -123,7 +107,7 @@ CTrashCanItem* CTrashCan::FindAndAcquireTyped (std::uint32_t handle, std::uint16
 
 CTrashCanItem* CTrashCan::GetNthAndAcquire (std::uint32_t index)
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     if (index >= m_Items.GetCount())
         return nullptr;
     CTrashCanItem* item = m_Items.GetNext (nullptr);
@@ -142,19 +126,19 @@ CTrashCanItem* CTrashCan::FindNextOfType (std::uint16_t objectType, const CTrash
 
 std::uint32_t CTrashCan::GetCount()
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     return m_Items.GetCount();
 }
 
 std::uint32_t CTrashCan::GetMaxCount()
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     return m_MaxCount;
 }
 
 void CTrashCan::Dump (CPNS::UTF8String& text)
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     char line[128];
     std::snprintf (line, sizeof line, "#Objects: %d\n#Max Objects: %d\n", static_cast<int> (m_Items.GetCount()),
                    static_cast<int> (m_MaxCount));
@@ -172,7 +156,7 @@ void CTrashCan::Dump (CPNS::UTF8String& text)
 
 void CTrashCan::DestroyAll()
 {
-    ScopedLock lock (m_Mutex);
+    CMACMutexLock lock (m_Mutex);
     for (int level = 255; level >= 0; --level)
     {
         CTrashCanItem* item = m_Items.GetNext (nullptr);
