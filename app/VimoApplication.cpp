@@ -207,11 +207,13 @@ void VimoApplication::initialise (const juce::String& commandLine)
     AccessPoints::setMidiOutputPort (midiOutputPort.get());
     oscOutputPort = std::make_unique<OscOutputPort>();
     // The port reports from the sending threads; the box belongs on the message thread.
-    oscOutputPort->setAlertHandler ([] (const juce::String& title, const juce::String& text) {
-        juce::MessageManager::callAsync ([title, text] {
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text);
+    oscOutputPort->setAlertHandler (
+        [] (const juce::String& title, const juce::String& text)
+        {
+            juce::MessageManager::callAsync (
+                [title, text]
+                { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text); });
         });
-    });
     AccessPoints::setOscOutputPort (oscOutputPort.get());
 
     // 8.

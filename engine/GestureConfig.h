@@ -26,10 +26,9 @@ public:
 
     GestureConfig() = default;
     GestureConfig (int hand, int openness, int type);
-    GestureConfig (int hand, int openness, int type, bool enabled, std::uint32_t channel, int midicc,
-                   int offset, int rest, bool mute, bool solo, int linked, double scale, bool invert,
-                   double min, double max, double curve, std::uint32_t attack, std::uint32_t decay,
-                   int resolution, int midicc2, bool latch);
+    GestureConfig (int hand, int openness, int type, bool enabled, std::uint32_t channel, int midicc, int offset,
+                   int rest, bool mute, bool solo, int linked, double scale, bool invert, double min, double max,
+                   double curve, std::uint32_t attack, std::uint32_t decay, int resolution, int midicc2, bool latch);
 
     GestureId getGestureId() const noexcept;
 

@@ -13,16 +13,16 @@ struct KindInfo
 };
 
 constexpr KindInfo kinds[numGestureKinds] = {
-    { gesturePresence, "Present", "/present" },
-    { gesturePositionX, "Left & Right Position", "/posx" },
-    { gesturePositionY, "Up & Down Position", "/posy" },
-    { gesturePositionZ, "Back & Forth Position", "/posz" },
-    { gestureDistanceX, "Left & Right Distance", "/movx" },
-    { gestureDistanceY, "Up & Down Distance", "/movy" },
-    { gestureDistanceZ, "Back & Forth Distance", "/movz" },
-    { gesturePitch, "Pitch Inclination", "/pitch" },
-    { gestureRoll, "Roll Inclination", "/roll" },
-    { gestureYaw, "Yaw Inclination", "/yaw" },
+    {gesturePresence, "Present", "/present"},
+    {gesturePositionX, "Left & Right Position", "/posx"},
+    {gesturePositionY, "Up & Down Position", "/posy"},
+    {gesturePositionZ, "Back & Forth Position", "/posz"},
+    {gestureDistanceX, "Left & Right Distance", "/movx"},
+    {gestureDistanceY, "Up & Down Distance", "/movy"},
+    {gestureDistanceZ, "Back & Forth Distance", "/movz"},
+    {gesturePitch, "Pitch Inclination", "/pitch"},
+    {gestureRoll, "Roll Inclination", "/roll"},
+    {gestureYaw, "Yaw Inclination", "/yaw"},
 };
 
 // Kind values run 0x100..0xA00 in steps of 0x100, so the index is arithmetic,
@@ -31,13 +31,22 @@ int kindIndex (GestureId kind) noexcept
 {
     if (kind < gesturePresence || kind > gestureYaw || (kind & 0xFF) != 0)
         return -1;
-    return (int) (kind >> 8) - 1;
+    return (int)(kind >> 8) - 1;
 }
 } // namespace
 
-GestureId getGestureHand (GestureId id) noexcept { return id & 0x0F; }
-GestureId getGestureOpenness (GestureId id) noexcept { return id & 0xF0; }
-GestureId getGestureType (GestureId id) noexcept { return id & 0xFF00; }
+GestureId getGestureHand (GestureId id) noexcept
+{
+    return id & 0x0F;
+}
+GestureId getGestureOpenness (GestureId id) noexcept
+{
+    return id & 0xF0;
+}
+GestureId getGestureType (GestureId id) noexcept
+{
+    return id & 0xFF00;
+}
 
 GestureId getLinkedGesture (GestureId id) noexcept
 {
@@ -51,8 +60,8 @@ int getGestureSlot (GestureId id) noexcept
     const auto openness = getGestureOpenness (id);
     const auto index = kindIndex (getGestureType (id));
 
-    if ((hand != handLeft && hand != handRight) || (openness != opennessOpen && openness != opennessClosed)
-        || index < 0)
+    if ((hand != handLeft && hand != handRight) || (openness != opennessOpen && openness != opennessClosed) ||
+        index < 0)
         return -1;
 
     return (hand == handRight ? 20 : 0) + (openness == opennessClosed ? 10 : 0) + index;
@@ -74,18 +83,32 @@ juce::String getGestureName (GestureId id)
 
     switch (getGestureHand (id))
     {
-        case handLeft: name << "Left Hand "; break;
-        case handRight: name << "Right Hand "; break;
-        case 0: name << "NoHand "; break;
-        default: break;
+        case handLeft:
+            name << "Left Hand ";
+            break;
+        case handRight:
+            name << "Right Hand ";
+            break;
+        case 0:
+            name << "NoHand ";
+            break;
+        default:
+            break;
     }
 
     switch (getGestureOpenness (id))
     {
-        case opennessOpen: name << "Open : "; break;
-        case opennessClosed: name << "Closed : "; break;
-        case 0: name << "OpennessUnknown : "; break;
-        default: break;
+        case opennessOpen:
+            name << "Open : ";
+            break;
+        case opennessClosed:
+            name << "Closed : ";
+            break;
+        case 0:
+            name << "OpennessUnknown : ";
+            break;
+        default:
+            break;
     }
 
     const auto type = getGestureType (id);

@@ -14,7 +14,7 @@ namespace
 {
 constexpr std::uint32_t RoundUp4 (std::uint64_t size) noexcept
 {
-    return (std::uint32_t) ((size + 3) & ~(std::uint64_t) 3);
+    return (std::uint32_t) ((size + 3) & ~(std::uint64_t)3);
 }
 
 constexpr bool HasTimeBlock (std::uint16_t header) noexcept
@@ -37,7 +37,7 @@ std::uint32_t HeaderSize (std::uint16_t header, std::uint8_t timeOptions, std::u
     {
         size += CPNS::CSerializer::endpointSize;
         if (HasLists (header))
-            size += 4 + (std::uint64_t) CPNS::CSerializer::endpointSize * endpoints;
+            size += 4 + (std::uint64_t)CPNS::CSerializer::endpointSize * endpoints;
         size = RoundUp4 (size);
     }
     if (HasTimeBlock (header))
@@ -57,7 +57,7 @@ bool ReadList (CWireReader& reader, CDestinationList& list)
     if (! reader.ReadU16 (count))
         return false;
     // Checked before anything is reserved: the count comes from the network.
-    if ((std::size_t) CPNS::CSerializer::endpointSize * count + 2 > reader.Remaining())
+    if ((std::size_t)CPNS::CSerializer::endpointSize * count + 2 > reader.Remaining())
         return false;
     if (! list.Initialize (count))
         return false;
@@ -158,7 +158,7 @@ void CCPContainerMessage::SetSourceDeviceID (const CPNS::DeviceID& id) noexcept
 
 std::uint32_t CCPContainerMessage::ReserveList (CDestinationList& list, std::uint16_t count)
 {
-    if ((std::uint64_t) CPNS::CSerializer::endpointSize * count + GetConsolidatedSize() >= maxSize)
+    if ((std::uint64_t)CPNS::CSerializer::endpointSize * count + GetConsolidatedSize() >= maxSize)
         return full;
     if (m_HeaderWord == 0)
         return headerNotSet;
@@ -216,7 +216,8 @@ std::uint32_t CCPContainerMessage::InsertTarget (const CPNS::DeviceID& id)
     return AddDestination (CPNS::Endpoint (id, 0));
 }
 
-std::uint32_t CCPContainerMessage::SetTime (std::uint8_t option, std::uint32_t position, std::uint64_t time, bool setFlag, bool flag)
+std::uint32_t CCPContainerMessage::SetTime (std::uint8_t option, std::uint32_t position, std::uint64_t time,
+                                            bool setFlag, bool flag)
 {
     if (m_HeaderWord == 0)
         return headerNotSet;
@@ -262,7 +263,7 @@ std::uint32_t CCPContainerMessage::AddMessage (CCPMessage_Generic* message)
         return noData;
     if (m_HeaderWord == 0)
         return headerNotSet;
-    if ((std::uint64_t) message->GetSize() + GetConsolidatedSize() > maxSize - 1)
+    if ((std::uint64_t)message->GetSize() + GetConsolidatedSize() > maxSize - 1)
         return full;
     m_Messages.PushBack (message);
     ++m_MessageCount;
@@ -274,10 +275,11 @@ std::uint32_t CCPContainerMessage::GetConsolidatedSize() const
 {
     if (! m_SizeStale)
         return m_Size;
-    std::uint64_t size = HeaderSize (m_HeaderWord, m_TimeOptions, (std::uint32_t) m_Destinations.GetCount() + m_RecordingDestinations.GetCount());
+    std::uint64_t size = HeaderSize (m_HeaderWord, m_TimeOptions,
+                                     (std::uint32_t)m_Destinations.GetCount() + m_RecordingDestinations.GetCount());
     for (const CCPMessage_Generic* m = m_Messages.GetFirst(); m != nullptr; m = CPList<CCPMessage_Generic>::GetNext (m))
         size = RoundUp4 (size + m->GetSize());
-    m_Size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (std::uint32_t) size;
+    m_Size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (std::uint32_t)size;
     m_SizeStale = false;
     return m_Size;
 }
@@ -318,10 +320,11 @@ CCPContainerMessageBlob* CCPContainerMessage::SerializeToBlob() const
         if ((m_TimeOptions & systemTimePresent) != 0)
             writer.WriteU64 (m_SystemTime);
     }
-    writer.WriteU16 ((std::uint16_t) m_Messages.GetCount());
+    writer.WriteU16 ((std::uint16_t)m_Messages.GetCount());
     writer.WriteU16 (0);
 
-    for (const CCPMessage_Generic* m = m_Messages.GetFirst(); m != nullptr && writer.Ok(); m = CPList<CCPMessage_Generic>::GetNext (m))
+    for (const CCPMessage_Generic* m = m_Messages.GetFirst(); m != nullptr && writer.Ok();
+         m = CPList<CCPMessage_Generic>::GetNext (m))
     {
         const std::size_t start = writer.Position();
         // A message that writes other than its own size would shift everything after it.
@@ -393,7 +396,8 @@ bool CCPContainerMessage::ParseHeader (const std::uint8_t* bytes, std::size_t le
     {
         if (! CPNS::CSerializer::DeserializeEndpoint (reader, m_Source))
             return false;
-        if (HasLists (m_HeaderWord) && ! (ReadList (reader, m_RecordingDestinations) && ReadList (reader, m_Destinations)))
+        if (HasLists (m_HeaderWord) &&
+            ! (ReadList (reader, m_RecordingDestinations) && ReadList (reader, m_Destinations)))
             return false;
         if (! reader.Align (4))
             return false;

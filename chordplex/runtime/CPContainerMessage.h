@@ -225,83 +225,196 @@ public:
     // refused (the header stays set).
     CCPMessage_APP_Generic* AddAPP_Generic (std::uint32_t classWord, std::uint8_t kind, std::uint16_t payloadLength);
     CCPMessage_Diag_Timing* AddDiag_Timing();
-    CCPMessage_HM_Warning* AddHM_Warning (bool sourceOnlyWord, std::uint32_t groups, const CPNS::Endpoint& source, std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title, const CPNS::UTF8String& text);
+    CCPMessage_HM_Warning* AddHM_Warning (bool sourceOnlyWord, std::uint32_t groups, const CPNS::Endpoint& source,
+                                          std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title,
+                                          const CPNS::UTF8String& text);
 
-    CCPMessage_NCM_WhereIsDeviceIDRequest* AddNCM_WhereIsDeviceIDRequest (std::uint16_t transactionId, const CPNS::DeviceID& device);
-    CCPMessage_NCM_WhereIsDeviceIDReply* AddNCM_WhereIsDeviceIDReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::DeviceID& second);
-    CCPMessage_NCM_Ping* AddNCM_Ping (std::uint8_t byteValue, const CTransportAddress& address, std::uint64_t value64, std::uint32_t value32);
-    CCPMessage_NCM_NetworkModified* AddNCM_NetworkModified (const CTransportAddress& address, bool flag0, bool flag1, bool flag2);
-    CCPMessage_NCM_Duplicate_CheckDeviceExists* AddNCM_Duplicate_CheckDeviceExists (const CPNS::DeviceID& device, std::uint8_t flag);
-    CCPMessage_NCM_Duplicate_DeviceExists* AddNCM_Duplicate_DeviceExists (const CPNS::DeviceID& device, std::uint32_t value);
+    CCPMessage_NCM_WhereIsDeviceIDRequest* AddNCM_WhereIsDeviceIDRequest (std::uint16_t transactionId,
+                                                                          const CPNS::DeviceID& device);
+    CCPMessage_NCM_WhereIsDeviceIDReply* AddNCM_WhereIsDeviceIDReply (std::uint16_t transactionId,
+                                                                      const CPNS::DeviceID& device,
+                                                                      const CPNS::DeviceID& second);
+    CCPMessage_NCM_Ping* AddNCM_Ping (std::uint8_t byteValue, const CTransportAddress& address, std::uint64_t value64,
+                                      std::uint32_t value32);
+    CCPMessage_NCM_NetworkModified* AddNCM_NetworkModified (const CTransportAddress& address, bool flag0, bool flag1,
+                                                            bool flag2);
+    CCPMessage_NCM_Duplicate_CheckDeviceExists* AddNCM_Duplicate_CheckDeviceExists (const CPNS::DeviceID& device,
+                                                                                    std::uint8_t flag);
+    CCPMessage_NCM_Duplicate_DeviceExists* AddNCM_Duplicate_DeviceExists (const CPNS::DeviceID& device,
+                                                                          std::uint32_t value);
     CCPMessage_NCM_Duplicate_Restart* AddNCM_Duplicate_Restart (const CPNS::DeviceID& device);
     CCPMessage_NCM_Duplicate_Fixed_Mismatch* AddNCM_Duplicate_Fixed_Mismatch (const CPNS::DeviceID& device);
     CCPMessage_NCM_DevicePresenceRequest* AddNCM_DevicePresenceRequest (const CPNS::DeviceID& device);
     CCPMessage_NCM_DevicePresenceReply* AddNCM_DevicePresenceReply (const CPNS::DeviceID& device, bool present);
 
-    CCPMessage_LM_RootDeviceDuplicateResolutionRequest* AddLM_RootDeviceDuplicateResolutionRequest (const CPNS::DeviceID& device, std::uint8_t flag);
-    CCPMessage_LM_RootDeviceDuplicateResolutionReply* AddLM_RootDeviceDuplicateResolutionReply (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved, std::uint16_t result);
-    CCPMessage_LM_DeviceDeclaredOrModified* AddLM_DeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name);
-    CCPMessage_LM_DeviceDeclaredOrModified* AddLM_DeviceModified (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name);
+    CCPMessage_LM_RootDeviceDuplicateResolutionRequest*
+    AddLM_RootDeviceDuplicateResolutionRequest (const CPNS::DeviceID& device, std::uint8_t flag);
+    CCPMessage_LM_RootDeviceDuplicateResolutionReply*
+    AddLM_RootDeviceDuplicateResolutionReply (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved,
+                                              std::uint16_t result);
+    CCPMessage_LM_DeviceDeclaredOrModified* AddLM_DeviceDeclared (const CPNS::DeviceID& device,
+                                                                  const CPNS::DeviceID& parent,
+                                                                  const CDeclarationWords& words, bool identityChanged,
+                                                                  const CPNS::UTF8String& name);
+    CCPMessage_LM_DeviceDeclaredOrModified* AddLM_DeviceModified (const CPNS::DeviceID& device,
+                                                                  const CPNS::DeviceID& parent,
+                                                                  const CDeclarationWords& words, bool identityChanged,
+                                                                  const CPNS::UTF8String& name);
     CCPMessage_LM_DeviceRemoved* AddLM_DeviceRemoved (const CPNS::DeviceID& device);
-    CCPMessage_LM_DeviceIdentityChanged* AddLM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next);
+    CCPMessage_LM_DeviceIdentityChanged* AddLM_DeviceIdentityChanged (const CPNS::DeviceID& previous,
+                                                                      const CPNS::DeviceID& next);
     CCPMessage_LM_DeviceLostOrNotFound* AddLM_DeviceLostOrNotFound (const CPNS::DeviceID& device, std::uint16_t reason);
-    CCPMessage_LM_DeviceLostOrNotFound* AddLM_DeviceLostOrNotFoundSourceOnly (const CPNS::DeviceID& device, std::uint16_t reason);
-    CCPMessage_LM_SubDeviceDeclared* AddLM_SubDeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CPNS::DeviceID& root, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name);
-    CCPMessage_LM_GlobalSynchronizedClock* AddLM_GlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord, bool restart, bool reset);
+    CCPMessage_LM_DeviceLostOrNotFound* AddLM_DeviceLostOrNotFoundSourceOnly (const CPNS::DeviceID& device,
+                                                                              std::uint16_t reason);
+    CCPMessage_LM_SubDeviceDeclared* AddLM_SubDeviceDeclared (const CPNS::DeviceID& device,
+                                                              const CPNS::DeviceID& parent, const CPNS::DeviceID& root,
+                                                              const CDeclarationWords& words, bool identityChanged,
+                                                              const CPNS::UTF8String& name);
+    CCPMessage_LM_GlobalSynchronizedClock* AddLM_GlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime,
+                                                                          std::uint32_t clockWord, bool restart,
+                                                                          bool reset);
     CCPMessage_LM_NetworkModified* AddLM_NetworkModified();
     CCPMessage_LM_TransportFlowControl* AddLM_TransportFlowControl (std::uint8_t state);
     CCPMessage_LM_SetGlobalClockTime* AddLM_SetGlobalClockTime (std::uint64_t time);
-    CCPMessage_LM_GetVNMInfoRequest* AddLM_GetVNMInfoRequest (std::uint16_t transactionId, const CPNS::DeviceID& device);
+    CCPMessage_LM_GetVNMInfoRequest* AddLM_GetVNMInfoRequest (std::uint16_t transactionId,
+                                                              const CPNS::DeviceID& device);
     // Replies go to the device named in their header.
-    CCPMessage_LM_GetVNMInfoReply* AddLM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint16_t version, const CPNS::UTF8String& machineName, const std::uint8_t* extra6);
+    CCPMessage_LM_GetVNMInfoReply* AddLM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& target,
+                                                          std::uint16_t version, const CPNS::UTF8String& machineName,
+                                                          const std::uint8_t* extra6);
     CCPMessage_LM_SetFitness* AddLM_SetFitness (std::uint8_t fitness);
-    CCPMessage_LM_VNMTray_GetInterfacesRequest* AddLM_VNMTray_GetInterfacesRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t selector);
-    CCPMessage_LM_VNMTray_GetInterfacesReply* AddLM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& target, const CTransportInterface* interfaces, std::uint16_t count);
-    CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest* AddLM_VNMTray_AddEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag);
-    CCPMessage_LM_VNMTray_AddEthernetInterfaceReply* AddLM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& target, bool added, const std::uint8_t* address6);
-    CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest* AddLM_VNMTray_RemEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag);
-    CCPMessage_Generic_Reply* AddLM_VNMTray_RemEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint8_t status);
+    CCPMessage_LM_VNMTray_GetInterfacesRequest* AddLM_VNMTray_GetInterfacesRequest (std::uint16_t transactionId,
+                                                                                    const CPNS::DeviceID& device,
+                                                                                    std::uint8_t selector);
+    CCPMessage_LM_VNMTray_GetInterfacesReply* AddLM_VNMTray_GetInterfacesReply (std::uint16_t transactionId,
+                                                                                const CPNS::DeviceID& target,
+                                                                                const CTransportInterface* interfaces,
+                                                                                std::uint16_t count);
+    CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest*
+    AddLM_VNMTray_AddEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                               const CPNS::UTF8String& name, bool flag);
+    CCPMessage_LM_VNMTray_AddEthernetInterfaceReply*
+    AddLM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& target, bool added,
+                                             const std::uint8_t* address6);
+    CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest*
+    AddLM_VNMTray_RemEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                               const CPNS::UTF8String& name, bool flag);
+    CCPMessage_Generic_Reply* AddLM_VNMTray_RemEthernetInterfaceReply (std::uint16_t transactionId,
+                                                                       const CPNS::DeviceID& target,
+                                                                       std::uint8_t status);
     CCPMessage_LM_VNMTray_ResetStatistics* AddLM_VNMTray_ResetStatistics();
-    CCPMessage_LM_VNMTray_GetStatisticsRequest* AddLM_VNMTray_GetStatisticsRequest (std::uint16_t transactionId, const CPNS::DeviceID& device);
-    CCPMessage_LM_VNMTray_GetStatisticsReply* AddLM_VNMTray_GetStatisticsReply (std::uint16_t transactionId, const CPNS::DeviceID& target);
-    CCPMessage_LM_VNMTray_GetFitnessRequest* AddLM_VNMTray_GetFitnessRequest (std::uint16_t transactionId, const CPNS::DeviceID& device);
-    CCPMessage_LM_VNMTray_GetFitnessReply* AddLM_VNMTray_GetFitnessReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint8_t fitness);
+    CCPMessage_LM_VNMTray_GetStatisticsRequest* AddLM_VNMTray_GetStatisticsRequest (std::uint16_t transactionId,
+                                                                                    const CPNS::DeviceID& device);
+    CCPMessage_LM_VNMTray_GetStatisticsReply* AddLM_VNMTray_GetStatisticsReply (std::uint16_t transactionId,
+                                                                                const CPNS::DeviceID& target);
+    CCPMessage_LM_VNMTray_GetFitnessRequest* AddLM_VNMTray_GetFitnessRequest (std::uint16_t transactionId,
+                                                                              const CPNS::DeviceID& device);
+    CCPMessage_LM_VNMTray_GetFitnessReply*
+    AddLM_VNMTray_GetFitnessReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint8_t fitness);
     CCPMessage_LM_VNMTray_SetTCPIPPort* AddLM_VNMTray_SetTCPIPPort (std::uint16_t port);
 
     // Service messages: `source` is the sending device, `target` the one device
     // addressed; request and reply headers carry their own DeviceID.
-    CCPMessage_SM_ServiceDevice* AddSM_ServiceDevice (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t service);
+    CCPMessage_SM_ServiceDevice* AddSM_ServiceDevice (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                      std::uint16_t service);
     // Groups from the declaration's groups word; the declared device is the source.
-    CCPMessage_SM_DeviceDeclarationXXX* AddSM_DeviceDeclaration (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName);
-    CCPMessage_SM_DeviceIdentityChanged* AddSM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next);
+    CCPMessage_SM_DeviceDeclarationXXX* AddSM_DeviceDeclaration (std::uint8_t kind, const CPNS::DeviceID& device,
+                                                                 const CPNS::DeviceID& parent,
+                                                                 const CDeclarationWords& words,
+                                                                 const CPNS::UTF8String& name,
+                                                                 const CPNS::UTF8String& machineName);
+    CCPMessage_SM_DeviceIdentityChanged* AddSM_DeviceIdentityChanged (const CPNS::DeviceID& previous,
+                                                                      const CPNS::DeviceID& next);
     CCPMessage_SM_DeviceDiscarded* AddSM_DeviceDiscarded (const CPNS::DeviceID& device, std::uint16_t reason);
-    CCPMessage_SM_GetDeviceInfoRequest* AddSM_GetDeviceInfoRequest (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller);
+    CCPMessage_SM_GetDeviceInfoRequest*
+    AddSM_GetDeviceInfoRequest (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                std::uint16_t kind, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
+                                std::uint16_t a4, const CPNS::SectionID& section, const CPNS::ParameterID& parameter,
+                                const CPNS::ControllerID& controller);
     // The caller fills the reply with one of its builders before the container is sent.
-    CCPMessage_SM_GetDeviceInfoReply* AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId);
-    CCPMessage_SM_DeviceEnumerationFindFirstRequest* AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4);
-    CCPMessage_SM_DeviceEnumerationFindLastRequest* AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4);
-    CCPMessage_SM_DeviceEnumerationFindNextRequest* AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record);
-    CCPMessage_SM_DeviceEnumerationFindPreviousRequest* AddSM_DeviceEnumerationFindPreviousRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record);
-    CCPMessage_SM_DeviceEnumerationReply* AddSM_DeviceEnumerationReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& parent, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record);
-    CCPMessage_SM_DeviceEnumerationDoneReply* AddSM_DeviceEnumerationDoneReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t result);
-    CCPMessage_SM_Remote_Destination* AddSM_Remote_Destination (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command, std::uint16_t port, const CPNS::Endpoint& first, const CPNS::Endpoint& second);
-    CCPMessage_SM_Remote_GenericChange* AddSM_Remote_GenericChange (std::uint32_t groups, const CPNS::DeviceID& target, const CPNS::UTF8String& name, std::uint8_t flag, std::uint32_t value, std::uint32_t chaiGroups);
-    CCPMessage_SM_B_RecordingControl* AddSM_B_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t command);
-    CCPMessage_SM_D_RecordingControl* AddSM_D_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command, std::uint16_t argument);
-    CCPMessage_SM_D_CollectSetupDataRequest* AddSM_D_CollectSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t longest);
-    CCPMessage_SM_D_CollectSetupDataReply* AddSM_D_CollectSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
-    CCPMessage_SM_D_RestoreSetupDataRequest* AddSM_D_RestoreSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
-    CCPMessage_SM_D_RestoreSetupDataReply* AddSM_D_RestoreSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t status, std::uint32_t reference, std::uint32_t offset);
+    CCPMessage_SM_GetDeviceInfoReply*
+    AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId);
+    CCPMessage_SM_DeviceEnumerationFindFirstRequest* AddSM_DeviceEnumerationFindFirstRequest (
+        std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+        const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4);
+    CCPMessage_SM_DeviceEnumerationFindLastRequest* AddSM_DeviceEnumerationFindLastRequest (
+        std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+        const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4);
+    CCPMessage_SM_DeviceEnumerationFindNextRequest*
+    AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                            const CPNS::DeviceID& device, const CDeviceDeclarationData& record);
+    CCPMessage_SM_DeviceEnumerationFindPreviousRequest*
+    AddSM_DeviceEnumerationFindPreviousRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                const CPNS::DeviceID& device, const CDeviceDeclarationData& record);
+    CCPMessage_SM_DeviceEnumerationReply* AddSM_DeviceEnumerationReply (
+        const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+        const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& parent,
+        const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record);
+    CCPMessage_SM_DeviceEnumerationDoneReply*
+    AddSM_DeviceEnumerationDoneReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t result);
+    CCPMessage_SM_Remote_Destination* AddSM_Remote_Destination (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                                const CPNS::DeviceID& target, std::uint16_t command,
+                                                                std::uint16_t port, const CPNS::Endpoint& first,
+                                                                const CPNS::Endpoint& second);
+    CCPMessage_SM_Remote_GenericChange* AddSM_Remote_GenericChange (std::uint32_t groups, const CPNS::DeviceID& target,
+                                                                    const CPNS::UTF8String& name, std::uint8_t flag,
+                                                                    std::uint32_t value, std::uint32_t chaiGroups);
+    CCPMessage_SM_B_RecordingControl* AddSM_B_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                                std::uint16_t command);
+    CCPMessage_SM_D_RecordingControl* AddSM_D_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                                const CPNS::DeviceID& target, std::uint16_t command,
+                                                                std::uint16_t argument);
+    CCPMessage_SM_D_CollectSetupDataRequest*
+    AddSM_D_CollectSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target,
+                                     std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
+                                     std::uint32_t offset, std::uint16_t longest);
+    CCPMessage_SM_D_CollectSetupDataReply*
+    AddSM_D_CollectSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target,
+                                   std::uint16_t transactionId, std::uint8_t status, std::uint8_t format,
+                                   std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset,
+                                   std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
+    CCPMessage_SM_D_RestoreSetupDataRequest*
+    AddSM_D_RestoreSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target,
+                                     std::uint16_t transactionId, std::uint8_t kind, std::uint32_t reference,
+                                     std::uint32_t offset, std::uint16_t length, bool lastBlock,
+                                     const std::uint8_t* bytes);
+    CCPMessage_SM_D_RestoreSetupDataReply* AddSM_D_RestoreSetupDataReply (const CPNS::DeviceID& source,
+                                                                          const CPNS::DeviceID& target,
+                                                                          std::uint16_t transactionId,
+                                                                          std::uint8_t status, std::uint32_t reference,
+                                                                          std::uint32_t offset);
     // Under the header word the caller set.
-    CCPMessage_SM_Signal* AddSM_Signal (std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
-    CCPMessage_SM_Signal* AddSM_SignalToDevice (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
-    CCPMessage_SM_Signal* AddSM_SignalBroadcast (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
-    CCPMessage_SM_AssignController* AddSM_AssignController (const CPNS::DeviceID& target, const CPNS::ControllerID& controller, const CPCHAI::CControllerAssignment& assignment, const CPNS::UTF8String& name);
-    CCPMessage_SM_MachineInformationRequest* AddSM_MachineInformationRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t kind);
-    CCPMessage_SM_MachineInformationReply* AddSM_MachineInformationReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t format, const CTransportAddress& first);
-    CCPMessage_SM_MachineNeighbourhoodRequest* AddSM_MachineNeighbourhoodRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t request);
-    CCPMessage_SM_MachineNeighbourhoodReply* AddSM_MachineNeighbourhoodReply (const CPNS::DeviceID& target, std::uint16_t transactionId, const CTransportAddress& own);
-    CCPMessage_SM_Learn* AddSM_Learn (const CPNS::DeviceID& target, std::uint16_t command, const CPNS::ControllerID& controller);
+    CCPMessage_SM_Signal* AddSM_Signal (std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
+                                        std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
+    CCPMessage_SM_Signal* AddSM_SignalToDevice (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                const CPNS::DeviceID& target, std::uint16_t signal, std::uint16_t a1,
+                                                std::uint16_t a2, std::uint16_t a3, std::uint16_t a4,
+                                                const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint);
+    CCPMessage_SM_Signal* AddSM_SignalBroadcast (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                 std::uint16_t signal, std::uint16_t a1, std::uint16_t a2,
+                                                 std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text,
+                                                 const CPNS::Endpoint& endpoint);
+    CCPMessage_SM_AssignController* AddSM_AssignController (const CPNS::DeviceID& target,
+                                                            const CPNS::ControllerID& controller,
+                                                            const CPCHAI::CControllerAssignment& assignment,
+                                                            const CPNS::UTF8String& name);
+    CCPMessage_SM_MachineInformationRequest* AddSM_MachineInformationRequest (const CPNS::DeviceID& source,
+                                                                              std::uint16_t transactionId,
+                                                                              const CPNS::DeviceID& device,
+                                                                              std::uint16_t kind);
+    CCPMessage_SM_MachineInformationReply* AddSM_MachineInformationReply (const CPNS::DeviceID& target,
+                                                                          std::uint16_t transactionId,
+                                                                          std::uint16_t format,
+                                                                          const CTransportAddress& first);
+    CCPMessage_SM_MachineNeighbourhoodRequest* AddSM_MachineNeighbourhoodRequest (const CPNS::DeviceID& source,
+                                                                                  std::uint16_t transactionId,
+                                                                                  const CPNS::DeviceID& device,
+                                                                                  std::uint8_t request);
+    CCPMessage_SM_MachineNeighbourhoodReply* AddSM_MachineNeighbourhoodReply (const CPNS::DeviceID& target,
+                                                                              std::uint16_t transactionId,
+                                                                              const CTransportAddress& own);
+    CCPMessage_SM_Learn* AddSM_Learn (const CPNS::DeviceID& target, std::uint16_t command,
+                                      const CPNS::ControllerID& controller);
     CCPMessage_SM_SmartConnectWire* AddSM_SmartConnectWire (const CPNS::DeviceID& target, const CPNS::DeviceID& device);
     CCPMessage_SM_SetGlobalClockTime* AddSM_SetGlobalClockTime (std::uint64_t time);
 
@@ -317,8 +430,7 @@ private:
 
     // The header word and groups of a factory's table row.
     void Prepare (std::uint16_t headerWord, std::uint32_t groups) noexcept;
-    template <typename Message>
-    Message* Adopt (Message* message);
+    template <typename Message> Message* Adopt (Message* message);
 
     CPList<CCPMessage_Generic> m_Messages;
     CDestinationList m_Destinations;

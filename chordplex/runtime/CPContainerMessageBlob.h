@@ -36,7 +36,7 @@ public:
 private:
     ~CCPContainerMessageBlob() { FreeBytes(); }
 
-    std::atomic<std::uint32_t> m_RefCount { 1 };
+    std::atomic<std::uint32_t> m_RefCount{1};
     std::uint32_t m_Length = 0;
     std::uint8_t* m_Bytes = nullptr;
 };

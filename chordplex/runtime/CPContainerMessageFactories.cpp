@@ -7,9 +7,9 @@
 #include "chordplex/runtime/CPMessage_Diag_Timing.h"
 #include "chordplex/runtime/CPMessage_Generic_Reply.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
-#include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
+#include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_NCM.h"
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
 #include "chordplex/runtime/CPMessages_SM_Enumeration.h"
@@ -51,8 +51,7 @@ void CCPContainerMessage::Prepare (std::uint16_t headerWord, std::uint32_t group
     Changed();
 }
 
-template <typename Message>
-Message* CCPContainerMessage::Adopt (Message* message)
+template <typename Message> Message* CCPContainerMessage::Adopt (Message* message)
 {
     if (message == nullptr)
         return nullptr;
@@ -64,7 +63,8 @@ Message* CCPContainerMessage::Adopt (Message* message)
     return message;
 }
 
-CCPMessage_APP_Generic* CCPContainerMessage::AddAPP_Generic (std::uint32_t classWord, std::uint8_t kind, std::uint16_t payloadLength)
+CCPMessage_APP_Generic* CCPContainerMessage::AddAPP_Generic (std::uint32_t classWord, std::uint8_t kind,
+                                                             std::uint16_t payloadLength)
 {
     if (payloadLength == 0)
         return nullptr;
@@ -85,44 +85,54 @@ CCPMessage_Diag_Timing* CCPContainerMessage::AddDiag_Timing()
     return Adopt (new (std::nothrow) CCPMessage_Diag_Timing());
 }
 
-CCPMessage_HM_Warning* CCPContainerMessage::AddHM_Warning (bool sourceOnlyWord, std::uint32_t groups, const CPNS::Endpoint& source, std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title, const CPNS::UTF8String& text)
+CCPMessage_HM_Warning* CCPContainerMessage::AddHM_Warning (bool sourceOnlyWord, std::uint32_t groups,
+                                                           const CPNS::Endpoint& source, std::uint16_t warningCode,
+                                                           std::uint16_t level, const CPNS::UTF8String& title,
+                                                           const CPNS::UTF8String& text)
 {
     Prepare (sourceOnlyWord ? Word::warningSourceOnly : Word::warning, groups);
     m_Source = source;
     return Adopt (new (std::nothrow) CCPMessage_HM_Warning (warningCode, level, title, text));
 }
 
-CCPMessage_NCM_WhereIsDeviceIDRequest* CCPContainerMessage::AddNCM_WhereIsDeviceIDRequest (std::uint16_t transactionId, const CPNS::DeviceID& device)
+CCPMessage_NCM_WhereIsDeviceIDRequest* CCPContainerMessage::AddNCM_WhereIsDeviceIDRequest (std::uint16_t transactionId,
+                                                                                           const CPNS::DeviceID& device)
 {
     Prepare (Word::ncmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_WhereIsDeviceIDRequest (transactionId, device));
 }
 
-CCPMessage_NCM_WhereIsDeviceIDReply* CCPContainerMessage::AddNCM_WhereIsDeviceIDReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::DeviceID& second)
+CCPMessage_NCM_WhereIsDeviceIDReply* CCPContainerMessage::AddNCM_WhereIsDeviceIDReply (std::uint16_t transactionId,
+                                                                                       const CPNS::DeviceID& device,
+                                                                                       const CPNS::DeviceID& second)
 {
     Prepare (Word::ncmReply, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_WhereIsDeviceIDReply (transactionId, device, second));
 }
 
-CCPMessage_NCM_Ping* CCPContainerMessage::AddNCM_Ping (std::uint8_t byteValue, const CTransportAddress& address, std::uint64_t value64, std::uint32_t value32)
+CCPMessage_NCM_Ping* CCPContainerMessage::AddNCM_Ping (std::uint8_t byteValue, const CTransportAddress& address,
+                                                       std::uint64_t value64, std::uint32_t value32)
 {
     Prepare (Word::ncmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_Ping (byteValue, address, value64, value32));
 }
 
-CCPMessage_NCM_NetworkModified* CCPContainerMessage::AddNCM_NetworkModified (const CTransportAddress& address, bool flag0, bool flag1, bool flag2)
+CCPMessage_NCM_NetworkModified* CCPContainerMessage::AddNCM_NetworkModified (const CTransportAddress& address,
+                                                                             bool flag0, bool flag1, bool flag2)
 {
     Prepare (Word::ncmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_NetworkModified (address, flag0, flag1, flag2));
 }
 
-CCPMessage_NCM_Duplicate_CheckDeviceExists* CCPContainerMessage::AddNCM_Duplicate_CheckDeviceExists (const CPNS::DeviceID& device, std::uint8_t flag)
+CCPMessage_NCM_Duplicate_CheckDeviceExists*
+CCPContainerMessage::AddNCM_Duplicate_CheckDeviceExists (const CPNS::DeviceID& device, std::uint8_t flag)
 {
     Prepare (Word::ncmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_Duplicate_CheckDeviceExists (device, flag));
 }
 
-CCPMessage_NCM_Duplicate_DeviceExists* CCPContainerMessage::AddNCM_Duplicate_DeviceExists (const CPNS::DeviceID& device, std::uint32_t value)
+CCPMessage_NCM_Duplicate_DeviceExists* CCPContainerMessage::AddNCM_Duplicate_DeviceExists (const CPNS::DeviceID& device,
+                                                                                           std::uint32_t value)
 {
     Prepare (Word::ncmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_Duplicate_DeviceExists (device, value));
@@ -134,7 +144,8 @@ CCPMessage_NCM_Duplicate_Restart* CCPContainerMessage::AddNCM_Duplicate_Restart 
     return Adopt (new (std::nothrow) CCPMessage_NCM_Duplicate_Restart (device));
 }
 
-CCPMessage_NCM_Duplicate_Fixed_Mismatch* CCPContainerMessage::AddNCM_Duplicate_Fixed_Mismatch (const CPNS::DeviceID& device)
+CCPMessage_NCM_Duplicate_Fixed_Mismatch*
+CCPContainerMessage::AddNCM_Duplicate_Fixed_Mismatch (const CPNS::DeviceID& device)
 {
     Prepare (Word::ncmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_Duplicate_Fixed_Mismatch (device));
@@ -146,34 +157,48 @@ CCPMessage_NCM_DevicePresenceRequest* CCPContainerMessage::AddNCM_DevicePresence
     return Adopt (new (std::nothrow) CCPMessage_NCM_DevicePresenceRequest (device));
 }
 
-CCPMessage_NCM_DevicePresenceReply* CCPContainerMessage::AddNCM_DevicePresenceReply (const CPNS::DeviceID& device, bool present)
+CCPMessage_NCM_DevicePresenceReply* CCPContainerMessage::AddNCM_DevicePresenceReply (const CPNS::DeviceID& device,
+                                                                                     bool present)
 {
     Prepare (Word::ncmReply, 0);
     return Adopt (new (std::nothrow) CCPMessage_NCM_DevicePresenceReply (device, present));
 }
 
-CCPMessage_LM_RootDeviceDuplicateResolutionRequest* CCPContainerMessage::AddLM_RootDeviceDuplicateResolutionRequest (const CPNS::DeviceID& device, std::uint8_t flag)
+CCPMessage_LM_RootDeviceDuplicateResolutionRequest*
+CCPContainerMessage::AddLM_RootDeviceDuplicateResolutionRequest (const CPNS::DeviceID& device, std::uint8_t flag)
 {
     Prepare (Word::lm, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_RootDeviceDuplicateResolutionRequest (device, flag));
 }
 
-CCPMessage_LM_RootDeviceDuplicateResolutionReply* CCPContainerMessage::AddLM_RootDeviceDuplicateResolutionReply (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved, std::uint16_t result)
+CCPMessage_LM_RootDeviceDuplicateResolutionReply*
+CCPContainerMessage::AddLM_RootDeviceDuplicateResolutionReply (const CPNS::DeviceID& requested,
+                                                               const CPNS::DeviceID& resolved, std::uint16_t result)
 {
     Prepare (Word::lm, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_RootDeviceDuplicateResolutionReply (requested, resolved, result));
 }
 
-CCPMessage_LM_DeviceDeclaredOrModified* CCPContainerMessage::AddLM_DeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name)
+CCPMessage_LM_DeviceDeclaredOrModified* CCPContainerMessage::AddLM_DeviceDeclared (const CPNS::DeviceID& device,
+                                                                                   const CPNS::DeviceID& parent,
+                                                                                   const CDeclarationWords& words,
+                                                                                   bool identityChanged,
+                                                                                   const CPNS::UTF8String& name)
 {
     Prepare (Word::lm, 0);
-    return Adopt (new (std::nothrow) CCPMessage_LM_DeviceDeclaredOrModified (CCPMessage_LM_DeviceDeclaredOrModified::kindDeclared, device, parent, words, identityChanged, name));
+    return Adopt (new (std::nothrow) CCPMessage_LM_DeviceDeclaredOrModified (
+        CCPMessage_LM_DeviceDeclaredOrModified::kindDeclared, device, parent, words, identityChanged, name));
 }
 
-CCPMessage_LM_DeviceDeclaredOrModified* CCPContainerMessage::AddLM_DeviceModified (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name)
+CCPMessage_LM_DeviceDeclaredOrModified* CCPContainerMessage::AddLM_DeviceModified (const CPNS::DeviceID& device,
+                                                                                   const CPNS::DeviceID& parent,
+                                                                                   const CDeclarationWords& words,
+                                                                                   bool identityChanged,
+                                                                                   const CPNS::UTF8String& name)
 {
     Prepare (Word::lm, 0);
-    return Adopt (new (std::nothrow) CCPMessage_LM_DeviceDeclaredOrModified (CCPMessage_LM_DeviceDeclaredOrModified::kindModified, device, parent, words, identityChanged, name));
+    return Adopt (new (std::nothrow) CCPMessage_LM_DeviceDeclaredOrModified (
+        CCPMessage_LM_DeviceDeclaredOrModified::kindModified, device, parent, words, identityChanged, name));
 }
 
 CCPMessage_LM_DeviceRemoved* CCPContainerMessage::AddLM_DeviceRemoved (const CPNS::DeviceID& device)
@@ -182,34 +207,45 @@ CCPMessage_LM_DeviceRemoved* CCPContainerMessage::AddLM_DeviceRemoved (const CPN
     return Adopt (new (std::nothrow) CCPMessage_LM_DeviceRemoved (device));
 }
 
-CCPMessage_LM_DeviceIdentityChanged* CCPContainerMessage::AddLM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
+CCPMessage_LM_DeviceIdentityChanged* CCPContainerMessage::AddLM_DeviceIdentityChanged (const CPNS::DeviceID& previous,
+                                                                                       const CPNS::DeviceID& next)
 {
     Prepare (Word::lm, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_DeviceIdentityChanged (previous, next));
 }
 
-CCPMessage_LM_DeviceLostOrNotFound* CCPContainerMessage::AddLM_DeviceLostOrNotFound (const CPNS::DeviceID& device, std::uint16_t reason)
+CCPMessage_LM_DeviceLostOrNotFound* CCPContainerMessage::AddLM_DeviceLostOrNotFound (const CPNS::DeviceID& device,
+                                                                                     std::uint16_t reason)
 {
     Prepare (Word::lm, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_DeviceLostOrNotFound (device, reason));
 }
 
-CCPMessage_LM_DeviceLostOrNotFound* CCPContainerMessage::AddLM_DeviceLostOrNotFoundSourceOnly (const CPNS::DeviceID& device, std::uint16_t reason)
+CCPMessage_LM_DeviceLostOrNotFound*
+CCPContainerMessage::AddLM_DeviceLostOrNotFoundSourceOnly (const CPNS::DeviceID& device, std::uint16_t reason)
 {
     Prepare (Word::lmSourceOnly, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_DeviceLostOrNotFound (device, reason));
 }
 
-CCPMessage_LM_SubDeviceDeclared* CCPContainerMessage::AddLM_SubDeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CPNS::DeviceID& root, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name)
+CCPMessage_LM_SubDeviceDeclared*
+CCPContainerMessage::AddLM_SubDeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent,
+                                              const CPNS::DeviceID& root, const CDeclarationWords& words,
+                                              bool identityChanged, const CPNS::UTF8String& name)
 {
     Prepare (Word::lm, 0);
-    return Adopt (new (std::nothrow) CCPMessage_LM_SubDeviceDeclared (device, parent, root, words, identityChanged, name));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_SubDeviceDeclared (device, parent, root, words, identityChanged, name));
 }
 
-CCPMessage_LM_GlobalSynchronizedClock* CCPContainerMessage::AddLM_GlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord, bool restart, bool reset)
+CCPMessage_LM_GlobalSynchronizedClock* CCPContainerMessage::AddLM_GlobalSynchronizedClock (std::uint64_t time,
+                                                                                           std::uint64_t secondTime,
+                                                                                           std::uint32_t clockWord,
+                                                                                           bool restart, bool reset)
 {
     Prepare (Word::lmSourceOnly, 0);
-    return Adopt (new (std::nothrow) CCPMessage_LM_GlobalSynchronizedClock (time, secondTime, clockWord, restart, reset));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_GlobalSynchronizedClock (time, secondTime, clockWord, restart, reset));
 }
 
 CCPMessage_LM_NetworkModified* CCPContainerMessage::AddLM_NetworkModified()
@@ -230,17 +266,23 @@ CCPMessage_LM_SetGlobalClockTime* CCPContainerMessage::AddLM_SetGlobalClockTime 
     return Adopt (new (std::nothrow) CCPMessage_LM_SetGlobalClockTime (time));
 }
 
-CCPMessage_LM_GetVNMInfoRequest* CCPContainerMessage::AddLM_GetVNMInfoRequest (std::uint16_t transactionId, const CPNS::DeviceID& device)
+CCPMessage_LM_GetVNMInfoRequest* CCPContainerMessage::AddLM_GetVNMInfoRequest (std::uint16_t transactionId,
+                                                                               const CPNS::DeviceID& device)
 {
     Prepare (Word::lmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_GetVNMInfoRequest (transactionId, device));
 }
 
-CCPMessage_LM_GetVNMInfoReply* CCPContainerMessage::AddLM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint16_t version, const CPNS::UTF8String& machineName, const std::uint8_t* extra6)
+CCPMessage_LM_GetVNMInfoReply* CCPContainerMessage::AddLM_GetVNMInfoReply (std::uint16_t transactionId,
+                                                                           const CPNS::DeviceID& target,
+                                                                           std::uint16_t version,
+                                                                           const CPNS::UTF8String& machineName,
+                                                                           const std::uint8_t* extra6)
 {
     Prepare (Word::lmReply, 0);
     AddSingleTarget (target);
-    return Adopt (new (std::nothrow) CCPMessage_LM_GetVNMInfoReply (transactionId, target, version, machineName, extra6));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_GetVNMInfoReply (transactionId, target, version, machineName, extra6));
 }
 
 CCPMessage_LM_SetFitness* CCPContainerMessage::AddLM_SetFitness (std::uint8_t fitness)
@@ -249,39 +291,53 @@ CCPMessage_LM_SetFitness* CCPContainerMessage::AddLM_SetFitness (std::uint8_t fi
     return Adopt (new (std::nothrow) CCPMessage_LM_SetFitness (fitness));
 }
 
-CCPMessage_LM_VNMTray_GetInterfacesRequest* CCPContainerMessage::AddLM_VNMTray_GetInterfacesRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t selector)
+CCPMessage_LM_VNMTray_GetInterfacesRequest*
+CCPContainerMessage::AddLM_VNMTray_GetInterfacesRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                         std::uint8_t selector)
 {
     Prepare (Word::lmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_GetInterfacesRequest (transactionId, device, selector));
 }
 
-CCPMessage_LM_VNMTray_GetInterfacesReply* CCPContainerMessage::AddLM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& target, const CTransportInterface* interfaces, std::uint16_t count)
+CCPMessage_LM_VNMTray_GetInterfacesReply*
+CCPContainerMessage::AddLM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& target,
+                                                       const CTransportInterface* interfaces, std::uint16_t count)
 {
     Prepare (Word::lmReply, 0);
     AddSingleTarget (target);
-    return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_GetInterfacesReply (transactionId, target, interfaces, count));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_VNMTray_GetInterfacesReply (transactionId, target, interfaces, count));
 }
 
-CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest* CCPContainerMessage::AddLM_VNMTray_AddEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
+CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest* CCPContainerMessage::AddLM_VNMTray_AddEthernetInterfaceRequest (
+    std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
 {
     Prepare (Word::lmRequest, 0);
-    return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest (transactionId, device, name, flag));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest (transactionId, device, name, flag));
 }
 
-CCPMessage_LM_VNMTray_AddEthernetInterfaceReply* CCPContainerMessage::AddLM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& target, bool added, const std::uint8_t* address6)
+CCPMessage_LM_VNMTray_AddEthernetInterfaceReply*
+CCPContainerMessage::AddLM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& target,
+                                                              bool added, const std::uint8_t* address6)
 {
     Prepare (Word::lmReply, 0);
     AddSingleTarget (target);
-    return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_AddEthernetInterfaceReply (transactionId, target, added, address6));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_VNMTray_AddEthernetInterfaceReply (transactionId, target, added, address6));
 }
 
-CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest* CCPContainerMessage::AddLM_VNMTray_RemEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
+CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest* CCPContainerMessage::AddLM_VNMTray_RemEthernetInterfaceRequest (
+    std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
 {
     Prepare (Word::lmRequest, 0);
-    return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest (transactionId, device, name, flag));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest (transactionId, device, name, flag));
 }
 
-CCPMessage_Generic_Reply* CCPContainerMessage::AddLM_VNMTray_RemEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint8_t status)
+CCPMessage_Generic_Reply* CCPContainerMessage::AddLM_VNMTray_RemEthernetInterfaceReply (std::uint16_t transactionId,
+                                                                                        const CPNS::DeviceID& target,
+                                                                                        std::uint8_t status)
 {
     Prepare (Word::lmReply, 0);
     AddSingleTarget (target);
@@ -294,26 +350,31 @@ CCPMessage_LM_VNMTray_ResetStatistics* CCPContainerMessage::AddLM_VNMTray_ResetS
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_ResetStatistics());
 }
 
-CCPMessage_LM_VNMTray_GetStatisticsRequest* CCPContainerMessage::AddLM_VNMTray_GetStatisticsRequest (std::uint16_t transactionId, const CPNS::DeviceID& device)
+CCPMessage_LM_VNMTray_GetStatisticsRequest*
+CCPContainerMessage::AddLM_VNMTray_GetStatisticsRequest (std::uint16_t transactionId, const CPNS::DeviceID& device)
 {
     Prepare (Word::lmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_GetStatisticsRequest (transactionId, device));
 }
 
-CCPMessage_LM_VNMTray_GetStatisticsReply* CCPContainerMessage::AddLM_VNMTray_GetStatisticsReply (std::uint16_t transactionId, const CPNS::DeviceID& target)
+CCPMessage_LM_VNMTray_GetStatisticsReply*
+CCPContainerMessage::AddLM_VNMTray_GetStatisticsReply (std::uint16_t transactionId, const CPNS::DeviceID& target)
 {
     Prepare (Word::lmReply, 0);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_GetStatisticsReply (transactionId, target));
 }
 
-CCPMessage_LM_VNMTray_GetFitnessRequest* CCPContainerMessage::AddLM_VNMTray_GetFitnessRequest (std::uint16_t transactionId, const CPNS::DeviceID& device)
+CCPMessage_LM_VNMTray_GetFitnessRequest*
+CCPContainerMessage::AddLM_VNMTray_GetFitnessRequest (std::uint16_t transactionId, const CPNS::DeviceID& device)
 {
     Prepare (Word::lmRequest, 0);
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_GetFitnessRequest (transactionId, device));
 }
 
-CCPMessage_LM_VNMTray_GetFitnessReply* CCPContainerMessage::AddLM_VNMTray_GetFitnessReply (std::uint16_t transactionId, const CPNS::DeviceID& target, std::uint8_t fitness)
+CCPMessage_LM_VNMTray_GetFitnessReply* CCPContainerMessage::AddLM_VNMTray_GetFitnessReply (std::uint16_t transactionId,
+                                                                                           const CPNS::DeviceID& target,
+                                                                                           std::uint8_t fitness)
 {
     Prepare (Word::lmReply, 0);
     AddSingleTarget (target);
@@ -326,46 +387,56 @@ CCPMessage_LM_VNMTray_SetTCPIPPort* CCPContainerMessage::AddLM_VNMTray_SetTCPIPP
     return Adopt (new (std::nothrow) CCPMessage_LM_VNMTray_SetTCPIPPort (port));
 }
 
-CCPMessage_SM_ServiceDevice* CCPContainerMessage::AddSM_ServiceDevice (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t service)
+CCPMessage_SM_ServiceDevice*
+CCPContainerMessage::AddSM_ServiceDevice (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t service)
 {
     Prepare (Word::smListed, groups);
     SetSourceDeviceID (source);
     return Adopt (new (std::nothrow) CCPMessage_SM_ServiceDevice (service));
 }
 
-CCPMessage_SM_DeviceDeclarationXXX* CCPContainerMessage::AddSM_DeviceDeclaration (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words,
-                                                                                  const CPNS::UTF8String& name, const CPNS::UTF8String& machineName)
+CCPMessage_SM_DeviceDeclarationXXX*
+CCPContainerMessage::AddSM_DeviceDeclaration (std::uint8_t kind, const CPNS::DeviceID& device,
+                                              const CPNS::DeviceID& parent, const CDeclarationWords& words,
+                                              const CPNS::UTF8String& name, const CPNS::UTF8String& machineName)
 {
     Prepare (Word::smSourceOnly, words[DeclarationWord::chaiGroups]);
     SetSourceDeviceID (device);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceDeclarationXXX (kind, device, parent, words, name, machineName));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_SM_DeviceDeclarationXXX (kind, device, parent, words, name, machineName));
 }
 
-CCPMessage_SM_DeviceIdentityChanged* CCPContainerMessage::AddSM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
+CCPMessage_SM_DeviceIdentityChanged* CCPContainerMessage::AddSM_DeviceIdentityChanged (const CPNS::DeviceID& previous,
+                                                                                       const CPNS::DeviceID& next)
 {
     Prepare (Word::smSourceOnly, 0);
     SetSourceDeviceID (next);
     return Adopt (new (std::nothrow) CCPMessage_SM_DeviceIdentityChanged (previous, next));
 }
 
-CCPMessage_SM_DeviceDiscarded* CCPContainerMessage::AddSM_DeviceDiscarded (const CPNS::DeviceID& device, std::uint16_t reason)
+CCPMessage_SM_DeviceDiscarded* CCPContainerMessage::AddSM_DeviceDiscarded (const CPNS::DeviceID& device,
+                                                                           std::uint16_t reason)
 {
     Prepare (Word::smSourceOnly, 0);
     SetSourceDeviceID (device);
     return Adopt (new (std::nothrow) CCPMessage_SM_DeviceDiscarded (device, reason));
 }
 
-CCPMessage_SM_GetDeviceInfoRequest* CCPContainerMessage::AddSM_GetDeviceInfoRequest (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind,
-                                                                                     std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::SectionID& section,
-                                                                                     const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller)
+CCPMessage_SM_GetDeviceInfoRequest* CCPContainerMessage::AddSM_GetDeviceInfoRequest (
+    const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t kind,
+    std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::SectionID& section,
+    const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller)
 {
     Prepare (Word::smRequest, 0);
     SetSourceDeviceID (source);
     AddSingleTarget (target);
-    return Adopt (new (std::nothrow) CCPMessage_SM_GetDeviceInfoRequest (transactionId, target, kind, a1, a2, a3, a4, section, parameter, controller));
+    return Adopt (new (std::nothrow) CCPMessage_SM_GetDeviceInfoRequest (transactionId, target, kind, a1, a2, a3, a4,
+                                                                         section, parameter, controller));
 }
 
-CCPMessage_SM_GetDeviceInfoReply* CCPContainerMessage::AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId)
+CCPMessage_SM_GetDeviceInfoReply* CCPContainerMessage::AddSM_GetDeviceInfoReply (const CPNS::DeviceID& source,
+                                                                                 const CPNS::DeviceID& target,
+                                                                                 std::uint16_t transactionId)
 {
     Prepare (Word::smToDevice, 0);
     SetSourceDeviceID (source);
@@ -373,59 +444,71 @@ CCPMessage_SM_GetDeviceInfoReply* CCPContainerMessage::AddSM_GetDeviceInfoReply 
     return Adopt (new (std::nothrow) CCPMessage_SM_GetDeviceInfoReply (transactionId, source));
 }
 
-CCPMessage_SM_DeviceEnumerationFindFirstRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindFirstRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId,
-                                                                                                               const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1,
-                                                                                                               bool f2, bool f3, bool f4)
+CCPMessage_SM_DeviceEnumerationFindFirstRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindFirstRequest (
+    std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+    const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4)
 {
     Prepare (Word::smNoTarget, groups);
     SetSourceDeviceID (source);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindFirstRequest (transactionId, device, filter, f0, f1, f2, f3, f4, 1));
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindFirstRequest (transactionId, device, filter, f0,
+                                                                                      f1, f2, f3, f4, 1));
 }
 
-CCPMessage_SM_DeviceEnumerationFindLastRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindLastRequest (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId,
-                                                                                                             const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1,
-                                                                                                             bool f2, bool f3, bool f4)
+CCPMessage_SM_DeviceEnumerationFindLastRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindLastRequest (
+    std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+    const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4)
 {
     Prepare (Word::smNoTarget, groups);
     SetSourceDeviceID (source);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindLastRequest (transactionId, device, filter, f0, f1, f2, f3, f4, 1));
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindLastRequest (transactionId, device, filter, f0,
+                                                                                     f1, f2, f3, f4, 1));
 }
 
-CCPMessage_SM_DeviceEnumerationFindNextRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
-                                                                                                             const CDeviceDeclarationData& record)
+CCPMessage_SM_DeviceEnumerationFindNextRequest*
+CCPContainerMessage::AddSM_DeviceEnumerationFindNextRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                             const CPNS::DeviceID& device,
+                                                             const CDeviceDeclarationData& record)
 {
     Prepare (Word::smNoTarget, 0);
     SetSourceDeviceID (source);
     return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindNextRequest (transactionId, device, record, 1));
 }
 
-CCPMessage_SM_DeviceEnumerationFindPreviousRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindPreviousRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
-                                                                                                                     const CPNS::DeviceID& device, const CDeviceDeclarationData& record)
+CCPMessage_SM_DeviceEnumerationFindPreviousRequest* CCPContainerMessage::AddSM_DeviceEnumerationFindPreviousRequest (
+    const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
+    const CDeviceDeclarationData& record)
 {
     Prepare (Word::smNoTarget, 0);
     SetSourceDeviceID (source);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationFindPreviousRequest (transactionId, device, record, 1));
+    return Adopt (new (std::nothrow)
+                      CCPMessage_SM_DeviceEnumerationFindPreviousRequest (transactionId, device, record, 1));
 }
 
-CCPMessage_SM_DeviceEnumerationReply* CCPContainerMessage::AddSM_DeviceEnumerationReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
-                                                                                         const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& parent,
-                                                                                         const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record)
+CCPMessage_SM_DeviceEnumerationReply* CCPContainerMessage::AddSM_DeviceEnumerationReply (
+    const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+    const CDeclarationWords& words, const CPNS::DeviceID& found, const CPNS::DeviceID& parent,
+    const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record)
 {
     Prepare (Word::smToDevice, 0);
     SetSourceDeviceID (source);
     AddSingleTarget (target);
-    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationReply (transactionId, source, words, found, parent, name, machineName, record));
+    return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationReply (transactionId, source, words, found, parent,
+                                                                           name, machineName, record));
 }
 
-CCPMessage_SM_DeviceEnumerationDoneReply* CCPContainerMessage::AddSM_DeviceEnumerationDoneReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t result)
+CCPMessage_SM_DeviceEnumerationDoneReply*
+CCPContainerMessage::AddSM_DeviceEnumerationDoneReply (const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                       std::uint8_t result)
 {
     Prepare (Word::smToDevice, 0);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_SM_DeviceEnumerationDoneReply (transactionId, target, result));
 }
 
-CCPMessage_SM_Remote_Destination* CCPContainerMessage::AddSM_Remote_Destination (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command,
-                                                                                 std::uint16_t port, const CPNS::Endpoint& first, const CPNS::Endpoint& second)
+CCPMessage_SM_Remote_Destination*
+CCPContainerMessage::AddSM_Remote_Destination (std::uint32_t groups, const CPNS::DeviceID& source,
+                                               const CPNS::DeviceID& target, std::uint16_t command, std::uint16_t port,
+                                               const CPNS::Endpoint& first, const CPNS::Endpoint& second)
 {
     Prepare (Word::smToDevice, groups);
     SetSourceDeviceID (source);
@@ -433,22 +516,29 @@ CCPMessage_SM_Remote_Destination* CCPContainerMessage::AddSM_Remote_Destination 
     return Adopt (new (std::nothrow) CCPMessage_SM_Remote_Destination (command, port, first, second));
 }
 
-CCPMessage_SM_Remote_GenericChange* CCPContainerMessage::AddSM_Remote_GenericChange (std::uint32_t groups, const CPNS::DeviceID& target, const CPNS::UTF8String& name, std::uint8_t flag,
-                                                                                     std::uint32_t value, std::uint32_t chaiGroups)
+CCPMessage_SM_Remote_GenericChange*
+CCPContainerMessage::AddSM_Remote_GenericChange (std::uint32_t groups, const CPNS::DeviceID& target,
+                                                 const CPNS::UTF8String& name, std::uint8_t flag, std::uint32_t value,
+                                                 std::uint32_t chaiGroups)
 {
     Prepare (Word::smToDevice, groups);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_SM_Remote_GenericChange (name, flag, value, chaiGroups));
 }
 
-CCPMessage_SM_B_RecordingControl* CCPContainerMessage::AddSM_B_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t command)
+CCPMessage_SM_B_RecordingControl* CCPContainerMessage::AddSM_B_RecordingControl (std::uint32_t groups,
+                                                                                 const CPNS::DeviceID& source,
+                                                                                 std::uint16_t command)
 {
     Prepare (Word::smSourceOnly, groups);
     SetSourceDeviceID (source);
     return Adopt (new (std::nothrow) CCPMessage_SM_B_RecordingControl (command));
 }
 
-CCPMessage_SM_D_RecordingControl* CCPContainerMessage::AddSM_D_RecordingControl (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t command,
+CCPMessage_SM_D_RecordingControl* CCPContainerMessage::AddSM_D_RecordingControl (std::uint32_t groups,
+                                                                                 const CPNS::DeviceID& source,
+                                                                                 const CPNS::DeviceID& target,
+                                                                                 std::uint16_t command,
                                                                                  std::uint16_t argument)
 {
     Prepare (Word::smListed, groups);
@@ -457,19 +547,21 @@ CCPMessage_SM_D_RecordingControl* CCPContainerMessage::AddSM_D_RecordingControl 
     return Adopt (new (std::nothrow) CCPMessage_SM_D_RecordingControl (command, argument));
 }
 
-CCPMessage_SM_D_CollectSetupDataRequest* CCPContainerMessage::AddSM_D_CollectSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target,
-                                                                                               std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference, std::uint32_t offset,
-                                                                                               std::uint16_t longest)
+CCPMessage_SM_D_CollectSetupDataRequest* CCPContainerMessage::AddSM_D_CollectSetupDataRequest (
+    std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
+    std::uint16_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t longest)
 {
     Prepare (Word::smToDevice, groups);
     SetSourceDeviceID (source);
     AddSingleTarget (target);
-    return Adopt (new (std::nothrow) CCPMessage_SM_D_CollectSetupDataRequest (transactionId, target, kind, reference, offset, longest));
+    return Adopt (new (std::nothrow) CCPMessage_SM_D_CollectSetupDataRequest (transactionId, target, kind, reference,
+                                                                              offset, longest));
 }
 
-CCPMessage_SM_D_CollectSetupDataReply* CCPContainerMessage::AddSM_D_CollectSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
-                                                                                           std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference,
-                                                                                           std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
+CCPMessage_SM_D_CollectSetupDataReply* CCPContainerMessage::AddSM_D_CollectSetupDataReply (
+    const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint8_t status,
+    std::uint8_t format, std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset, std::uint16_t length,
+    bool lastBlock, const std::uint8_t* bytes)
 {
     Prepare (Word::smToDevice, 0);
     SetSourceDeviceID (source);
@@ -483,9 +575,11 @@ CCPMessage_SM_D_CollectSetupDataReply* CCPContainerMessage::AddSM_D_CollectSetup
     return Adopt (reply);
 }
 
-CCPMessage_SM_D_RestoreSetupDataRequest* CCPContainerMessage::AddSM_D_RestoreSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target,
-                                                                                               std::uint16_t transactionId, std::uint8_t kind, std::uint32_t reference, std::uint32_t offset,
-                                                                                               std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
+CCPMessage_SM_D_RestoreSetupDataRequest*
+CCPContainerMessage::AddSM_D_RestoreSetupDataRequest (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                      const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                      std::uint8_t kind, std::uint32_t reference, std::uint32_t offset,
+                                                      std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
 {
     Prepare (Word::smToDevice, groups);
     SetSourceDeviceID (source);
@@ -499,8 +593,10 @@ CCPMessage_SM_D_RestoreSetupDataRequest* CCPContainerMessage::AddSM_D_RestoreSet
     return Adopt (request);
 }
 
-CCPMessage_SM_D_RestoreSetupDataReply* CCPContainerMessage::AddSM_D_RestoreSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t transactionId,
-                                                                                           std::uint8_t status, std::uint32_t reference, std::uint32_t offset)
+CCPMessage_SM_D_RestoreSetupDataReply*
+CCPContainerMessage::AddSM_D_RestoreSetupDataReply (const CPNS::DeviceID& source, const CPNS::DeviceID& target,
+                                                    std::uint16_t transactionId, std::uint8_t status,
+                                                    std::uint32_t reference, std::uint32_t offset)
 {
     Prepare (Word::smToDevice, 0);
     SetSourceDeviceID (source);
@@ -511,14 +607,18 @@ CCPMessage_SM_D_RestoreSetupDataReply* CCPContainerMessage::AddSM_D_RestoreSetup
     return Adopt (reply);
 }
 
-CCPMessage_SM_Signal* CCPContainerMessage::AddSM_Signal (std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text,
-                                                         const CPNS::Endpoint& endpoint)
+CCPMessage_SM_Signal* CCPContainerMessage::AddSM_Signal (std::uint16_t signal, std::uint16_t a1, std::uint16_t a2,
+                                                         std::uint16_t a3, std::uint16_t a4,
+                                                         const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
 {
     return Adopt (new (std::nothrow) CCPMessage_SM_Signal (true, signal, a1, a2, a3, a4, text, endpoint));
 }
 
-CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalToDevice (std::uint32_t groups, const CPNS::DeviceID& source, const CPNS::DeviceID& target, std::uint16_t signal, std::uint16_t a1,
-                                                                 std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
+CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalToDevice (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                                 const CPNS::DeviceID& target, std::uint16_t signal,
+                                                                 std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
+                                                                 std::uint16_t a4, const CPNS::UTF8String& text,
+                                                                 const CPNS::Endpoint& endpoint)
 {
     Prepare (Word::smToDevice, groups);
     SetSourceDeviceID (source);
@@ -526,61 +626,73 @@ CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalToDevice (std::uint32_t g
     return Adopt (new (std::nothrow) CCPMessage_SM_Signal (true, signal, a1, a2, a3, a4, text, endpoint));
 }
 
-CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalBroadcast (std::uint32_t groups, const CPNS::DeviceID& source, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
-                                                                  std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
+CCPMessage_SM_Signal* CCPContainerMessage::AddSM_SignalBroadcast (std::uint32_t groups, const CPNS::DeviceID& source,
+                                                                  std::uint16_t signal, std::uint16_t a1,
+                                                                  std::uint16_t a2, std::uint16_t a3, std::uint16_t a4,
+                                                                  const CPNS::UTF8String& text,
+                                                                  const CPNS::Endpoint& endpoint)
 {
     Prepare (Word::smBroadcast, groups);
     SetSourceDeviceID (source);
     return Adopt (new (std::nothrow) CCPMessage_SM_Signal (false, signal, a1, a2, a3, a4, text, endpoint));
 }
 
-CCPMessage_SM_AssignController* CCPContainerMessage::AddSM_AssignController (const CPNS::DeviceID& target, const CPNS::ControllerID& controller, const CPCHAI::CControllerAssignment& assignment,
-                                                                             const CPNS::UTF8String& name)
+CCPMessage_SM_AssignController*
+CCPContainerMessage::AddSM_AssignController (const CPNS::DeviceID& target, const CPNS::ControllerID& controller,
+                                             const CPCHAI::CControllerAssignment& assignment,
+                                             const CPNS::UTF8String& name)
 {
     Prepare (Word::smToDevice, 0);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_SM_AssignController (controller, assignment, name));
 }
 
-CCPMessage_SM_MachineInformationRequest* CCPContainerMessage::AddSM_MachineInformationRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
-                                                                                               std::uint16_t kind)
+CCPMessage_SM_MachineInformationRequest*
+CCPContainerMessage::AddSM_MachineInformationRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                      const CPNS::DeviceID& device, std::uint16_t kind)
 {
     Prepare (Word::smNoTarget, 0);
     SetSourceDeviceID (source);
     return Adopt (new (std::nothrow) CCPMessage_SM_MachineInformationRequest (transactionId, device, kind));
 }
 
-CCPMessage_SM_MachineInformationReply* CCPContainerMessage::AddSM_MachineInformationReply (const CPNS::DeviceID& target, std::uint16_t transactionId, std::uint16_t format,
-                                                                                           const CTransportAddress& first)
+CCPMessage_SM_MachineInformationReply*
+CCPContainerMessage::AddSM_MachineInformationReply (const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                    std::uint16_t format, const CTransportAddress& first)
 {
     Prepare (Word::smToDevice, 0);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_SM_MachineInformationReply (transactionId, target, format, first));
 }
 
-CCPMessage_SM_MachineNeighbourhoodRequest* CCPContainerMessage::AddSM_MachineNeighbourhoodRequest (const CPNS::DeviceID& source, std::uint16_t transactionId, const CPNS::DeviceID& device,
-                                                                                                   std::uint8_t request)
+CCPMessage_SM_MachineNeighbourhoodRequest*
+CCPContainerMessage::AddSM_MachineNeighbourhoodRequest (const CPNS::DeviceID& source, std::uint16_t transactionId,
+                                                        const CPNS::DeviceID& device, std::uint8_t request)
 {
     Prepare (Word::smSourceOnlyNoTime, 0);
     SetSourceDeviceID (source);
     return Adopt (new (std::nothrow) CCPMessage_SM_MachineNeighbourhoodRequest (transactionId, device, request));
 }
 
-CCPMessage_SM_MachineNeighbourhoodReply* CCPContainerMessage::AddSM_MachineNeighbourhoodReply (const CPNS::DeviceID& target, std::uint16_t transactionId, const CTransportAddress& own)
+CCPMessage_SM_MachineNeighbourhoodReply*
+CCPContainerMessage::AddSM_MachineNeighbourhoodReply (const CPNS::DeviceID& target, std::uint16_t transactionId,
+                                                      const CTransportAddress& own)
 {
     Prepare (Word::smListed, 0);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_SM_MachineNeighbourhoodReply (transactionId, target, own));
 }
 
-CCPMessage_SM_Learn* CCPContainerMessage::AddSM_Learn (const CPNS::DeviceID& target, std::uint16_t command, const CPNS::ControllerID& controller)
+CCPMessage_SM_Learn* CCPContainerMessage::AddSM_Learn (const CPNS::DeviceID& target, std::uint16_t command,
+                                                       const CPNS::ControllerID& controller)
 {
     Prepare (Word::smToDevice, 0);
     AddSingleTarget (target);
     return Adopt (new (std::nothrow) CCPMessage_SM_Learn (command, controller));
 }
 
-CCPMessage_SM_SmartConnectWire* CCPContainerMessage::AddSM_SmartConnectWire (const CPNS::DeviceID& target, const CPNS::DeviceID& device)
+CCPMessage_SM_SmartConnectWire* CCPContainerMessage::AddSM_SmartConnectWire (const CPNS::DeviceID& target,
+                                                                             const CPNS::DeviceID& device)
 {
     Prepare (Word::smToDevice, 0);
     AddSingleTarget (target);

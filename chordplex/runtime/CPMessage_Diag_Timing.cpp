@@ -65,7 +65,7 @@ void CCPMessage_Diag_Timing::Clear() noexcept
 void CCPMessage_Diag_Timing::AddEntry (std::uint16_t value) noexcept
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    AddEntry (value, (std::uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (now).count());
+    AddEntry (value, (std::uint64_t)std::chrono::duration_cast<std::chrono::microseconds> (now).count());
 }
 
 void CCPMessage_Diag_Timing::AddEntry (std::uint16_t value, std::uint64_t timeStamp) noexcept
@@ -77,7 +77,8 @@ void CCPMessage_Diag_Timing::AddEntry (std::uint16_t value, std::uint64_t timeSt
     ++m_Count;
 }
 
-bool CCPMessage_Diag_Timing::GetEntry (std::uint16_t index, std::uint16_t& value, std::uint64_t& timeStamp) const noexcept
+bool CCPMessage_Diag_Timing::GetEntry (std::uint16_t index, std::uint16_t& value,
+                                       std::uint64_t& timeStamp) const noexcept
 {
     if (index >= m_Count)
         return false;

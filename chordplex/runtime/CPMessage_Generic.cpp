@@ -9,7 +9,7 @@ bool CCPMessage_Generic::Serialize (CWireWriter& writer) const
     if (size > 0xFFFF)
         return false;
     writer.WriteU32 (m_Code);
-    return writer.WriteU16 ((std::uint16_t) size);
+    return writer.WriteU16 ((std::uint16_t)size);
 }
 
 bool CCPMessage_Generic::Deserialize (CWireReader& reader)

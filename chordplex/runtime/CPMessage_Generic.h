@@ -17,10 +17,16 @@ constexpr std::uint32_t replyBit = 0x00020000;
 
 constexpr std::uint32_t Make (std::uint32_t direction, std::uint8_t classByte, std::uint8_t kind) noexcept
 {
-    return marker | direction | ((std::uint32_t) classByte << 8) | kind;
+    return marker | direction | ((std::uint32_t)classByte << 8) | kind;
 }
-constexpr std::uint8_t ClassOf (std::uint32_t code) noexcept { return (std::uint8_t) (code >> 8); }
-constexpr std::uint8_t KindOf (std::uint32_t code) noexcept { return (std::uint8_t) code; }
+constexpr std::uint8_t ClassOf (std::uint32_t code) noexcept
+{
+    return (std::uint8_t) (code >> 8);
+}
+constexpr std::uint8_t KindOf (std::uint32_t code) noexcept
+{
+    return (std::uint8_t)code;
+}
 } // namespace MessageCode
 
 // Every protocol message: a u32 code and a u16 size, then the concrete layout.

@@ -14,8 +14,10 @@ public:
 
     CCPMessage_Generic_Reply() noexcept : CCPMessage_Generic_Reply_Request (defaultCode, 0, {}) {}
     // classWord has the class already in bits 8-15.
-    CCPMessage_Generic_Reply (std::uint32_t classWord, std::uint8_t kind, std::uint16_t transactionId, const CPNS::DeviceID& deviceId, std::uint8_t status) noexcept
-        : CCPMessage_Generic_Reply_Request (defaultCode | (classWord & 0xFF00) | kind, transactionId, deviceId), m_Status (status)
+    CCPMessage_Generic_Reply (std::uint32_t classWord, std::uint8_t kind, std::uint16_t transactionId,
+                              const CPNS::DeviceID& deviceId, std::uint8_t status) noexcept
+        : CCPMessage_Generic_Reply_Request (defaultCode | (classWord & 0xFF00) | kind, transactionId, deviceId),
+          m_Status (status)
     {
     }
 

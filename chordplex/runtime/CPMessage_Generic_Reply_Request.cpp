@@ -25,8 +25,8 @@ bool CCPMessage_Generic_Reply_Request::Deserialize (CWireReader& reader)
 
 bool CCPMessage_Generic_Reply_Request::DeserializeNoCheck (CWireReader& reader)
 {
-    return CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_TransactionId)
-           && CPNS::CSerializer::DeserializeDeviceID (reader, m_DeviceId);
+    return CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_TransactionId) &&
+           CPNS::CSerializer::DeserializeDeviceID (reader, m_DeviceId);
 }
 
 } // namespace CPG

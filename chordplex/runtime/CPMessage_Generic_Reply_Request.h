@@ -13,7 +13,8 @@ public:
     static constexpr std::uint32_t headerSize = 18;
 
     CCPMessage_Generic_Reply_Request() noexcept = default;
-    CCPMessage_Generic_Reply_Request (std::uint32_t code, std::uint16_t transactionId, const CPNS::DeviceID& deviceId) noexcept
+    CCPMessage_Generic_Reply_Request (std::uint32_t code, std::uint16_t transactionId,
+                                      const CPNS::DeviceID& deviceId) noexcept
         : CCPMessage_Generic (code), m_TransactionId (transactionId), m_DeviceId (deviceId)
     {
     }

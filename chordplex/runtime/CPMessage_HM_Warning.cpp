@@ -32,7 +32,8 @@ bool CCPMessage_HM_Warning::Deserialize (CWireReader& reader)
     CCPMessage_Generic::Deserialize (reader);
     reader.ReadU16 (m_WarningCode);
     reader.ReadU16 (m_Level);
-    if (CPNS::CSerializer::DeserializeUTF8String (reader, m_Title) && reader.Align (2) && CPNS::CSerializer::DeserializeUTF8String (reader, m_Text))
+    if (CPNS::CSerializer::DeserializeUTF8String (reader, m_Title) && reader.Align (2) &&
+        CPNS::CSerializer::DeserializeUTF8String (reader, m_Text))
         return true;
     m_WarningCode = 0;
     m_Level = 0;

@@ -14,7 +14,8 @@ public:
     static constexpr std::uint32_t messageCode = 0x10006301;
 
     CCPMessage_HM_Warning() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_HM_Warning (std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title, const CPNS::UTF8String& text)
+    CCPMessage_HM_Warning (std::uint16_t warningCode, std::uint16_t level, const CPNS::UTF8String& title,
+                           const CPNS::UTF8String& text)
         : CCPMessage_Generic (messageCode), m_WarningCode (warningCode), m_Level (level), m_Title (title), m_Text (text)
     {
     }

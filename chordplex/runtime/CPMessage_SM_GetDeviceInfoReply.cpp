@@ -17,8 +17,8 @@ constexpr std::uint32_t Up (std::uint32_t position, std::uint32_t multiple) noex
     return (position + multiple - 1) / multiple * multiple;
 }
 
-constexpr std::uint32_t numberBits[6] = { R::number1, R::number2, R::number3, R::number4, R::number5, R::number6 };
-constexpr std::uint32_t valueBits[3] = { R::value1, R::value2, R::value3 };
+constexpr std::uint32_t numberBits[6] = {R::number1, R::number2, R::number3, R::number4, R::number5, R::number6};
+constexpr std::uint32_t valueBits[3] = {R::value1, R::value2, R::value3};
 
 } // namespace
 
@@ -77,7 +77,7 @@ std::uint32_t CCPMessage_SM_GetDeviceInfoReply::ComputeSize() const noexcept
         if (has (bit))
             p += 12;
     if (has (numberArray))
-        p += 2 + 2 * (std::uint32_t) m_NumberArray.size();
+        p += 2 + 2 * (std::uint32_t)m_NumberArray.size();
     if (has (textArray))
     {
         p += 2;
@@ -89,7 +89,8 @@ std::uint32_t CCPMessage_SM_GetDeviceInfoReply::ComputeSize() const noexcept
 
 bool CCPMessage_SM_GetDeviceInfoReply::Serialize (CWireWriter& writer) const
 {
-    if (m_NumberArray.size() > 0xFFFF || m_TextArray.size() > 0xFFFF || ! CCPMessage_Generic_Reply_Request::Serialize (writer))
+    if (m_NumberArray.size() > 0xFFFF || m_TextArray.size() > 0xFFFF ||
+        ! CCPMessage_Generic_Reply_Request::Serialize (writer))
         return false;
     const auto has = [this] (std::uint32_t bit) { return (m_Word & bit) != 0; };
     writer.WriteZeros (2);
@@ -132,13 +133,13 @@ bool CCPMessage_SM_GetDeviceInfoReply::Serialize (CWireWriter& writer) const
             m_Values[i].Serialize (writer);
     if (has (numberArray))
     {
-        writer.WriteU16 ((std::uint16_t) m_NumberArray.size());
+        writer.WriteU16 ((std::uint16_t)m_NumberArray.size());
         for (const std::uint16_t number : m_NumberArray)
             writer.WriteU16 (number);
     }
     if (has (textArray))
     {
-        writer.WriteU16 ((std::uint16_t) m_TextArray.size());
+        writer.WriteU16 ((std::uint16_t)m_TextArray.size());
         for (const CPNS::UTF8String& text : m_TextArray)
             writer.Align (2), S::SerializeUTF8String (writer, text);
     }
@@ -170,7 +171,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
         return false;
     if (has (outputPair) && ! (reader.ReadU32 (m_Output[0]) && reader.ReadU32 (m_Output[1])))
         return false;
-    if (has (deviceTriple) && ! (reader.ReadU32 (m_Device[0]) && reader.ReadU32 (m_Device[1]) && reader.ReadU32 (m_Device[2])))
+    if (has (deviceTriple) &&
+        ! (reader.ReadU32 (m_Device[0]) && reader.ReadU32 (m_Device[1]) && reader.ReadU32 (m_Device[2])))
         return false;
     if (has (sectionID) && ! (reader.Require (10) && m_Section.Deserialize (reader)))
         return false;
@@ -216,9 +218,10 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
     return reader.Ok();
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetNumbers (std::uint16_t n1, std::uint16_t n2, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5, std::uint16_t n6) noexcept
+void CCPMessage_SM_GetDeviceInfoReply::SetNumbers (std::uint16_t n1, std::uint16_t n2, std::uint16_t n3,
+                                                   std::uint16_t n4, std::uint16_t n5, std::uint16_t n6) noexcept
 {
-    const std::uint16_t numbers[6] = { n1, n2, n3, n4, n5, n6 };
+    const std::uint16_t numbers[6] = {n1, n2, n3, n4, n5, n6};
     for (int i = 0; i < 6; ++i)
         m_Numbers[i] = numbers[i];
 }
@@ -230,8 +233,11 @@ void CCPMessage_SM_GetDeviceInfoReply::SetName (std::uint16_t form, const CPNS::
     m_Texts[0] = name;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetDeviceInformation (const CPNS::DeviceID& parent, std::uint32_t ownInput, std::uint32_t ownOutput, std::uint32_t ownDevice, std::uint32_t input,
-                                                             std::uint32_t output, std::uint32_t device, std::uint32_t extended, std::uint32_t groups, const CPNS::UTF8String& name,
+void CCPMessage_SM_GetDeviceInfoReply::SetDeviceInformation (const CPNS::DeviceID& parent, std::uint32_t ownInput,
+                                                             std::uint32_t ownOutput, std::uint32_t ownDevice,
+                                                             std::uint32_t input, std::uint32_t output,
+                                                             std::uint32_t device, std::uint32_t extended,
+                                                             std::uint32_t groups, const CPNS::UTF8String& name,
                                                              const CPNS::UTF8String& machineName)
 {
     Describe (0x0001F302);
@@ -248,7 +254,8 @@ void CCPMessage_SM_GetDeviceInfoReply::SetDeviceInformation (const CPNS::DeviceI
     m_Word32 = groups;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetPortInformation (std::uint16_t port, const CPNS::UTF8String& name, std::uint32_t capabilities, const CPNS::SectionID& section)
+void CCPMessage_SM_GetDeviceInfoReply::SetPortInformation (std::uint16_t port, const CPNS::UTF8String& name,
+                                                           std::uint32_t capabilities, const CPNS::SectionID& section)
 {
     Describe (0x10022104);
     m_Texts[0] = name;
@@ -258,7 +265,10 @@ void CCPMessage_SM_GetDeviceInfoReply::SetPortInformation (std::uint16_t port, c
     m_Numbers[0] = port;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetPortInformationWithSectionName (std::uint16_t port, const CPNS::UTF8String& name, std::uint32_t capabilities, const CPNS::SectionID& section,
+void CCPMessage_SM_GetDeviceInfoReply::SetPortInformationWithSectionName (std::uint16_t port,
+                                                                          const CPNS::UTF8String& name,
+                                                                          std::uint32_t capabilities,
+                                                                          const CPNS::SectionID& section,
                                                                           const CPNS::UTF8String& sectionName)
 {
     Describe (0x10024303);
@@ -270,7 +280,9 @@ void CCPMessage_SM_GetDeviceInfoReply::SetPortInformationWithSectionName (std::u
     m_Texts[1] = sectionName;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetDestination (std::uint16_t port, std::uint16_t index, const CPNS::Endpoint& destination, std::uint16_t destinationNumber, bool disabled)
+void CCPMessage_SM_GetDeviceInfoReply::SetDestination (std::uint16_t port, std::uint16_t index,
+                                                       const CPNS::Endpoint& destination,
+                                                       std::uint16_t destinationNumber, bool disabled)
 {
     Describe (0x001E1005);
     m_ItemDevice = destination.deviceID;
@@ -291,9 +303,10 @@ void CCPMessage_SM_GetDeviceInfoReply::SetPropertyData (std::uint16_t id, std::u
     m_Data64 = data;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetModifierParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1,
-                                                                       std::uint16_t n2, const CPNS::UTF8String& t2, const CPNS::UTF8String& t3, const CPNS::UTF8String& t4,
-                                                                       std::uint16_t n3, std::uint16_t n4, std::uint16_t n5, std::uint16_t n6)
+void CCPMessage_SM_GetDeviceInfoReply::SetModifierParameterDefinition (
+    const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1,
+    std::uint16_t n2, const CPNS::UTF8String& t2, const CPNS::UTF8String& t3, const CPNS::UTF8String& t4,
+    std::uint16_t n3, std::uint16_t n4, std::uint16_t n5, std::uint16_t n6)
 {
     Describe (0x187E0F18);
     m_Section = section;
@@ -305,8 +318,9 @@ void CCPMessage_SM_GetDeviceInfoReply::SetModifierParameterDefinition (const CPN
     SetNumbers (n1, n2, n3, n4, n5, n6);
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetSelectorParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1,
-                                                                       std::uint16_t n2, std::uint16_t n6, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5)
+void CCPMessage_SM_GetDeviceInfoReply::SetSelectorParameterDefinition (
+    const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1,
+    std::uint16_t n2, std::uint16_t n6, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5)
 {
     Describe (0x187E0119);
     m_Section = section;
@@ -315,7 +329,9 @@ void CCPMessage_SM_GetDeviceInfoReply::SetSelectorParameterDefinition (const CPN
     SetNumbers (n1, n2, n3, n4, n5, n6);
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetTextParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1,
+void CCPMessage_SM_GetDeviceInfoReply::SetTextParameterDefinition (const CPNS::SectionID& section,
+                                                                   const CPNS::ParameterID& parameter,
+                                                                   const CPNS::UTF8String& t1, std::uint16_t n1,
                                                                    std::uint16_t n2, std::uint16_t n3, std::uint16_t n4)
 {
     Describe (0x181E011A);
@@ -325,7 +341,8 @@ void CCPMessage_SM_GetDeviceInfoReply::SetTextParameterDefinition (const CPNS::S
     SetNumbers (n1, n2, n3, n4, 0, 0);
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetParameterValueText (const CPNS::ParameterID& parameter, const CPNS::Value& v1, const CPNS::UTF8String& t2)
+void CCPMessage_SM_GetDeviceInfoReply::SetParameterValueText (const CPNS::ParameterID& parameter, const CPNS::Value& v1,
+                                                              const CPNS::UTF8String& t2)
 {
     Describe (0x900061B);
     m_Parameter = parameter;
@@ -334,7 +351,8 @@ void CCPMessage_SM_GetDeviceInfoReply::SetParameterValueText (const CPNS::Parame
     m_Texts[2].Clear();
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetParameterNumberText (const CPNS::ParameterID& parameter, std::uint16_t n1, const CPNS::UTF8String& t2)
+void CCPMessage_SM_GetDeviceInfoReply::SetParameterNumberText (const CPNS::ParameterID& parameter, std::uint16_t n1,
+                                                               const CPNS::UTF8String& t2)
 {
     Describe (0x802021C);
     m_Parameter = parameter;
@@ -349,7 +367,8 @@ void CCPMessage_SM_GetDeviceInfoReply::SetParameterText (const CPNS::ParameterID
     m_Texts[1] = t2;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetParameterValues (const CPNS::ParameterID& parameter, const CPNS::Value& v1, const CPNS::Value& v2, const CPNS::Value& v3)
+void CCPMessage_SM_GetDeviceInfoReply::SetParameterValues (const CPNS::ParameterID& parameter, const CPNS::Value& v1,
+                                                           const CPNS::Value& v2, const CPNS::Value& v3)
 {
     Describe (0xF00001E);
     m_Parameter = parameter;
@@ -358,15 +377,19 @@ void CCPMessage_SM_GetDeviceInfoReply::SetParameterValues (const CPNS::Parameter
     m_Values[2] = v3;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetListItem (std::uint16_t n3, std::uint16_t n1, std::uint16_t n2, const CPNS::UTF8String& t1)
+void CCPMessage_SM_GetDeviceInfoReply::SetListItem (std::uint16_t n3, std::uint16_t n1, std::uint16_t n2,
+                                                    const CPNS::UTF8String& t1)
 {
     Describe (0x000E011F);
     SetNumbers (n1, n2, n3, 0, 0, 0);
     m_Texts[0] = t1;
 }
 
-void CCPMessage_SM_GetDeviceInfoReply::SetControllerDefinition (const CPNS::SectionID& section, const CPNS::ControllerID& controller, const CPNS::UTF8String& t1, std::uint16_t n1,
-                                                                std::uint16_t n2, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5, std::uint16_t n6)
+void CCPMessage_SM_GetDeviceInfoReply::SetControllerDefinition (const CPNS::SectionID& section,
+                                                                const CPNS::ControllerID& controller,
+                                                                const CPNS::UTF8String& t1, std::uint16_t n1,
+                                                                std::uint16_t n2, std::uint16_t n3, std::uint16_t n4,
+                                                                std::uint16_t n5, std::uint16_t n6)
 {
     Describe (0x307E0120);
     m_Section = section;
@@ -419,7 +442,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::Grow (bool indexed)
     return true;
 }
 
-bool CCPMessage_SM_GetDeviceInfoReply::BeginIndexedTextArray (std::uint16_t n1, std::uint16_t n2, std::uint16_t index, const CPNS::UTF8String& text)
+bool CCPMessage_SM_GetDeviceInfoReply::BeginIndexedTextArray (std::uint16_t n1, std::uint16_t n2, std::uint16_t index,
+                                                              const CPNS::UTF8String& text)
 {
     Describe (0xC0060022);
     SetNumbers (n1, n2, 0, 0, 0, 0);
@@ -434,7 +458,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::BeginIndexedTextArray (std::uint16_t n1, 
 bool CCPMessage_SM_GetDeviceInfoReply::AppendIndexedTextArrayItem (std::uint16_t index, const CPNS::UTF8String& text)
 {
     // Only onto an indexed array: a plain one would lose its texts' pairing with the indices.
-    if (! m_ArrayBegun || GetItemType() != 0x22 || Up (GetSize(), 2) + 2 + text.GetLength() > indexedArrayLimit || ! Grow (true))
+    if (! m_ArrayBegun || GetItemType() != 0x22 || Up (GetSize(), 2) + 2 + text.GetLength() > indexedArrayLimit ||
+        ! Grow (true))
         return false;
     m_NumberArray.push_back (index);
     m_TextArray.push_back (text);
@@ -455,7 +480,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::BeginTextArray (std::uint16_t n1, std::ui
 
 bool CCPMessage_SM_GetDeviceInfoReply::AppendTextArrayItem (const CPNS::UTF8String& text)
 {
-    if (! m_ArrayBegun || GetItemType() != 0x23 || Up (GetSize(), 2) + 2 + text.GetLength() > textArrayLimit || ! Grow (false))
+    if (! m_ArrayBegun || GetItemType() != 0x23 || Up (GetSize(), 2) + 2 + text.GetLength() > textArrayLimit ||
+        ! Grow (false))
         return false;
     m_TextArray.push_back (text);
     m_SizeStale = true;

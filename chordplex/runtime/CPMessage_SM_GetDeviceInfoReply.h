@@ -55,7 +55,10 @@ public:
     static constexpr std::uint32_t textArrayLimit = 1024;
 
     CCPMessage_SM_GetDeviceInfoReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_GetDeviceInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device) {}
+    CCPMessage_SM_GetDeviceInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device)
+    {
+    }
 
     std::uint32_t GetSize() const override;
     bool Serialize (CWireWriter& writer) const override;
@@ -64,24 +67,38 @@ public:
 
     // Builders: each replaces the whole description word.
     void SetName (std::uint16_t form, const CPNS::UTF8String& name);
-    void SetDeviceInformation (const CPNS::DeviceID& parent, std::uint32_t ownInput, std::uint32_t ownOutput, std::uint32_t ownDevice, std::uint32_t input, std::uint32_t output,
-                               std::uint32_t device, std::uint32_t extended, std::uint32_t groups, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName);
-    void SetPortInformation (std::uint16_t port, const CPNS::UTF8String& name, std::uint32_t capabilities, const CPNS::SectionID& section);
-    void SetPortInformationWithSectionName (std::uint16_t port, const CPNS::UTF8String& name, std::uint32_t capabilities, const CPNS::SectionID& section, const CPNS::UTF8String& sectionName);
-    void SetDestination (std::uint16_t port, std::uint16_t index, const CPNS::Endpoint& destination, std::uint16_t destinationNumber, bool disabled);
+    void SetDeviceInformation (const CPNS::DeviceID& parent, std::uint32_t ownInput, std::uint32_t ownOutput,
+                               std::uint32_t ownDevice, std::uint32_t input, std::uint32_t output, std::uint32_t device,
+                               std::uint32_t extended, std::uint32_t groups, const CPNS::UTF8String& name,
+                               const CPNS::UTF8String& machineName);
+    void SetPortInformation (std::uint16_t port, const CPNS::UTF8String& name, std::uint32_t capabilities,
+                             const CPNS::SectionID& section);
+    void SetPortInformationWithSectionName (std::uint16_t port, const CPNS::UTF8String& name,
+                                            std::uint32_t capabilities, const CPNS::SectionID& section,
+                                            const CPNS::UTF8String& sectionName);
+    void SetDestination (std::uint16_t port, std::uint16_t index, const CPNS::Endpoint& destination,
+                         std::uint16_t destinationNumber, bool disabled);
     void SetPropertyText (std::uint16_t id, const CPNS::UTF8String& text);
     void SetPropertyData (std::uint16_t id, std::uint64_t data);
-    void SetModifierParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2,
-                                         const CPNS::UTF8String& t2, const CPNS::UTF8String& t3, const CPNS::UTF8String& t4, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5, std::uint16_t n6);
-    void SetSelectorParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2,
+    void SetModifierParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter,
+                                         const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2,
+                                         const CPNS::UTF8String& t2, const CPNS::UTF8String& t3,
+                                         const CPNS::UTF8String& t4, std::uint16_t n3, std::uint16_t n4,
+                                         std::uint16_t n5, std::uint16_t n6);
+    void SetSelectorParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter,
+                                         const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2,
                                          std::uint16_t n6, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5);
-    void SetTextParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2, std::uint16_t n3, std::uint16_t n4);
+    void SetTextParameterDefinition (const CPNS::SectionID& section, const CPNS::ParameterID& parameter,
+                                     const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2, std::uint16_t n3,
+                                     std::uint16_t n4);
     void SetParameterValueText (const CPNS::ParameterID& parameter, const CPNS::Value& v1, const CPNS::UTF8String& t2);
     void SetParameterNumberText (const CPNS::ParameterID& parameter, std::uint16_t n1, const CPNS::UTF8String& t2);
     void SetParameterText (const CPNS::ParameterID& parameter, const CPNS::UTF8String& t2);
-    void SetParameterValues (const CPNS::ParameterID& parameter, const CPNS::Value& v1, const CPNS::Value& v2, const CPNS::Value& v3);
+    void SetParameterValues (const CPNS::ParameterID& parameter, const CPNS::Value& v1, const CPNS::Value& v2,
+                             const CPNS::Value& v3);
     void SetListItem (std::uint16_t n3, std::uint16_t n1, std::uint16_t n2, const CPNS::UTF8String& t1);
-    void SetControllerDefinition (const CPNS::SectionID& section, const CPNS::ControllerID& controller, const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2, std::uint16_t n3,
+    void SetControllerDefinition (const CPNS::SectionID& section, const CPNS::ControllerID& controller,
+                                  const CPNS::UTF8String& t1, std::uint16_t n1, std::uint16_t n2, std::uint16_t n3,
                                   std::uint16_t n4, std::uint16_t n5, std::uint16_t n6);
     void SetTextItem (std::uint16_t n1, std::uint16_t n2, const CPNS::UTF8String& t1);
     // Begin discards both arrays; Append refuses past the size limit or without a Begin.
@@ -91,7 +108,7 @@ public:
     bool AppendTextArrayItem (const CPNS::UTF8String& text);
 
     std::uint32_t GetDescription() const noexcept { return m_Word; }
-    std::uint8_t GetItemType() const noexcept { return (std::uint8_t) m_Word; }
+    std::uint8_t GetItemType() const noexcept { return (std::uint8_t)m_Word; }
     bool Has (Field field) const noexcept { return (m_Word & field) != 0; }
     // Texts 1 to 4 and numbers 1 to 6.
     const CPNS::UTF8String& GetText (int n) const noexcept;
@@ -118,7 +135,8 @@ private:
         m_Word = word;
         m_SizeStale = true;
     }
-    void SetNumbers (std::uint16_t n1, std::uint16_t n2, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5, std::uint16_t n6) noexcept;
+    void SetNumbers (std::uint16_t n1, std::uint16_t n2, std::uint16_t n3, std::uint16_t n4, std::uint16_t n5,
+                     std::uint16_t n6) noexcept;
     std::uint32_t ComputeSize() const noexcept;
     bool ClearArrays() noexcept;
     bool Grow (bool indexed);

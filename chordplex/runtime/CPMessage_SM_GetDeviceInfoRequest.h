@@ -15,9 +15,13 @@ public:
     static constexpr std::uint32_t messageCode = 0x10042301;
 
     CCPMessage_SM_GetDeviceInfoRequest() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_GetDeviceInfoRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t kind, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
-                                        std::uint16_t a4, const CPNS::SectionID& section, const CPNS::ParameterID& parameter, const CPNS::ControllerID& controller) noexcept
-        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Kind (kind), m_Arguments { a1, a2, a3, a4 }, m_Section (section), m_Parameter (parameter), m_Controller (controller)
+    CCPMessage_SM_GetDeviceInfoRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t kind,
+                                        std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4,
+                                        const CPNS::SectionID& section, const CPNS::ParameterID& parameter,
+                                        const CPNS::ControllerID& controller) noexcept
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device),
+          m_Kind (kind), m_Arguments{a1, a2, a3, a4}, m_Section (section), m_Parameter (parameter),
+          m_Controller (controller)
     {
     }
 

@@ -39,24 +39,27 @@ bool ReadWords (CWireReader& reader, CDeclarationWords& words) noexcept
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionRequest::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Device) && writer.WriteU16 (m_Flag);
+    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Device) &&
+           writer.WriteU16 (m_Flag);
 }
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionRequest::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Flag);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Flag);
 }
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionReply::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Requested) && S::SerializeDeviceID (writer, m_Resolved)
-           && writer.WriteU16 (m_Result);
+    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Requested) &&
+           S::SerializeDeviceID (writer, m_Resolved) && writer.WriteU16 (m_Result);
 }
 
 bool CCPMessage_LM_RootDeviceDuplicateResolutionReply::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Requested)
-           && S::DeserializeDeviceID (reader, m_Resolved) && reader.ReadU16 (m_Result);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           S::DeserializeDeviceID (reader, m_Requested) && S::DeserializeDeviceID (reader, m_Resolved) &&
+           reader.ReadU16 (m_Result);
 }
 
 std::uint32_t CCPMessage_LM_DeviceDeclaredOrModified::GetSize() const
@@ -97,28 +100,32 @@ bool CCPMessage_LM_DeviceRemoved::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_DeviceRemoved::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           S::DeserializeDeviceID (reader, m_Device);
 }
 
 bool CCPMessage_LM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Previous) && S::SerializeDeviceID (writer, m_Next);
+    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Previous) &&
+           S::SerializeDeviceID (writer, m_Next);
 }
 
 bool CCPMessage_LM_DeviceIdentityChanged::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Previous)
-           && S::DeserializeDeviceID (reader, m_Next);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           S::DeserializeDeviceID (reader, m_Previous) && S::DeserializeDeviceID (reader, m_Next);
 }
 
 bool CCPMessage_LM_DeviceLostOrNotFound::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Device) && writer.WriteU16 (m_Reason);
+    return CCPMessage_Generic::Serialize (writer) && S::SerializeDeviceID (writer, m_Device) &&
+           writer.WriteU16 (m_Reason);
 }
 
 bool CCPMessage_LM_DeviceLostOrNotFound::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Reason);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           S::DeserializeDeviceID (reader, m_Device) && reader.ReadU16 (m_Reason);
 }
 
 std::uint32_t CCPMessage_LM_SubDeviceDeclared::GetSize() const
@@ -152,8 +159,12 @@ bool CCPMessage_LM_SubDeviceDeclared::Deserialize (CWireReader& reader)
     return reader.Ok() && S::DeserializeUTF8String (reader, m_Name);
 }
 
-CCPMessage_LM_GetVNMInfoReply::CCPMessage_LM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t version, const CPNS::UTF8String& machineName, const std::uint8_t* extra6)
-    : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Version (version), m_MachineName (machineName)
+CCPMessage_LM_GetVNMInfoReply::CCPMessage_LM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                              std::uint16_t version,
+                                                              const CPNS::UTF8String& machineName,
+                                                              const std::uint8_t* extra6)
+    : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Version (version),
+      m_MachineName (machineName)
 {
     if (extra6 != nullptr)
         std::memcpy (m_Extra, extra6, sizeof m_Extra);
@@ -161,18 +172,19 @@ CCPMessage_LM_GetVNMInfoReply::CCPMessage_LM_GetVNMInfoReply (std::uint16_t tran
 
 std::uint32_t CCPMessage_LM_GetVNMInfoReply::GetSize() const
 {
-    return 20 + S::GetUTF8StringSize (m_MachineName) + (std::uint32_t) sizeof m_Extra;
+    return 20 + S::GetUTF8StringSize (m_MachineName) + (std::uint32_t)sizeof m_Extra;
 }
 
 bool CCPMessage_LM_GetVNMInfoReply::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Version) && S::SerializeUTF8String (writer, m_MachineName)
-           && writer.WriteBytes (m_Extra, sizeof m_Extra);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Version) &&
+           S::SerializeUTF8String (writer, m_MachineName) && writer.WriteBytes (m_Extra, sizeof m_Extra);
 }
 
 bool CCPMessage_LM_GetVNMInfoReply::Deserialize (CWireReader& reader)
 {
-    if (! reader.Require (26) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Version) || ! S::DeserializeUTF8String (reader, m_MachineName))
+    if (! reader.Require (26) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Version) ||
+        ! S::DeserializeUTF8String (reader, m_MachineName))
         return false;
     std::memset (m_Extra, 0, sizeof m_Extra);
     if (reader.Remaining() >= sizeof m_Extra)
@@ -221,7 +233,8 @@ bool CCPMessage_LM_SetGlobalClockTime::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_SetGlobalClockTime::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU64 (m_Time);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) &&
+           reader.ReadU64 (m_Time);
 }
 
 bool CCPMessage_LM_VNMTray_GetInterfacesRequest::Serialize (CWireWriter& writer) const
@@ -234,7 +247,9 @@ bool CCPMessage_LM_VNMTray_GetInterfacesRequest::Deserialize (CWireReader& reade
     return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Selector);
 }
 
-CCPMessage_LM_VNMTray_GetInterfacesReply::CCPMessage_LM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CTransportInterface* interfaces, std::uint16_t count)
+CCPMessage_LM_VNMTray_GetInterfacesReply::CCPMessage_LM_VNMTray_GetInterfacesReply (
+    std::uint16_t transactionId, const CPNS::DeviceID& device, const CTransportInterface* interfaces,
+    std::uint16_t count)
     : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device)
 {
     if (interfaces != nullptr)
@@ -253,7 +268,7 @@ bool CCPMessage_LM_VNMTray_GetInterfacesReply::Serialize (CWireWriter& writer) c
 {
     if (m_Interfaces.size() > 0xFFFF || ! CCPMessage_Generic_Reply_Request::Serialize (writer))
         return false;
-    writer.WriteU16 ((std::uint16_t) m_Interfaces.size());
+    writer.WriteU16 ((std::uint16_t)m_Interfaces.size());
     for (const CTransportInterface& item : m_Interfaces)
         item.Serialize (writer);
     return writer.Ok();
@@ -264,7 +279,7 @@ bool CCPMessage_LM_VNMTray_GetInterfacesReply::Deserialize (CWireReader& reader)
     std::uint16_t count = 0;
     if (! reader.Require (20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (count))
         return false;
-    if ((std::size_t) count * CTransportInterface::fixedSize > reader.Remaining())
+    if ((std::size_t)count * CTransportInterface::fixedSize > reader.Remaining())
     {
         reader.Fail();
         return false;
@@ -283,15 +298,18 @@ std::uint32_t CCPMessage_LM_VNMTray_EthernetInterfaceRequest::GetSize() const
 
 bool CCPMessage_LM_VNMTray_EthernetInterfaceRequest::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && S::SerializeUTF8String (writer, m_Name) && writer.WriteBool (m_Flag);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && S::SerializeUTF8String (writer, m_Name) &&
+           writer.WriteBool (m_Flag);
 }
 
 bool CCPMessage_LM_VNMTray_EthernetInterfaceRequest::Deserialize (CWireReader& reader)
 {
-    return CCPMessage_Generic_Reply_Request::Deserialize (reader) && S::DeserializeUTF8String (reader, m_Name) && ReadFlag (reader, m_Flag);
+    return CCPMessage_Generic_Reply_Request::Deserialize (reader) && S::DeserializeUTF8String (reader, m_Name) &&
+           ReadFlag (reader, m_Flag);
 }
 
-CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::CCPMessage_LM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& device, bool added, const std::uint8_t* address6) noexcept
+CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::CCPMessage_LM_VNMTray_AddEthernetInterfaceReply (
+    std::uint16_t transactionId, const CPNS::DeviceID& device, bool added, const std::uint8_t* address6) noexcept
     : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Result (added ? 1 : 0)
 {
     if (added && address6 != nullptr)
@@ -300,15 +318,18 @@ CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::CCPMessage_LM_VNMTray_AddEthern
 
 bool CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU8 (m_Result) && writer.WriteBytes (m_Address, sizeof m_Address);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU8 (m_Result) &&
+           writer.WriteBytes (m_Address, sizeof m_Address);
 }
 
 bool CCPMessage_LM_VNMTray_AddEthernetInterfaceReply::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Result) && reader.ReadBytes (m_Address, sizeof m_Address);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU8 (m_Result) &&
+           reader.ReadBytes (m_Address, sizeof m_Address);
 }
 
-CCPMessage_LM_VNMTray_GetStatisticsReply::CCPMessage_LM_VNMTray_GetStatisticsReply (std::uint16_t transactionId, const CPNS::DeviceID& device)
+CCPMessage_LM_VNMTray_GetStatisticsReply::CCPMessage_LM_VNMTray_GetStatisticsReply (std::uint16_t transactionId,
+                                                                                    const CPNS::DeviceID& device)
     : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Text (initialText)
 {
 }

@@ -46,7 +46,8 @@ class CCPMessage_LM_RootDeviceDuplicateResolutionReply : public CCPMessage_Gener
 public:
     static constexpr std::uint32_t messageCode = 0x10024202;
     CCPMessage_LM_RootDeviceDuplicateResolutionReply() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_LM_RootDeviceDuplicateResolutionReply (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved, std::uint16_t result) noexcept
+    CCPMessage_LM_RootDeviceDuplicateResolutionReply (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved,
+                                                      std::uint16_t result) noexcept
         : CCPMessage_Generic (messageCode), m_Requested (requested), m_Resolved (resolved), m_Result (result)
     {
     }
@@ -71,8 +72,11 @@ public:
     static constexpr std::uint8_t kindDeclared = 0x03;
     static constexpr std::uint8_t kindModified = 0x04;
     CCPMessage_LM_DeviceDeclaredOrModified() noexcept : CCPMessage_Generic (declaredCode) {}
-    CCPMessage_LM_DeviceDeclaredOrModified (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name)
-        : CCPMessage_Generic (0x10004200u | kind), m_Device (device), m_Parent (parent), m_Words (words), m_IdentityChanged (identityChanged), m_Name (name)
+    CCPMessage_LM_DeviceDeclaredOrModified (std::uint8_t kind, const CPNS::DeviceID& device,
+                                            const CPNS::DeviceID& parent, const CDeclarationWords& words,
+                                            bool identityChanged, const CPNS::UTF8String& name)
+        : CCPMessage_Generic (0x10004200u | kind), m_Device (device), m_Parent (parent), m_Words (words),
+          m_IdentityChanged (identityChanged), m_Name (name)
     {
     }
     std::uint32_t GetSize() const override;
@@ -87,7 +91,7 @@ public:
 private:
     CPNS::DeviceID m_Device;
     CPNS::DeviceID m_Parent;
-    CDeclarationWords m_Words {};
+    CDeclarationWords m_Words{};
     bool m_IdentityChanged = false;
     CPNS::UTF8String m_Name;
 };
@@ -97,7 +101,10 @@ class CCPMessage_LM_DeviceRemoved : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10004205;
     CCPMessage_LM_DeviceRemoved() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_LM_DeviceRemoved (const CPNS::DeviceID& device) noexcept : CCPMessage_Generic (messageCode), m_Device (device) {}
+    explicit CCPMessage_LM_DeviceRemoved (const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic (messageCode), m_Device (device)
+    {
+    }
     std::uint32_t GetSize() const override { return 16; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -152,8 +159,11 @@ class CCPMessage_LM_SubDeviceDeclared : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10004208;
     CCPMessage_LM_SubDeviceDeclared() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_LM_SubDeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CPNS::DeviceID& root, const CDeclarationWords& words, bool identityChanged, const CPNS::UTF8String& name)
-        : CCPMessage_Generic (messageCode), m_Device (device), m_Parent (parent), m_Root (root), m_Words (words), m_IdentityChanged (identityChanged), m_Name (name)
+    CCPMessage_LM_SubDeviceDeclared (const CPNS::DeviceID& device, const CPNS::DeviceID& parent,
+                                     const CPNS::DeviceID& root, const CDeclarationWords& words, bool identityChanged,
+                                     const CPNS::UTF8String& name)
+        : CCPMessage_Generic (messageCode), m_Device (device), m_Parent (parent), m_Root (root), m_Words (words),
+          m_IdentityChanged (identityChanged), m_Name (name)
     {
     }
     std::uint32_t GetSize() const override;
@@ -170,7 +180,7 @@ private:
     CPNS::DeviceID m_Device;
     CPNS::DeviceID m_Parent;
     CPNS::DeviceID m_Root;
-    CDeclarationWords m_Words {};
+    CDeclarationWords m_Words{};
     bool m_IdentityChanged = false;
     CPNS::UTF8String m_Name;
 };
@@ -192,7 +202,8 @@ class CCPMessage_LM_GetVNMInfoReply : public CCPMessage_Generic_Reply_Request
 public:
     static constexpr std::uint32_t messageCode = 0x10024220;
     CCPMessage_LM_GetVNMInfoReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_LM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t version, const CPNS::UTF8String& machineName, const std::uint8_t* extra6);
+    CCPMessage_LM_GetVNMInfoReply (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t version,
+                                   const CPNS::UTF8String& machineName, const std::uint8_t* extra6);
     std::uint32_t GetSize() const override;
     bool Serialize (CWireWriter& writer) const override;
     // The six trailing bytes are optional: without them they read as 0.
@@ -212,8 +223,10 @@ class CCPMessage_LM_GlobalSynchronizedClock : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10004221;
     CCPMessage_LM_GlobalSynchronizedClock() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_LM_GlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord, bool restart, bool reset) noexcept
-        : CCPMessage_Generic (messageCode), m_Time (time), m_SecondTime (secondTime), m_ClockWord (clockWord), m_Restart (restart), m_Reset (reset)
+    CCPMessage_LM_GlobalSynchronizedClock (std::uint64_t time, std::uint64_t secondTime, std::uint32_t clockWord,
+                                           bool restart, bool reset) noexcept
+        : CCPMessage_Generic (messageCode), m_Time (time), m_SecondTime (secondTime), m_ClockWord (clockWord),
+          m_Restart (restart), m_Reset (reset)
     {
     }
     std::uint32_t GetSize() const override { return 30; }
@@ -246,7 +259,10 @@ class CCPMessage_LM_TransportFlowControl : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10004230;
     CCPMessage_LM_TransportFlowControl() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_LM_TransportFlowControl (std::uint8_t state) noexcept : CCPMessage_Generic (messageCode), m_State (state) {}
+    explicit CCPMessage_LM_TransportFlowControl (std::uint8_t state) noexcept
+        : CCPMessage_Generic (messageCode), m_State (state)
+    {
+    }
     std::uint32_t GetSize() const override { return 7; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -262,7 +278,10 @@ class CCPMessage_LM_SetGlobalClockTime : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10004240;
     CCPMessage_LM_SetGlobalClockTime() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_LM_SetGlobalClockTime (std::uint64_t time) noexcept : CCPMessage_Generic (messageCode), m_Time (time) {}
+    explicit CCPMessage_LM_SetGlobalClockTime (std::uint64_t time) noexcept
+        : CCPMessage_Generic (messageCode), m_Time (time)
+    {
+    }
     std::uint32_t GetSize() const override { return 16; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -277,7 +296,8 @@ class CCPMessage_LM_VNMTray_GetInterfacesRequest : public CCPMessage_Generic_Rep
 public:
     static constexpr std::uint32_t messageCode = 0x100442F0;
     CCPMessage_LM_VNMTray_GetInterfacesRequest() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_LM_VNMTray_GetInterfacesRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t selector) noexcept
+    CCPMessage_LM_VNMTray_GetInterfacesRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                std::uint8_t selector) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Selector (selector)
     {
     }
@@ -295,7 +315,8 @@ class CCPMessage_LM_VNMTray_GetInterfacesReply : public CCPMessage_Generic_Reply
 public:
     static constexpr std::uint32_t messageCode = 0x100242F0;
     CCPMessage_LM_VNMTray_GetInterfacesReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_LM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CTransportInterface* interfaces, std::uint16_t count);
+    CCPMessage_LM_VNMTray_GetInterfacesReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                              const CTransportInterface* interfaces, std::uint16_t count);
     std::uint32_t GetSize() const override;
     bool Serialize (CWireWriter& writer) const override;
     // The count is checked against the bytes left before any item is made.
@@ -317,7 +338,9 @@ public:
     bool IsFlagSet() const noexcept { return m_Flag; }
 
 protected:
-    CCPMessage_LM_VNMTray_EthernetInterfaceRequest (std::uint32_t code, std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
+    CCPMessage_LM_VNMTray_EthernetInterfaceRequest (std::uint32_t code, std::uint16_t transactionId,
+                                                    const CPNS::DeviceID& device, const CPNS::UTF8String& name,
+                                                    bool flag)
         : CCPMessage_Generic_Reply_Request (code, transactionId, device), m_Name (name), m_Flag (flag)
     {
     }
@@ -331,8 +354,12 @@ class CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest : public CCPMessage_LM_V
 {
 public:
     static constexpr std::uint32_t messageCode = 0x100442F1;
-    CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest() : CCPMessage_LM_VNMTray_EthernetInterfaceRequest (messageCode, 0, {}, {}, false) {}
-    CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
+    CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest()
+        : CCPMessage_LM_VNMTray_EthernetInterfaceRequest (messageCode, 0, {}, {}, false)
+    {
+    }
+    CCPMessage_LM_VNMTray_AddEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                       const CPNS::UTF8String& name, bool flag)
         : CCPMessage_LM_VNMTray_EthernetInterfaceRequest (messageCode, transactionId, device, name, flag)
     {
     }
@@ -342,8 +369,12 @@ class CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest : public CCPMessage_LM_V
 {
 public:
     static constexpr std::uint32_t messageCode = 0x100442F2;
-    CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest() : CCPMessage_LM_VNMTray_EthernetInterfaceRequest (messageCode, 0, {}, {}, false) {}
-    CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::UTF8String& name, bool flag)
+    CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest()
+        : CCPMessage_LM_VNMTray_EthernetInterfaceRequest (messageCode, 0, {}, {}, false)
+    {
+    }
+    CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                       const CPNS::UTF8String& name, bool flag)
         : CCPMessage_LM_VNMTray_EthernetInterfaceRequest (messageCode, transactionId, device, name, flag)
     {
     }
@@ -353,9 +384,12 @@ class CCPMessage_LM_VNMTray_AddEthernetInterfaceReply : public CCPMessage_Generi
 {
 public:
     static constexpr std::uint32_t messageCode = 0x100242F1;
-    CCPMessage_LM_VNMTray_AddEthernetInterfaceReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
+    CCPMessage_LM_VNMTray_AddEthernetInterfaceReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {})
+    {
+    }
     // The address is kept only for an added interface.
-    CCPMessage_LM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& device, bool added, const std::uint8_t* address6) noexcept;
+    CCPMessage_LM_VNMTray_AddEthernetInterfaceReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                     bool added, const std::uint8_t* address6) noexcept;
     std::uint32_t GetSize() const override { return 25; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -420,7 +454,8 @@ class CCPMessage_LM_VNMTray_GetFitnessReply : public CCPMessage_Generic_Reply_Re
 public:
     static constexpr std::uint32_t messageCode = 0x100242F5;
     CCPMessage_LM_VNMTray_GetFitnessReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_LM_VNMTray_GetFitnessReply (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t fitness) noexcept
+    CCPMessage_LM_VNMTray_GetFitnessReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                           std::uint8_t fitness) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Fitness (fitness)
     {
     }
@@ -438,7 +473,10 @@ class CCPMessage_LM_SetFitness : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x100042F6;
     CCPMessage_LM_SetFitness() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_LM_SetFitness (std::uint8_t fitness) noexcept : CCPMessage_Generic (messageCode), m_Fitness (fitness) {}
+    explicit CCPMessage_LM_SetFitness (std::uint8_t fitness) noexcept
+        : CCPMessage_Generic (messageCode), m_Fitness (fitness)
+    {
+    }
     std::uint32_t GetSize() const override { return 7; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -453,7 +491,10 @@ class CCPMessage_LM_VNMTray_SetTCPIPPort : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x100042F7;
     CCPMessage_LM_VNMTray_SetTCPIPPort() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_LM_VNMTray_SetTCPIPPort (std::uint16_t port) noexcept : CCPMessage_Generic (messageCode), m_Port (port) {}
+    explicit CCPMessage_LM_VNMTray_SetTCPIPPort (std::uint16_t port) noexcept
+        : CCPMessage_Generic (messageCode), m_Port (port)
+    {
+    }
     std::uint32_t GetSize() const override { return 8; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;

@@ -50,7 +50,8 @@ bool CCPMessage_NCM_NetworkModified::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_NCM_NetworkModified::Deserialize (CWireReader& reader)
 {
-    return reader.Require (7) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_Flags) && m_Address.Deserialize (reader);
+    return reader.Require (7) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU8 (m_Flags) &&
+           m_Address.Deserialize (reader);
 }
 
 bool CCPMessage_NCM_DeviceMessage::Serialize (CWireWriter& writer) const
@@ -60,7 +61,8 @@ bool CCPMessage_NCM_DeviceMessage::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_NCM_DeviceMessage::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && S::DeserializeDeviceID (reader, m_Device);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           S::DeserializeDeviceID (reader, m_Device);
 }
 
 bool CCPMessage_NCM_Duplicate_CheckDeviceExists::Serialize (CWireWriter& writer) const

@@ -32,7 +32,8 @@ class CCPMessage_NCM_WhereIsDeviceIDReply : public CCPMessage_Generic_Reply_Requ
 public:
     static constexpr std::uint32_t messageCode = 0x10021001;
     CCPMessage_NCM_WhereIsDeviceIDReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_NCM_WhereIsDeviceIDReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CPNS::DeviceID& second) noexcept
+    CCPMessage_NCM_WhereIsDeviceIDReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                         const CPNS::DeviceID& second) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Second (second)
     {
     }
@@ -50,8 +51,10 @@ class CCPMessage_NCM_Ping : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10001002;
     CCPMessage_NCM_Ping() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_NCM_Ping (std::uint8_t byteValue, const CTransportAddress& address, std::uint64_t value64, std::uint32_t value32) noexcept
-        : CCPMessage_Generic (messageCode), m_Byte (byteValue), m_Value64 (value64), m_Value32 (value32), m_Address (address)
+    CCPMessage_NCM_Ping (std::uint8_t byteValue, const CTransportAddress& address, std::uint64_t value64,
+                         std::uint32_t value32) noexcept
+        : CCPMessage_Generic (messageCode), m_Byte (byteValue), m_Value64 (value64), m_Value32 (value32),
+          m_Address (address)
     {
     }
     std::uint32_t GetSize() const override { return 28; }
@@ -75,7 +78,8 @@ public:
     static constexpr std::uint32_t messageCode = 0x10001003;
     CCPMessage_NCM_NetworkModified() noexcept : CCPMessage_Generic (messageCode) {}
     CCPMessage_NCM_NetworkModified (const CTransportAddress& address, bool flag0, bool flag1, bool flag2) noexcept
-        : CCPMessage_Generic (messageCode), m_Flags ((std::uint8_t) ((flag0 ? 1 : 0) | (flag1 ? 2 : 0) | (flag2 ? 4 : 0))), m_Address (address)
+        : CCPMessage_Generic (messageCode),
+          m_Flags ((std::uint8_t) ((flag0 ? 1 : 0) | (flag1 ? 2 : 0) | (flag2 ? 4 : 0))), m_Address (address)
     {
     }
     std::uint32_t GetSize() const override { return 15; }
@@ -100,7 +104,10 @@ public:
     const CPNS::DeviceID& GetDeviceId() const noexcept { return m_Device; }
 
 protected:
-    CCPMessage_NCM_DeviceMessage (std::uint32_t code, const CPNS::DeviceID& device) noexcept : CCPMessage_Generic (code), m_Device (device) {}
+    CCPMessage_NCM_DeviceMessage (std::uint32_t code, const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic (code), m_Device (device)
+    {
+    }
 
 private:
     CPNS::DeviceID m_Device;
@@ -147,7 +154,10 @@ class CCPMessage_NCM_Duplicate_Restart : public CCPMessage_NCM_DeviceMessage
 public:
     static constexpr std::uint32_t messageCode = 0x10001014;
     CCPMessage_NCM_Duplicate_Restart() noexcept : CCPMessage_NCM_DeviceMessage (messageCode, {}) {}
-    explicit CCPMessage_NCM_Duplicate_Restart (const CPNS::DeviceID& device) noexcept : CCPMessage_NCM_DeviceMessage (messageCode, device) {}
+    explicit CCPMessage_NCM_Duplicate_Restart (const CPNS::DeviceID& device) noexcept
+        : CCPMessage_NCM_DeviceMessage (messageCode, device)
+    {
+    }
 };
 
 class CCPMessage_NCM_Duplicate_Fixed_Mismatch : public CCPMessage_NCM_DeviceMessage
@@ -155,7 +165,10 @@ class CCPMessage_NCM_Duplicate_Fixed_Mismatch : public CCPMessage_NCM_DeviceMess
 public:
     static constexpr std::uint32_t messageCode = 0x10001015;
     CCPMessage_NCM_Duplicate_Fixed_Mismatch() noexcept : CCPMessage_NCM_DeviceMessage (messageCode, {}) {}
-    explicit CCPMessage_NCM_Duplicate_Fixed_Mismatch (const CPNS::DeviceID& device) noexcept : CCPMessage_NCM_DeviceMessage (messageCode, device) {}
+    explicit CCPMessage_NCM_Duplicate_Fixed_Mismatch (const CPNS::DeviceID& device) noexcept
+        : CCPMessage_NCM_DeviceMessage (messageCode, device)
+    {
+    }
 };
 
 class CCPMessage_NCM_DevicePresenceRequest : public CCPMessage_NCM_DeviceMessage
@@ -163,7 +176,10 @@ class CCPMessage_NCM_DevicePresenceRequest : public CCPMessage_NCM_DeviceMessage
 public:
     static constexpr std::uint32_t messageCode = 0x10041020;
     CCPMessage_NCM_DevicePresenceRequest() noexcept : CCPMessage_NCM_DeviceMessage (messageCode, {}) {}
-    explicit CCPMessage_NCM_DevicePresenceRequest (const CPNS::DeviceID& device) noexcept : CCPMessage_NCM_DeviceMessage (messageCode, device) {}
+    explicit CCPMessage_NCM_DevicePresenceRequest (const CPNS::DeviceID& device) noexcept
+        : CCPMessage_NCM_DeviceMessage (messageCode, device)
+    {
+    }
 };
 
 class CCPMessage_NCM_DevicePresenceReply : public CCPMessage_NCM_DeviceMessage

@@ -39,7 +39,8 @@ bool CCPMessage_SM_DeviceDeclarationXXX::Deserialize (CWireReader& reader)
     reader.Skip (2);
     for (std::uint32_t& word : m_Words)
         reader.ReadU32 (word);
-    return S::DeserializeUTF8String (reader, m_Name) && reader.Align (2) && S::DeserializeUTF8String (reader, m_MachineName);
+    return S::DeserializeUTF8String (reader, m_Name) && reader.Align (2) &&
+           S::DeserializeUTF8String (reader, m_MachineName);
 }
 
 bool CCPMessage_SM_DeviceDiscarded::Serialize (CWireWriter& writer) const
@@ -49,7 +50,8 @@ bool CCPMessage_SM_DeviceDiscarded::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_DeviceDiscarded::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader) && reader.ReadU16 (m_Reason);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Device.Deserialize (reader) &&
+           reader.ReadU16 (m_Reason);
 }
 
 bool CCPMessage_SM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
@@ -59,13 +61,16 @@ bool CCPMessage_SM_DeviceIdentityChanged::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_DeviceIdentityChanged::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Previous.Deserialize (reader) && m_Next.Deserialize (reader);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Previous.Deserialize (reader) &&
+           m_Next.Deserialize (reader);
 }
 
 void RegisterSMDeclarationMessages (CMessageRegistry& registry)
 {
     using R = CMessageRegistry;
-    for (const std::uint8_t kind : { CCPMessage_SM_DeviceDeclarationXXX::kindDeclared, CCPMessage_SM_DeviceDeclarationXXX::kindModified, CCPMessage_SM_DeviceDeclarationXXX::kindThird })
+    for (const std::uint8_t kind :
+         {CCPMessage_SM_DeviceDeclarationXXX::kindDeclared, CCPMessage_SM_DeviceDeclarationXXX::kindModified,
+          CCPMessage_SM_DeviceDeclarationXXX::kindThird})
         registry.Register (0x23, kind, R::Bits::any, &R::Make<CCPMessage_SM_DeviceDeclarationXXX>);
     registry.Register (0x23, 0xF2, R::Bits::any, &R::Make<CCPMessage_SM_DeviceDiscarded>);
     registry.Register (0x23, 0xF3, R::Bits::any, &R::Make<CCPMessage_SM_DeviceIdentityChanged>);

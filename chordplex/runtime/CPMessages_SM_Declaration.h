@@ -25,8 +25,11 @@ public:
     static constexpr std::uint8_t kindThird = 0xF4;
 
     CCPMessage_SM_DeviceDeclarationXXX() noexcept : CCPMessage_Generic (MessageCode::Make (0, 0x23, kindDeclared)) {}
-    CCPMessage_SM_DeviceDeclarationXXX (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent, const CDeclarationWords& words, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName)
-        : CCPMessage_Generic (MessageCode::Make (0, 0x23, kind)), m_Device (device), m_Parent (parent), m_Words (words), m_Name (name), m_MachineName (machineName)
+    CCPMessage_SM_DeviceDeclarationXXX (std::uint8_t kind, const CPNS::DeviceID& device, const CPNS::DeviceID& parent,
+                                        const CDeclarationWords& words, const CPNS::UTF8String& name,
+                                        const CPNS::UTF8String& machineName)
+        : CCPMessage_Generic (MessageCode::Make (0, 0x23, kind)), m_Device (device), m_Parent (parent), m_Words (words),
+          m_Name (name), m_MachineName (machineName)
     {
     }
     std::uint32_t GetSize() const override;
@@ -41,7 +44,7 @@ public:
 private:
     CPNS::DeviceID m_Device;
     CPNS::DeviceID m_Parent;
-    CDeclarationWords m_Words {};
+    CDeclarationWords m_Words{};
     CPNS::UTF8String m_Name;
     CPNS::UTF8String m_MachineName;
 };
@@ -51,7 +54,10 @@ class CCPMessage_SM_DeviceDiscarded : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x100023F2;
     CCPMessage_SM_DeviceDiscarded() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_SM_DeviceDiscarded (const CPNS::DeviceID& device, std::uint16_t reason) noexcept : CCPMessage_Generic (messageCode), m_Device (device), m_Reason (reason) {}
+    CCPMessage_SM_DeviceDiscarded (const CPNS::DeviceID& device, std::uint16_t reason) noexcept
+        : CCPMessage_Generic (messageCode), m_Device (device), m_Reason (reason)
+    {
+    }
     std::uint32_t GetSize() const override { return 18; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -68,7 +74,10 @@ class CCPMessage_SM_DeviceIdentityChanged : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x100023F3;
     CCPMessage_SM_DeviceIdentityChanged() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_SM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next) noexcept : CCPMessage_Generic (messageCode), m_Previous (previous), m_Next (next) {}
+    CCPMessage_SM_DeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next) noexcept
+        : CCPMessage_Generic (messageCode), m_Previous (previous), m_Next (next)
+    {
+    }
     std::uint32_t GetSize() const override { return 26; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;

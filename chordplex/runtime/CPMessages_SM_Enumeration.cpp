@@ -10,7 +10,8 @@ namespace
 {
 using S = CPNS::CSerializer;
 
-CDeviceDeclarationData Filter (const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4) noexcept
+CDeviceDeclarationData Filter (const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3,
+                               bool f4) noexcept
 {
     CDeviceDeclarationData record;
     record.parent = filter.parent;
@@ -22,13 +23,15 @@ CDeviceDeclarationData Filter (const CDeviceDeclarationData& filter, bool f0, bo
     record.longWords[1] = filter.longWords[1];
     record.moreShortWords[0] = filter.moreShortWords[0];
     record.moreShortWords[1] = filter.moreShortWords[1];
-    record.flags = (std::uint8_t) ((f0 ? 0x01 : 0) | (f1 ? 0x02 : 0) | (f2 ? 0x04 : 0) | (f3 ? 0x08 : 0) | (f4 ? 0x40 : 0));
+    record.flags =
+        (std::uint8_t) ((f0 ? 0x01 : 0) | (f1 ? 0x02 : 0) | (f2 ? 0x04 : 0) | (f3 ? 0x08 : 0) | (f4 ? 0x40 : 0));
     return record;
 }
 } // namespace
 
-CCPMessage_SM_DeviceEnumerationStartRequest::CCPMessage_SM_DeviceEnumerationStartRequest (std::uint32_t code, std::uint16_t transactionId, const CPNS::DeviceID& device,
-                                                                                          const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4, std::uint8_t flag) noexcept
+CCPMessage_SM_DeviceEnumerationStartRequest::CCPMessage_SM_DeviceEnumerationStartRequest (
+    std::uint32_t code, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter,
+    bool f0, bool f1, bool f2, bool f3, bool f4, std::uint8_t flag) noexcept
     : CCPMessage_SM_DeviceEnumerationRequest (code, transactionId, device, Filter (filter, f0, f1, f2, f3, f4), flag)
 {
 }
@@ -44,7 +47,8 @@ bool CCPMessage_SM_DeviceEnumerationRequest::Serialize (CWireWriter& writer) con
 
 bool CCPMessage_SM_DeviceEnumerationRequest::Deserialize (CWireReader& reader)
 {
-    return reader.Require (wireSize) && DeserializeNoCheck (reader) && reader.Skip (2) && m_Record.Deserialize (reader) && reader.ReadU8 (m_Flag);
+    return reader.Require (wireSize) && DeserializeNoCheck (reader) && reader.Skip (2) &&
+           m_Record.Deserialize (reader) && reader.ReadU8 (m_Flag);
 }
 
 std::uint32_t CCPMessage_SM_DeviceEnumerationReply::GetSize() const

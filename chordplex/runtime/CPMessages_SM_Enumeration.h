@@ -35,7 +35,9 @@ public:
     std::uint8_t GetFlag() const noexcept { return m_Flag; }
 
 protected:
-    CCPMessage_SM_DeviceEnumerationRequest (std::uint32_t code, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record, std::uint8_t flag) noexcept
+    CCPMessage_SM_DeviceEnumerationRequest (std::uint32_t code, std::uint16_t transactionId,
+                                            const CPNS::DeviceID& device, const CDeviceDeclarationData& record,
+                                            std::uint8_t flag) noexcept
         : CCPMessage_Generic_Reply_Request (code, transactionId, device), m_Record (record), m_Flag (flag)
     {
     }
@@ -49,9 +51,14 @@ class CCPMessage_SM_DeviceEnumerationStartRequest : public CCPMessage_SM_DeviceE
 {
 protected:
     // The five flags fill record flag bits 0 to 3 and 6.
-    CCPMessage_SM_DeviceEnumerationStartRequest (std::uint32_t code, std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter,
-                                                 bool f0, bool f1, bool f2, bool f3, bool f4, std::uint8_t flag) noexcept;
-    explicit CCPMessage_SM_DeviceEnumerationStartRequest (std::uint32_t code) noexcept : CCPMessage_SM_DeviceEnumerationRequest (code, 0, {}, {}, 0) {}
+    CCPMessage_SM_DeviceEnumerationStartRequest (std::uint32_t code, std::uint16_t transactionId,
+                                                 const CPNS::DeviceID& device, const CDeviceDeclarationData& filter,
+                                                 bool f0, bool f1, bool f2, bool f3, bool f4,
+                                                 std::uint8_t flag) noexcept;
+    explicit CCPMessage_SM_DeviceEnumerationStartRequest (std::uint32_t code) noexcept
+        : CCPMessage_SM_DeviceEnumerationRequest (code, 0, {}, {}, 0)
+    {
+    }
 };
 
 // Continues from the record of the last reply, sent back unchanged.
@@ -59,16 +66,25 @@ class CCPMessage_SM_DeviceEnumerationContinueRequest : public CCPMessage_SM_Devi
 {
 protected:
     using CCPMessage_SM_DeviceEnumerationRequest::CCPMessage_SM_DeviceEnumerationRequest;
-    explicit CCPMessage_SM_DeviceEnumerationContinueRequest (std::uint32_t code) noexcept : CCPMessage_SM_DeviceEnumerationRequest (code, 0, {}, {}, 0) {}
+    explicit CCPMessage_SM_DeviceEnumerationContinueRequest (std::uint32_t code) noexcept
+        : CCPMessage_SM_DeviceEnumerationRequest (code, 0, {}, {}, 0)
+    {
+    }
 };
 
 class CCPMessage_SM_DeviceEnumerationFindFirstRequest : public CCPMessage_SM_DeviceEnumerationStartRequest
 {
 public:
     static constexpr std::uint32_t messageCode = 0x10042310;
-    CCPMessage_SM_DeviceEnumerationFindFirstRequest() noexcept : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode) {}
-    CCPMessage_SM_DeviceEnumerationFindFirstRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4, std::uint8_t flag) noexcept
-        : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode, transactionId, device, filter, f0, f1, f2, f3, f4, flag)
+    CCPMessage_SM_DeviceEnumerationFindFirstRequest() noexcept
+        : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode)
+    {
+    }
+    CCPMessage_SM_DeviceEnumerationFindFirstRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                     const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2,
+                                                     bool f3, bool f4, std::uint8_t flag) noexcept
+        : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode, transactionId, device, filter, f0, f1, f2, f3, f4,
+                                                       flag)
     {
     }
 };
@@ -77,9 +93,15 @@ class CCPMessage_SM_DeviceEnumerationFindLastRequest : public CCPMessage_SM_Devi
 {
 public:
     static constexpr std::uint32_t messageCode = 0x10042311;
-    CCPMessage_SM_DeviceEnumerationFindLastRequest() noexcept : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode) {}
-    CCPMessage_SM_DeviceEnumerationFindLastRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2, bool f3, bool f4, std::uint8_t flag) noexcept
-        : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode, transactionId, device, filter, f0, f1, f2, f3, f4, flag)
+    CCPMessage_SM_DeviceEnumerationFindLastRequest() noexcept
+        : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode)
+    {
+    }
+    CCPMessage_SM_DeviceEnumerationFindLastRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                    const CDeviceDeclarationData& filter, bool f0, bool f1, bool f2,
+                                                    bool f3, bool f4, std::uint8_t flag) noexcept
+        : CCPMessage_SM_DeviceEnumerationStartRequest (messageCode, transactionId, device, filter, f0, f1, f2, f3, f4,
+                                                       flag)
     {
     }
 };
@@ -88,8 +110,12 @@ class CCPMessage_SM_DeviceEnumerationFindNextRequest : public CCPMessage_SM_Devi
 {
 public:
     static constexpr std::uint32_t messageCode = 0x10042312;
-    CCPMessage_SM_DeviceEnumerationFindNextRequest() noexcept : CCPMessage_SM_DeviceEnumerationContinueRequest (messageCode) {}
-    CCPMessage_SM_DeviceEnumerationFindNextRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record, std::uint8_t flag) noexcept
+    CCPMessage_SM_DeviceEnumerationFindNextRequest() noexcept
+        : CCPMessage_SM_DeviceEnumerationContinueRequest (messageCode)
+    {
+    }
+    CCPMessage_SM_DeviceEnumerationFindNextRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                    const CDeviceDeclarationData& record, std::uint8_t flag) noexcept
         : CCPMessage_SM_DeviceEnumerationContinueRequest (messageCode, transactionId, device, record, flag)
     {
     }
@@ -99,8 +125,13 @@ class CCPMessage_SM_DeviceEnumerationFindPreviousRequest : public CCPMessage_SM_
 {
 public:
     static constexpr std::uint32_t messageCode = 0x10042313;
-    CCPMessage_SM_DeviceEnumerationFindPreviousRequest() noexcept : CCPMessage_SM_DeviceEnumerationContinueRequest (messageCode) {}
-    CCPMessage_SM_DeviceEnumerationFindPreviousRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeviceDeclarationData& record, std::uint8_t flag) noexcept
+    CCPMessage_SM_DeviceEnumerationFindPreviousRequest() noexcept
+        : CCPMessage_SM_DeviceEnumerationContinueRequest (messageCode)
+    {
+    }
+    CCPMessage_SM_DeviceEnumerationFindPreviousRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                                        const CDeviceDeclarationData& record,
+                                                        std::uint8_t flag) noexcept
         : CCPMessage_SM_DeviceEnumerationContinueRequest (messageCode, transactionId, device, record, flag)
     {
     }
@@ -112,9 +143,12 @@ public:
     static constexpr std::uint32_t messageCode = 0x10022314;
     CCPMessage_SM_DeviceEnumerationReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
     // The record's flag byte decides which texts travel.
-    CCPMessage_SM_DeviceEnumerationReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CDeclarationWords& words, const CPNS::DeviceID& found,
-                                          const CPNS::DeviceID& parent, const CPNS::UTF8String& name, const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record)
-        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Record (record), m_Found (found), m_Parent (parent), m_Words (words), m_Name (name), m_MachineName (machineName)
+    CCPMessage_SM_DeviceEnumerationReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                          const CDeclarationWords& words, const CPNS::DeviceID& found,
+                                          const CPNS::DeviceID& parent, const CPNS::UTF8String& name,
+                                          const CPNS::UTF8String& machineName, const CDeviceDeclarationData& record)
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Record (record), m_Found (found),
+          m_Parent (parent), m_Words (words), m_Name (name), m_MachineName (machineName)
     {
     }
     std::uint32_t GetSize() const override;
@@ -134,7 +168,7 @@ private:
     CDeviceDeclarationData m_Record;
     CPNS::DeviceID m_Found;
     CPNS::DeviceID m_Parent;
-    CDeclarationWords m_Words {};
+    CDeclarationWords m_Words{};
     CPNS::UTF8String m_Name;
     CPNS::UTF8String m_MachineName;
 };
@@ -144,7 +178,8 @@ class CCPMessage_SM_DeviceEnumerationDoneReply : public CCPMessage_Generic_Reply
 public:
     static constexpr std::uint32_t messageCode = 0x10022315;
     CCPMessage_SM_DeviceEnumerationDoneReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_DeviceEnumerationDoneReply (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t result) noexcept
+    CCPMessage_SM_DeviceEnumerationDoneReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                              std::uint8_t result) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Result (result)
     {
     }

@@ -29,7 +29,7 @@ std::uint32_t BodySize (std::uint16_t kind) noexcept
 bool ReadList (CWireReader& reader, std::vector<CTransportAddress>& list, std::size_t extra)
 {
     std::uint8_t count = 0;
-    if (! reader.ReadU8 (count) || ! reader.Require ((std::size_t) count * CTransportAddress::wireSize + extra))
+    if (! reader.ReadU8 (count) || ! reader.Require ((std::size_t)count * CTransportAddress::wireSize + extra))
         return false;
     list.assign (count, CTransportAddress());
     for (CTransportAddress& address : list)
@@ -42,7 +42,7 @@ bool WriteList (CWireWriter& writer, const std::vector<CTransportAddress>& list)
 {
     if (list.size() > CCPMessage_SM_MachineNeighbourhoodReply::maxAddresses)
         return false;
-    writer.WriteU8 ((std::uint8_t) list.size());
+    writer.WriteU8 ((std::uint8_t)list.size());
     for (const CTransportAddress& address : list)
         address.Serialize (writer);
     return writer.Ok();
@@ -51,12 +51,14 @@ bool WriteList (CWireWriter& writer, const std::vector<CTransportAddress>& list)
 
 bool CCPMessage_SM_MachineInformationRequest::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Kind) && writer.WriteU16 (m_SecondWord) && m_Address.Serialize (writer);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Kind) &&
+           writer.WriteU16 (m_SecondWord) && m_Address.Serialize (writer);
 }
 
 bool CCPMessage_SM_MachineInformationRequest::Deserialize (CWireReader& reader)
 {
-    return reader.Require (22) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU16 (m_SecondWord) && m_Address.Deserialize (reader);
+    return reader.Require (22) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) &&
+           reader.ReadU16 (m_SecondWord) && m_Address.Deserialize (reader);
 }
 
 std::uint32_t CCPMessage_SM_MachineInformationReply::GetSize() const
@@ -102,7 +104,8 @@ bool CCPMessage_SM_MachineInformationReply::Serialize (CWireWriter& writer) cons
 
 bool CCPMessage_SM_MachineInformationReply::Deserialize (CWireReader& reader)
 {
-    if (! reader.Require (20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Format) || ! m_First.Deserialize (reader))
+    if (! reader.Require (20) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Format) ||
+        ! m_First.Deserialize (reader))
         return false;
     if (HasSecondAddress() && ! m_Second.Deserialize (reader))
         return false;
@@ -147,12 +150,14 @@ bool CCPMessage_SM_MachineNeighbourhoodRequest::Deserialize (CWireReader& reader
 
 bool CCPMessage_SM_MachineNeighbourhoodReply::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && m_Own.Serialize (writer) && WriteList (writer, m_First) && WriteList (writer, m_Second);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && m_Own.Serialize (writer) &&
+           WriteList (writer, m_First) && WriteList (writer, m_Second);
 }
 
 bool CCPMessage_SM_MachineNeighbourhoodReply::Deserialize (CWireReader& reader)
 {
-    return reader.Require (27) && DeserializeNoCheck (reader) && m_Own.Deserialize (reader) && ReadList (reader, m_First, 1) && ReadList (reader, m_Second, 0);
+    return reader.Require (27) && DeserializeNoCheck (reader) && m_Own.Deserialize (reader) &&
+           ReadList (reader, m_First, 1) && ReadList (reader, m_Second, 0);
 }
 
 bool CCPMessage_SM_MachineNeighbourhoodReply::AddToFirstList (const CTransportAddress& address)
@@ -178,7 +183,8 @@ bool CCPMessage_SM_SetGlobalClockTime::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_SetGlobalClockTime::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU64 (m_Time);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) &&
+           reader.ReadU64 (m_Time);
 }
 
 void RegisterSMMachineMessages (CMessageRegistry& registry)

@@ -23,7 +23,8 @@ class CCPMessage_SM_MachineInformationRequest : public CCPMessage_Generic_Reply_
 public:
     static constexpr std::uint32_t messageCode = 0x10042320;
     CCPMessage_SM_MachineInformationRequest() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_MachineInformationRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t kind) noexcept
+    CCPMessage_SM_MachineInformationRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                             std::uint16_t kind) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Kind (kind)
     {
     }
@@ -54,7 +55,8 @@ public:
     static constexpr std::uint16_t bodyWordsToo = 0x020;
 
     CCPMessage_SM_MachineInformationReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_MachineInformationReply (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t format, const CTransportAddress& first) noexcept
+    CCPMessage_SM_MachineInformationReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                           std::uint16_t format, const CTransportAddress& first) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Format (format), m_First (first)
     {
     }
@@ -100,7 +102,8 @@ class CCPMessage_SM_MachineNeighbourhoodRequest : public CCPMessage_Generic_Repl
 public:
     static constexpr std::uint32_t messageCode = 0x10042331;
     CCPMessage_SM_MachineNeighbourhoodRequest() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_MachineNeighbourhoodRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint8_t request) noexcept
+    CCPMessage_SM_MachineNeighbourhoodRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                               std::uint8_t request) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Request (request)
     {
     }
@@ -119,7 +122,8 @@ public:
     static constexpr std::uint32_t messageCode = 0x10022331;
     static constexpr std::size_t maxAddresses = 255;
     CCPMessage_SM_MachineNeighbourhoodReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_MachineNeighbourhoodReply (std::uint16_t transactionId, const CPNS::DeviceID& device, const CTransportAddress& own) noexcept
+    CCPMessage_SM_MachineNeighbourhoodReply (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                             const CTransportAddress& own) noexcept
         : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Own (own)
     {
     }
@@ -145,7 +149,10 @@ class CCPMessage_SM_SetGlobalClockTime : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002340;
     CCPMessage_SM_SetGlobalClockTime() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_SM_SetGlobalClockTime (std::uint64_t time) noexcept : CCPMessage_Generic (messageCode), m_Time (time) {}
+    explicit CCPMessage_SM_SetGlobalClockTime (std::uint64_t time) noexcept
+        : CCPMessage_Generic (messageCode), m_Time (time)
+    {
+    }
     std::uint32_t GetSize() const override { return 16; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;

@@ -55,8 +55,9 @@ bool CCPMessage_SM_Remote_Destination::Serialize (CWireWriter& writer) const
 bool CCPMessage_SM_Remote_Destination::Deserialize (CWireReader& reader)
 {
     std::uint8_t flags = 0;
-    if (! reader.Require (GetSize()) || ! CCPMessage_Generic::Deserialize (reader) || ! reader.ReadU16 (m_Command) || ! reader.ReadU16 (m_Port)
-        || ! S::DeserializeEndpoint (reader, m_First) || ! S::DeserializeEndpoint (reader, m_Second) || ! reader.ReadU8 (flags))
+    if (! reader.Require (GetSize()) || ! CCPMessage_Generic::Deserialize (reader) || ! reader.ReadU16 (m_Command) ||
+        ! reader.ReadU16 (m_Port) || ! S::DeserializeEndpoint (reader, m_First) ||
+        ! S::DeserializeEndpoint (reader, m_Second) || ! reader.ReadU8 (flags))
         return false;
     m_First.disabled = (flags & 1) != 0;
     m_Second.disabled = (flags & 2) != 0;
@@ -70,14 +71,15 @@ std::uint32_t CCPMessage_SM_Remote_GenericChange::GetSize() const
 
 bool CCPMessage_SM_Remote_GenericChange::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && writer.WriteZeros (2) && writer.WriteU32 (m_Value) && writer.WriteU32 (m_Groups)
-           && S::SerializeUTF8String (writer, m_Name) && writer.WriteU8 (m_Flag);
+    return CCPMessage_Generic::Serialize (writer) && writer.WriteZeros (2) && writer.WriteU32 (m_Value) &&
+           writer.WriteU32 (m_Groups) && S::SerializeUTF8String (writer, m_Name) && writer.WriteU8 (m_Flag);
 }
 
 bool CCPMessage_SM_Remote_GenericChange::Deserialize (CWireReader& reader)
 {
-    return reader.Require (18) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) && reader.ReadU32 (m_Value) && reader.ReadU32 (m_Groups)
-           && S::DeserializeUTF8String (reader, m_Name) && reader.ReadU8 (m_Flag);
+    return reader.Require (18) && CCPMessage_Generic::Deserialize (reader) && reader.Skip (2) &&
+           reader.ReadU32 (m_Value) && reader.ReadU32 (m_Groups) && S::DeserializeUTF8String (reader, m_Name) &&
+           reader.ReadU8 (m_Flag);
 }
 
 bool CCPMessage_SM_B_RecordingControl::Serialize (CWireWriter& writer) const
@@ -97,22 +99,24 @@ bool CCPMessage_SM_D_RecordingControl::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_D_RecordingControl::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Command) && reader.ReadU16 (m_Argument);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && reader.ReadU16 (m_Command) &&
+           reader.ReadU16 (m_Argument);
 }
 
 bool CCPMessage_SM_D_CollectSetupDataRequest::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Kind) && writer.WriteU32 (m_Reference) && writer.WriteU32 (m_Offset)
-           && writer.WriteU16 (m_Longest);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteU16 (m_Kind) &&
+           writer.WriteU32 (m_Reference) && writer.WriteU32 (m_Offset) && writer.WriteU16 (m_Longest);
 }
 
 bool CCPMessage_SM_D_CollectSetupDataRequest::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
-           && reader.ReadU16 (m_Longest);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.ReadU16 (m_Kind) &&
+           reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset) && reader.ReadU16 (m_Longest);
 }
 
-bool CCPMessage_SM_D_CollectSetupDataReply::SetData (std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset,
+bool CCPMessage_SM_D_CollectSetupDataReply::SetData (std::uint8_t status, std::uint8_t format, std::uint8_t kind,
+                                                     std::uint32_t reference, std::uint32_t nextOffset,
                                                      std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
 {
     m_Status = status;
@@ -132,7 +136,7 @@ bool CCPMessage_SM_D_CollectSetupDataReply::Serialize (CWireWriter& writer) cons
     writer.WriteU8 (m_Format);
     writer.WriteU8 (m_Kind);
     writer.WriteU8 (m_Last);
-    writer.WriteU16 ((std::uint16_t) m_Data.size());
+    writer.WriteU16 ((std::uint16_t)m_Data.size());
     writer.WriteU32 (m_Reference);
     writer.WriteU32 (m_NextOffset);
     return writer.WriteBytes (m_Data.data(), m_Data.size());
@@ -153,7 +157,8 @@ bool CCPMessage_SM_D_CollectSetupDataReply::Deserialize (CWireReader& reader)
     return reader.Ok() && ReadBlock (reader, length, m_Data);
 }
 
-bool CCPMessage_SM_D_RestoreSetupDataRequest::SetData (std::uint8_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
+bool CCPMessage_SM_D_RestoreSetupDataRequest::SetData (std::uint8_t kind, std::uint32_t reference, std::uint32_t offset,
+                                                       std::uint16_t length, bool lastBlock, const std::uint8_t* bytes)
 {
     m_Kind = kind;
     m_Reference = reference;
@@ -171,7 +176,7 @@ bool CCPMessage_SM_D_RestoreSetupDataRequest::Serialize (CWireWriter& writer) co
 {
     if (m_Data.size() > maxBlock || ! CCPMessage_Generic_Reply_Request::Serialize (writer))
         return false;
-    writer.WriteU16 ((std::uint16_t) m_Data.size());
+    writer.WriteU16 ((std::uint16_t)m_Data.size());
     writer.WriteU32 (m_Reference);
     writer.WriteU32 (m_Offset);
     writer.WriteU8 (m_Kind);
@@ -199,14 +204,14 @@ bool CCPMessage_SM_D_RestoreSetupDataRequest::Deserialize (CWireReader& reader)
 
 bool CCPMessage_SM_D_RestoreSetupDataReply::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteZeros (2) && writer.WriteU32 (m_Reference) && writer.WriteU32 (m_Offset)
-           && writer.WriteU8 (m_Status);
+    return CCPMessage_Generic_Reply_Request::Serialize (writer) && writer.WriteZeros (2) &&
+           writer.WriteU32 (m_Reference) && writer.WriteU32 (m_Offset) && writer.WriteU8 (m_Status);
 }
 
 bool CCPMessage_SM_D_RestoreSetupDataReply::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.Skip (2) && reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset)
-           && reader.ReadU8 (m_Status);
+    return reader.Require (GetSize()) && DeserializeNoCheck (reader) && reader.Skip (2) &&
+           reader.ReadU32 (m_Reference) && reader.ReadU32 (m_Offset) && reader.ReadU8 (m_Status);
 }
 
 std::uint32_t CCPMessage_SM_Signal::GetSize() const
@@ -252,13 +257,14 @@ std::uint32_t CCPMessage_SM_AssignController::GetSize() const
 
 bool CCPMessage_SM_AssignController::Serialize (CWireWriter& writer) const
 {
-    return CCPMessage_Generic::Serialize (writer) && m_Controller.Serialize (writer) && m_Assignment.Serialize (writer) && S::SerializeUTF8String (writer, m_Name);
+    return CCPMessage_Generic::Serialize (writer) && m_Controller.Serialize (writer) &&
+           m_Assignment.Serialize (writer) && S::SerializeUTF8String (writer, m_Name);
 }
 
 bool CCPMessage_SM_AssignController::Deserialize (CWireReader& reader)
 {
-    return reader.Require (24) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) && m_Assignment.Deserialize (reader)
-           && S::DeserializeUTF8String (reader, m_Name);
+    return reader.Require (24) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) &&
+           m_Assignment.Deserialize (reader) && S::DeserializeUTF8String (reader, m_Name);
 }
 
 bool CCPMessage_SM_Learn::Serialize (CWireWriter& writer) const
@@ -268,7 +274,8 @@ bool CCPMessage_SM_Learn::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_SM_Learn::Deserialize (CWireReader& reader)
 {
-    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) && m_Controller.Deserialize (reader) && reader.ReadU16 (m_Command);
+    return reader.Require (GetSize()) && CCPMessage_Generic::Deserialize (reader) &&
+           m_Controller.Deserialize (reader) && reader.ReadU16 (m_Command);
 }
 
 bool CCPMessage_SM_SmartConnectWire::Serialize (CWireWriter& writer) const

@@ -28,7 +28,8 @@ public:
     static constexpr std::uint32_t messageCode = 0x10002351;
     CCPMessage_SM_Remote_Destination() noexcept : CCPMessage_Generic (messageCode) {}
     // The disabled flags travel in a byte of their own.
-    CCPMessage_SM_Remote_Destination (std::uint16_t command, std::uint16_t port, const CPNS::Endpoint& first, const CPNS::Endpoint& second) noexcept
+    CCPMessage_SM_Remote_Destination (std::uint16_t command, std::uint16_t port, const CPNS::Endpoint& first,
+                                      const CPNS::Endpoint& second) noexcept
         : CCPMessage_Generic (messageCode), m_Command (command), m_Port (port), m_First (first), m_Second (second)
     {
     }
@@ -52,7 +53,8 @@ class CCPMessage_SM_Remote_GenericChange : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002352;
     CCPMessage_SM_Remote_GenericChange() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_SM_Remote_GenericChange (const CPNS::UTF8String& name, std::uint8_t flag, std::uint32_t value, std::uint32_t groups)
+    CCPMessage_SM_Remote_GenericChange (const CPNS::UTF8String& name, std::uint8_t flag, std::uint32_t value,
+                                        std::uint32_t groups)
         : CCPMessage_Generic (messageCode), m_Value (value), m_Groups (groups), m_Name (name), m_Flag (flag)
     {
     }
@@ -76,7 +78,10 @@ class CCPMessage_SM_B_RecordingControl : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002360;
     CCPMessage_SM_B_RecordingControl() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_SM_B_RecordingControl (std::uint16_t command) noexcept : CCPMessage_Generic (messageCode), m_Command (command) {}
+    explicit CCPMessage_SM_B_RecordingControl (std::uint16_t command) noexcept
+        : CCPMessage_Generic (messageCode), m_Command (command)
+    {
+    }
     std::uint32_t GetSize() const override { return 8; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -91,7 +96,10 @@ class CCPMessage_SM_D_RecordingControl : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002361;
     CCPMessage_SM_D_RecordingControl() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_SM_D_RecordingControl (std::uint16_t command, std::uint16_t argument) noexcept : CCPMessage_Generic (messageCode), m_Command (command), m_Argument (argument) {}
+    CCPMessage_SM_D_RecordingControl (std::uint16_t command, std::uint16_t argument) noexcept
+        : CCPMessage_Generic (messageCode), m_Command (command), m_Argument (argument)
+    {
+    }
     std::uint32_t GetSize() const override { return 10; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -108,8 +116,11 @@ class CCPMessage_SM_D_CollectSetupDataRequest : public CCPMessage_Generic_Reply_
 public:
     static constexpr std::uint32_t messageCode = 0x10042370;
     CCPMessage_SM_D_CollectSetupDataRequest() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_D_CollectSetupDataRequest (std::uint16_t transactionId, const CPNS::DeviceID& device, std::uint16_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t longest) noexcept
-        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Kind (kind), m_Reference (reference), m_Offset (offset), m_Longest (longest)
+    CCPMessage_SM_D_CollectSetupDataRequest (std::uint16_t transactionId, const CPNS::DeviceID& device,
+                                             std::uint16_t kind, std::uint32_t reference, std::uint32_t offset,
+                                             std::uint16_t longest) noexcept
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device), m_Kind (kind), m_Reference (reference),
+          m_Offset (offset), m_Longest (longest)
     {
     }
     std::uint32_t GetSize() const override { return 30; }
@@ -132,12 +143,16 @@ class CCPMessage_SM_D_CollectSetupDataReply : public CCPMessage_Generic_Reply_Re
 public:
     static constexpr std::uint32_t messageCode = 0x10022370;
     CCPMessage_SM_D_CollectSetupDataReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_D_CollectSetupDataReply (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device) {}
-    std::uint32_t GetSize() const override { return 32u + (std::uint32_t) m_Data.size(); }
+    CCPMessage_SM_D_CollectSetupDataReply (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device)
+    {
+    }
+    std::uint32_t GetSize() const override { return 32u + (std::uint32_t)m_Data.size(); }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
     // False when memory runs out.
-    bool SetData (std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference, std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
+    bool SetData (std::uint8_t status, std::uint8_t format, std::uint8_t kind, std::uint32_t reference,
+                  std::uint32_t nextOffset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
     std::uint8_t GetStatus() const noexcept { return m_Status; }
     std::uint8_t GetFormat() const noexcept { return m_Format; }
     std::uint8_t GetKind() const noexcept { return m_Kind; }
@@ -162,13 +177,17 @@ public:
     static constexpr std::uint32_t messageCode = 0x10042371;
     static constexpr std::uint16_t maxBlock = 1024;
     CCPMessage_SM_D_RestoreSetupDataRequest() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_D_RestoreSetupDataRequest (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device) {}
-    std::uint32_t GetSize() const override { return 30u + (std::uint32_t) m_Data.size(); }
+    CCPMessage_SM_D_RestoreSetupDataRequest (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device)
+    {
+    }
+    std::uint32_t GetSize() const override { return 30u + (std::uint32_t)m_Data.size(); }
     bool Serialize (CWireWriter& writer) const override;
     // A block above 1024 bytes is refused like a short one.
     bool Deserialize (CWireReader& reader) override;
     // False for more than 1024 bytes (the request then holds no block) or when memory runs out.
-    bool SetData (std::uint8_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length, bool lastBlock, const std::uint8_t* bytes);
+    bool SetData (std::uint8_t kind, std::uint32_t reference, std::uint32_t offset, std::uint16_t length,
+                  bool lastBlock, const std::uint8_t* bytes);
     std::uint8_t GetKind() const noexcept { return m_Kind; }
     bool IsLastBlock() const noexcept { return m_Last != 0; }
     std::uint32_t GetReference() const noexcept { return m_Reference; }
@@ -188,7 +207,10 @@ class CCPMessage_SM_D_RestoreSetupDataReply : public CCPMessage_Generic_Reply_Re
 public:
     static constexpr std::uint32_t messageCode = 0x10022371;
     CCPMessage_SM_D_RestoreSetupDataReply() noexcept : CCPMessage_Generic_Reply_Request (messageCode, 0, {}) {}
-    CCPMessage_SM_D_RestoreSetupDataReply (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device) {}
+    CCPMessage_SM_D_RestoreSetupDataReply (std::uint16_t transactionId, const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic_Reply_Request (messageCode, transactionId, device)
+    {
+    }
     std::uint32_t GetSize() const override { return 29; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -214,8 +236,10 @@ public:
     static constexpr std::uint32_t addressedCode = 0x10002380;
     static constexpr std::uint32_t broadcastCode = 0x10002381;
     CCPMessage_SM_Signal() noexcept : CCPMessage_Generic (addressedCode) {}
-    CCPMessage_SM_Signal (bool addressed, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
-        : CCPMessage_Generic (addressed ? addressedCode : broadcastCode), m_Signal (signal), m_Arguments { a1, a2, a3, a4 }, m_Endpoint (endpoint), m_Text (text)
+    CCPMessage_SM_Signal (bool addressed, std::uint16_t signal, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3,
+                          std::uint16_t a4, const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
+        : CCPMessage_Generic (addressed ? addressedCode : broadcastCode),
+          m_Signal (signal), m_Arguments{a1, a2, a3, a4}, m_Endpoint (endpoint), m_Text (text)
     {
     }
     std::uint32_t GetSize() const override;
@@ -239,7 +263,10 @@ class CCPMessage_SM_ServiceDevice : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002390;
     CCPMessage_SM_ServiceDevice() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_SM_ServiceDevice (std::uint16_t service) noexcept : CCPMessage_Generic (messageCode), m_Service (service) {}
+    explicit CCPMessage_SM_ServiceDevice (std::uint16_t service) noexcept
+        : CCPMessage_Generic (messageCode), m_Service (service)
+    {
+    }
     std::uint32_t GetSize() const override { return 8; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -254,7 +281,8 @@ class CCPMessage_SM_AssignController : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002391;
     CCPMessage_SM_AssignController() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_SM_AssignController (const CPNS::ControllerID& controller, const CPCHAI::CControllerAssignment& assignment, const CPNS::UTF8String& name)
+    CCPMessage_SM_AssignController (const CPNS::ControllerID& controller,
+                                    const CPCHAI::CControllerAssignment& assignment, const CPNS::UTF8String& name)
         : CCPMessage_Generic (messageCode), m_Controller (controller), m_Assignment (assignment), m_Name (name)
     {
     }
@@ -276,7 +304,10 @@ class CCPMessage_SM_Learn : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002392;
     CCPMessage_SM_Learn() noexcept : CCPMessage_Generic (messageCode) {}
-    CCPMessage_SM_Learn (std::uint16_t command, const CPNS::ControllerID& controller) noexcept : CCPMessage_Generic (messageCode), m_Controller (controller), m_Command (command) {}
+    CCPMessage_SM_Learn (std::uint16_t command, const CPNS::ControllerID& controller) noexcept
+        : CCPMessage_Generic (messageCode), m_Controller (controller), m_Command (command)
+    {
+    }
     std::uint32_t GetSize() const override { return 14; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;
@@ -293,7 +324,10 @@ class CCPMessage_SM_SmartConnectWire : public CCPMessage_Generic
 public:
     static constexpr std::uint32_t messageCode = 0x10002393;
     CCPMessage_SM_SmartConnectWire() noexcept : CCPMessage_Generic (messageCode) {}
-    explicit CCPMessage_SM_SmartConnectWire (const CPNS::DeviceID& device) noexcept : CCPMessage_Generic (messageCode), m_Device (device) {}
+    explicit CCPMessage_SM_SmartConnectWire (const CPNS::DeviceID& device) noexcept
+        : CCPMessage_Generic (messageCode), m_Device (device)
+    {
+    }
     std::uint32_t GetSize() const override { return 16; }
     bool Serialize (CWireWriter& writer) const override;
     bool Deserialize (CWireReader& reader) override;

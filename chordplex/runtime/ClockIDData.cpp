@@ -5,12 +5,14 @@
 namespace CPG
 {
 
-CClockIDData::CClockIDData (std::uint16_t brand, std::uint16_t model, std::uint32_t dup, std::uint16_t module, std::uint32_t value, const char* name)
+CClockIDData::CClockIDData (std::uint16_t brand, std::uint16_t model, std::uint32_t dup, std::uint16_t module,
+                            std::uint32_t value, const char* name)
     : CClockIDData (CPNS::DeviceID (brand, model, dup, module), value, name)
 {
 }
 
-CClockIDData::CClockIDData (const CPNS::DeviceID& device, std::uint32_t value, const char* name) : m_Device (device), m_Value (value)
+CClockIDData::CClockIDData (const CPNS::DeviceID& device, std::uint32_t value, const char* name)
+    : m_Device (device), m_Value (value)
 {
     SetName (name);
 }
@@ -32,7 +34,7 @@ void CClockIDData::SetName (const char* name)
     std::size_t length = 0;
     while (length < maxNameLength && name[length] != 0)
         ++length;
-    m_Name.Assign (name, (unsigned short) length);
+    m_Name.Assign (name, (unsigned short)length);
 }
 
 const CClockIDData& CClockIDData::Null()

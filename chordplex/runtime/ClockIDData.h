@@ -16,7 +16,8 @@ public:
     static constexpr std::uint16_t maxNameLength = 32;
 
     CClockIDData() = default;
-    CClockIDData (std::uint16_t brand, std::uint16_t model, std::uint32_t dup, std::uint16_t module, std::uint32_t value, const char* name);
+    CClockIDData (std::uint16_t brand, std::uint16_t model, std::uint32_t dup, std::uint16_t module,
+                  std::uint32_t value, const char* name);
     CClockIDData (const CPNS::DeviceID& device, std::uint32_t value, const char* name);
     CClockIDData (const CClockIDData&) = default;
     CClockIDData& operator= (const CClockIDData&) = default;

@@ -35,7 +35,7 @@ void CMACEvent::Signal() noexcept
 
 bool CMACEvent::WaitFor (unsigned int ms) noexcept
 {
-    timespec deadline {};
+    timespec deadline{};
     clock_gettime (CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += static_cast<time_t> (ms / 1000u);
     deadline.tv_nsec += static_cast<long> (ms % 1000u) * 1000000L;

@@ -5,8 +5,7 @@
 namespace CPG
 {
 
-CMACMutex::CMACMutex (const char* name) noexcept
-    : m_Name (name != nullptr ? name : "")
+CMACMutex::CMACMutex (const char* name) noexcept : m_Name (name != nullptr ? name : "")
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init (&attributes);
@@ -50,8 +49,8 @@ void CMACMutex::Unlock() noexcept
 
 bool CMACMutex::IsHeldByCurrentThread() const noexcept
 {
-    return m_Owned.load (std::memory_order_acquire)
-           && pthread_equal (m_Owner.load (std::memory_order_relaxed), pthread_self()) != 0;
+    return m_Owned.load (std::memory_order_acquire) &&
+           pthread_equal (m_Owner.load (std::memory_order_relaxed), pthread_self()) != 0;
 }
 
 } // namespace CPG

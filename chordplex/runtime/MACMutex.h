@@ -36,8 +36,8 @@ private:
     const char* m_Name;
     pthread_mutex_t m_Mutex;
     CTimingStatistics m_Timing;
-    std::atomic<pthread_t> m_Owner {};
-    std::atomic<bool> m_Owned { false };
+    std::atomic<pthread_t> m_Owner{};
+    std::atomic<bool> m_Owned{false};
     std::uint32_t m_Depth = 0; // only touched by the owner
 };
 

@@ -13,10 +13,7 @@ namespace
 constexpr std::uint64_t kSlowPassMs = 10;
 }
 
-CMACThread::CMACThread() noexcept
-    : m_Mutex ("MACThreadMtx"), m_Sleep (false, "MACThreadSleep")
-{
-}
+CMACThread::CMACThread() noexcept : m_Mutex ("MACThreadMtx"), m_Sleep (false, "MACThreadSleep") {}
 
 CMACThread::~CMACThread()
 {
@@ -41,7 +38,7 @@ void CMACThread::DoStart()
 
     // Set here, not by the worker, so that a Stop right after Start cannot miss it.
     m_StopFlag.store (false, std::memory_order_release);
-    m_Worker.store (pthread_t {}, std::memory_order_release);
+    m_Worker.store (pthread_t{}, std::memory_order_release);
     m_Running.store (true, std::memory_order_release);
     if (pthread_create (&m_Handle, nullptr, &CMACThread::ThreadEntry, this) != 0)
     {
@@ -130,8 +127,8 @@ void CMACThread::WakeWorker() noexcept
 
 bool CMACThread::IsWorker() const noexcept
 {
-    return m_Running.load (std::memory_order_acquire)
-           && pthread_equal (m_Worker.load (std::memory_order_acquire), pthread_self()) != 0;
+    return m_Running.load (std::memory_order_acquire) &&
+           pthread_equal (m_Worker.load (std::memory_order_acquire), pthread_self()) != 0;
 }
 
 void CMACThread::JoinFinishedRun()

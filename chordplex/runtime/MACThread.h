@@ -46,11 +46,11 @@ private:
 
     CMACMutex m_Mutex;
     CMACEvent m_Sleep;
-    std::atomic<bool> m_Running { false };
-    std::atomic<bool> m_StopFlag { false };
-    pthread_t m_Handle {};
-    std::atomic<pthread_t> m_Worker {}; // set by the worker itself
-    bool m_Joinable = false; // touched only by the controlling threads, never the worker
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_StopFlag{false};
+    pthread_t m_Handle{};
+    std::atomic<pthread_t> m_Worker{}; // set by the worker itself
+    bool m_Joinable = false;           // touched only by the controlling threads, never the worker
 };
 
 } // namespace CPG

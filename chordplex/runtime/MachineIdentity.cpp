@@ -17,7 +17,7 @@ const char* const kMachineIdKey = "CPVNM\\MachineID";
 
 std::uint32_t newMachineId()
 {
-    std::uint8_t uuid[16] {};
+    std::uint8_t uuid[16]{};
     for (;;)
     {
         if (! vimo::posix::fillRandomBytes (uuid, sizeof uuid))
@@ -54,21 +54,24 @@ std::uint32_t GetMachineID()
     // programs starting together agree on a single identifier.
     std::uint32_t id = 0;
     vimo::posix::PreferencesStore store (vimo::posix::PreferencesStore::defaultFolder());
-    const bool stored = store.update ([&id] (PreferenceMap& values) {
-        const auto found = values.find (kMachineIdKey);
-        if (found != values.end() && found->second.kind == PreferenceValue::Kind::integer && found->second.number != 0)
+    const bool stored = store.update (
+        [&id] (PreferenceMap& values)
         {
-            id = static_cast<std::uint32_t> (found->second.number);
-            return false;
-        }
-        id = newMachineId();
-        PreferenceValue value;
-        value.kind = PreferenceValue::Kind::integer;
-        value.width = 4;
-        value.number = static_cast<std::int32_t> (id);
-        values[kMachineIdKey] = value;
-        return true;
-    });
+            const auto found = values.find (kMachineIdKey);
+            if (found != values.end() && found->second.kind == PreferenceValue::Kind::integer &&
+                found->second.number != 0)
+            {
+                id = static_cast<std::uint32_t> (found->second.number);
+                return false;
+            }
+            id = newMachineId();
+            PreferenceValue value;
+            value.kind = PreferenceValue::Kind::integer;
+            value.width = 4;
+            value.number = static_cast<std::int32_t> (id);
+            values[kMachineIdKey] = value;
+            return true;
+        });
     if (! stored && id == 0)
         id = newMachineId(); // store unusable: at least this run has one
     return id;

@@ -40,7 +40,7 @@ void CMessageRegistry::Register (std::uint8_t classByte, std::uint8_t kind, Bits
 void CMessageRegistry::RegisterAllKinds (std::uint8_t classByte, Creator creator)
 {
     for (int kind = 0; kind < 256; ++kind)
-        Register (classByte, (std::uint8_t) kind, Bits::any, creator);
+        Register (classByte, (std::uint8_t)kind, Bits::any, creator);
 }
 
 CMessageRegistry::Creator CMessageRegistry::Find (std::uint32_t code) const noexcept
@@ -87,7 +87,7 @@ const CMessageRegistry& CMessageRegistry::Default()
         registry.Register (0x63, 0x01, Bits::any, &Make<CCPMessage_HM_Warning>);
         return true;
     }();
-    (void) built;
+    (void)built;
     return registry;
 }
 

@@ -16,7 +16,7 @@ class CMessageRegistry
 {
 public:
     // Makes an empty message for the code (the code as read replaces the built one).
-    using Creator = CCPMessage_Generic* (*) (std::uint32_t code);
+    using Creator = CCPMessage_Generic* (*)(std::uint32_t code);
 
     // Request: the code's request bit is set. Reply: it is clear and the reply
     // bit is set. Any: both bits ignored.
@@ -42,8 +42,7 @@ public:
     // Every family of the stack, built once.
     static const CMessageRegistry& Default();
 
-    template <typename Message>
-    static CCPMessage_Generic* Make (std::uint32_t code);
+    template <typename Message> static CCPMessage_Generic* Make (std::uint32_t code);
 
 private:
     struct Entry
@@ -59,8 +58,7 @@ private:
     std::array<std::unique_ptr<ClassTable>, 256> m_Classes;
 };
 
-template <typename Message>
-CCPMessage_Generic* CMessageRegistry::Make (std::uint32_t code)
+template <typename Message> CCPMessage_Generic* CMessageRegistry::Make (std::uint32_t code)
 {
     auto* message = new (std::nothrow) Message();
     if (message != nullptr)

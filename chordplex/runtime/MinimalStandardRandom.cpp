@@ -7,7 +7,7 @@ namespace CPG
 
 namespace
 {
-std::atomic<std::int32_t> state { 1 };
+std::atomic<std::int32_t> state{1};
 
 std::int32_t validState (std::int64_t value) noexcept
 {

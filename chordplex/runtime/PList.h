@@ -6,8 +6,7 @@ namespace CPG
 {
 
 // The links an item of a CPList carries; the list never allocates.
-template <typename Item>
-struct CPListLinks
+template <typename Item> struct CPListLinks
 {
     Item* m_PListPrevious = nullptr;
     Item* m_PListNext = nullptr;
@@ -15,8 +14,7 @@ struct CPListLinks
 
 // Intrusive doubly linked list. It neither owns nor locks its items: the owner
 // guards it and takes an item out before the item dies.
-template <typename Item>
-class CPList
+template <typename Item> class CPList
 {
 public:
     CPList() = default;

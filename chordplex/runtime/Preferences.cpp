@@ -69,14 +69,15 @@ bool store (const wchar_t* section, const wchar_t* name, PreferenceValue value)
     std::string key;
     if (! makeKey (section, name, key))
         return false;
-    return userStore().update ([&] (PreferenceMap& values) {
-        values[key] = std::move (value);
-        return true;
-    });
+    return userStore().update (
+        [&] (PreferenceMap& values)
+        {
+            values[key] = std::move (value);
+            return true;
+        });
 }
 
-template <typename Integer>
-bool getInteger (const wchar_t* section, const wchar_t* name, Integer& out)
+template <typename Integer> bool getInteger (const wchar_t* section, const wchar_t* name, Integer& out)
 {
     PreferenceValue value;
     if (! lookUp (section, name, PreferenceValue::Kind::integer, value))

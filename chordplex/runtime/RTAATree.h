@@ -9,8 +9,7 @@ namespace CPG
 // The links an item of a CRTAATree carries. Level byte: bits 0-6 the AA level
 // (1 for leaves), bit 7 set when the right link is a thread to the in-order
 // successor instead of a child.
-template <typename Item>
-struct CRTAATreeLinks
+template <typename Item> struct CRTAATreeLinks
 {
     Item* m_AALeft = nullptr;
     Item* m_AARight = nullptr;
@@ -18,8 +17,7 @@ struct CRTAATreeLinks
 };
 
 // Three-way order of tree keys; specialise for keys without operator<.
-template <typename Key>
-struct CRTAATreeKeyOrder
+template <typename Key> struct CRTAATreeKeyOrder
 {
     static int Compare (const Key& a, const Key& b) noexcept { return a < b ? -1 : (b < a ? 1 : 0); }
 };
@@ -27,8 +25,7 @@ struct CRTAATreeKeyOrder
 // Right-threaded AA tree, intrusive: Item derives from CRTAATreeLinks<Item>
 // and provides GetAATreeKey(). Iterative with a fixed path, so it neither
 // allocates nor recurses; it does not own or lock its items.
-template <typename Key, typename Item, typename Order = CRTAATreeKeyOrder<Key>>
-class CRTAATree
+template <typename Key, typename Item, typename Order = CRTAATreeKeyOrder<Key>> class CRTAATree
 {
 public:
     static constexpr int kMaxPath = 32;

@@ -29,7 +29,7 @@ bool CSerializer::DeserializeEndpoint (CPG::CWireReader& reader, Endpoint& endpo
 
 std::uint32_t CSerializer::GetUTF8StringSize (const UTF8String& text) noexcept
 {
-    return 2u + (std::uint32_t) text.GetLength();
+    return 2u + (std::uint32_t)text.GetLength();
 }
 
 bool CSerializer::SerializeUTF8String (CPG::CWireWriter& writer, const UTF8String& text) noexcept
@@ -58,11 +58,12 @@ bool CSerializer::SerializeWString (CPG::CWireWriter& writer, const char16_t* un
 {
     writer.WriteU16 (count);
     for (std::uint16_t i = 0; i < count; ++i)
-        writer.WriteU16 ((std::uint16_t) units[i]);
+        writer.WriteU16 ((std::uint16_t)units[i]);
     return writer.Ok();
 }
 
-bool CSerializer::DeserializeWString (char16_t* units, std::uint16_t capacity, std::uint16_t& count, CPG::CWireReader& reader) noexcept
+bool CSerializer::DeserializeWString (char16_t* units, std::uint16_t capacity, std::uint16_t& count,
+                                      CPG::CWireReader& reader) noexcept
 {
     if (! reader.ReadU16 (count))
         return false;
@@ -75,7 +76,7 @@ bool CSerializer::DeserializeWString (char16_t* units, std::uint16_t capacity, s
     {
         std::uint16_t unit = 0;
         reader.ReadU16 (unit);
-        units[i] = (char16_t) unit;
+        units[i] = (char16_t)unit;
     }
     return reader.Ok();
 }

@@ -36,7 +36,8 @@ public:
     // A u16 count of UTF-16 units and the units, no terminator.
     static bool SerializeWString (CPG::CWireWriter& writer, const char16_t* units, std::uint16_t count) noexcept;
     // Refuses a count above capacity or past the data; writes no terminator.
-    static bool DeserializeWString (char16_t* units, std::uint16_t capacity, std::uint16_t& count, CPG::CWireReader& reader) noexcept;
+    static bool DeserializeWString (char16_t* units, std::uint16_t capacity, std::uint16_t& count,
+                                    CPG::CWireReader& reader) noexcept;
 };
 
 } // namespace CPNS

@@ -17,8 +17,7 @@ struct CSortedDynamicArrayLink
 // SORTEDDYNAMICARRAYCompareKeyElement (key, item) and
 // SORTEDDYNAMICARRAYCompareElementElement (item, item). It grows one slot at a
 // time, never past 65535 items, and neither owns nor locks its items.
-template <typename Key, typename Item>
-class CSortedDynamicArray
+template <typename Key, typename Item> class CSortedDynamicArray
 {
 public:
     static constexpr std::uint16_t kMaxCount = 0xFFFF;

@@ -35,7 +35,8 @@ public:
 
     // Owner's thread, before Start; the texts and objects must outlive the thread.
     bool Initialize (IThreadNotificationHandler* handler, const char* name, CThreadManager* manager);
-    bool Initialize (IThreadNotificationHandler* handler, std::uint32_t priority, const char* name, CThreadManager* manager);
+    bool Initialize (IThreadNotificationHandler* handler, std::uint32_t priority, const char* name,
+                     CThreadManager* manager);
     bool Initialize (IThreadNotificationHandler* handler, CMACEvent* event, const char* name, CThreadManager* manager);
     bool Initialize (IThreadNotificationHandler* handler, std::uint32_t priority, CMACEvent* event, const char* name,
                      CThreadManager* manager);
@@ -80,13 +81,13 @@ protected:
     virtual bool IsRunPending() const noexcept { return false; }
 
 private:
-    std::atomic<int> m_State { kStopped };
+    std::atomic<int> m_State{kStopped};
     IThreadNotificationHandler* m_Handler = nullptr;
     CMACEvent* m_Event = nullptr;
     const char* m_Name = "";
     CThreadManager* m_Manager = nullptr;
-    std::atomic<std::uint32_t> m_PeriodMs { kDefaultPeriodMs };
-    std::atomic<std::uint32_t> m_Priority { kDefaultPriority };
+    std::atomic<std::uint32_t> m_PeriodMs{kDefaultPeriodMs};
+    std::atomic<std::uint32_t> m_Priority{kDefaultPriority};
 };
 
 } // namespace CPG

@@ -5,10 +5,7 @@
 namespace CPG
 {
 
-CThreadManager::CThreadManager() noexcept
-    : m_Mutex ("ThreadManagerMtx")
-{
-}
+CThreadManager::CThreadManager() noexcept : m_Mutex ("ThreadManagerMtx") {}
 
 CThreadManager::~CThreadManager()
 {

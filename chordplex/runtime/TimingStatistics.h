@@ -34,7 +34,7 @@ public:
     std::uint64_t GetMeanWithoutExtremes() const noexcept;
 
 private:
-    std::atomic<std::uint64_t> m_Start { 0 };
+    std::atomic<std::uint64_t> m_Start{0};
     std::uint64_t m_Total = 0;
     std::uint32_t m_Count = 0;
     std::uint64_t m_Min = kNoSample;

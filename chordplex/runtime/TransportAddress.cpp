@@ -19,9 +19,10 @@ void CTransportAddress::SetMAC (const std::uint8_t (&bytes)[6]) noexcept
     std::memcpy (m_Address, bytes, sizeof m_Address);
 }
 
-void CTransportAddress::SetMAC (std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5) noexcept
+void CTransportAddress::SetMAC (std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
+                                std::uint8_t b5) noexcept
 {
-    const std::uint8_t bytes[6] = { b0, b1, b2, b3, b4, b5 };
+    const std::uint8_t bytes[6] = {b0, b1, b2, b3, b4, b5};
     SetMAC (bytes);
 }
 
@@ -33,8 +34,8 @@ bool CTransportAddress::GetMAC (std::uint8_t (&bytes)[6]) const noexcept
 
 int CTransportAddress::Compare (const CTransportAddress& other) const noexcept
 {
-    const auto a = (std::int32_t) m_Type;
-    const auto b = (std::int32_t) other.m_Type;
+    const auto a = (std::int32_t)m_Type;
+    const auto b = (std::int32_t)other.m_Type;
     if (a != b)
         return a < b ? -1 : 1;
     if (m_Flags != other.m_Flags)
@@ -54,15 +55,16 @@ CPNS::UTF8String CTransportAddress::ToText() const
 {
     char text[64];
     if (m_Type == typeEthernet)
-        std::snprintf (text, sizeof text, "MAC[%02X:%02X:%02X:%02X:%02X:%02X]F:%02x", m_Address[0], m_Address[1], m_Address[2], m_Address[3], m_Address[4], m_Address[5], m_Flags);
+        std::snprintf (text, sizeof text, "MAC[%02X:%02X:%02X:%02X:%02X:%02X]F:%02x", m_Address[0], m_Address[1],
+                       m_Address[2], m_Address[3], m_Address[4], m_Address[5], m_Flags);
     else
-        std::snprintf (text, sizeof text, "Unknown[%d]", (int) m_Type);
+        std::snprintf (text, sizeof text, "Unknown[%d]", (int)m_Type);
     return CPNS::UTF8String (text);
 }
 
 bool CTransportAddress::Serialize (CWireWriter& writer) const noexcept
 {
-    writer.WriteU8 ((std::uint8_t) m_Type);
+    writer.WriteU8 ((std::uint8_t)m_Type);
     writer.WriteU8 (m_Flags);
     return writer.WriteBytes (m_Address, sizeof m_Address);
 }

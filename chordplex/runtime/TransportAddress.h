@@ -25,7 +25,8 @@ public:
     // Any thread; no lock.
     void Reset() noexcept;
     void SetMAC (const std::uint8_t (&bytes)[6]) noexcept;
-    void SetMAC (std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5) noexcept;
+    void SetMAC (std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
+                 std::uint8_t b5) noexcept;
     bool GetMAC (std::uint8_t (&bytes)[6]) const noexcept;
 
     std::uint32_t GetType() const noexcept { return m_Type; }

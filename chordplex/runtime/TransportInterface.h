@@ -28,9 +28,12 @@ public:
 
     // Any thread; no lock. Texts longer than 128 units are cut.
     void SetName (const char16_t* units, std::uint16_t count) noexcept { nameCount = Copy (name, units, count); }
-    void SetDescription (const char16_t* units, std::uint16_t count) noexcept { descriptionCount = Copy (description, units, count); }
+    void SetDescription (const char16_t* units, std::uint16_t count) noexcept
+    {
+        descriptionCount = Copy (description, units, count);
+    }
 
-    std::uint32_t GetSize() const noexcept { return fixedSize + 2u * ((std::uint32_t) nameCount + descriptionCount); }
+    std::uint32_t GetSize() const noexcept { return fixedSize + 2u * ((std::uint32_t)nameCount + descriptionCount); }
 
     bool Serialize (CWireWriter& writer) const noexcept
     {
@@ -57,8 +60,8 @@ public:
             reader.Fail();
             return false;
         }
-        return CPNS::CSerializer::DeserializeWString (name, maxUnits, nameCount, reader)
-               && CPNS::CSerializer::DeserializeWString (description, maxUnits, descriptionCount, reader);
+        return CPNS::CSerializer::DeserializeWString (name, maxUnits, nameCount, reader) &&
+               CPNS::CSerializer::DeserializeWString (description, maxUnits, descriptionCount, reader);
     }
 
 private:

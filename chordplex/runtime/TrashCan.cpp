@@ -14,7 +14,7 @@ namespace
 {
 // Shared by every registry of the process; registries never hand out the
 // same handle twice at once, but two registries may use the same value.
-std::atomic<std::uint32_t> nextHandle { 0 };
+std::atomic<std::uint32_t> nextHandle{0};
 
 std::uint32_t following (std::uint32_t handle)
 {
@@ -22,10 +22,7 @@ std::uint32_t following (std::uint32_t handle)
 }
 } // namespace
 
-CTrashCan::CTrashCan() noexcept
-    : m_Mutex ("TrashCanMtx")
-{
-}
+CTrashCan::CTrashCan() noexcept : m_Mutex ("TrashCanMtx") {}
 
 CTrashCan::~CTrashCan()
 {

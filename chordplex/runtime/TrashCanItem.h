@@ -57,7 +57,7 @@ private:
 
     CTrashCan* m_TrashCan = nullptr;
     std::uint32_t m_Handle = 0;
-    std::atomic<std::uint32_t> m_HookCounter { 1 };
+    std::atomic<std::uint32_t> m_HookCounter{1};
     std::uint32_t m_CreationTime = 0;
     std::uint16_t m_ObjectType;
     std::uint8_t m_Flags = 0;

@@ -7,13 +7,12 @@ namespace CPG
 
 namespace
 {
-template <typename T>
-T LoadLittleEndian (const std::uint8_t* p) noexcept
+template <typename T> T LoadLittleEndian (const std::uint8_t* p) noexcept
 {
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < sizeof (T); ++i)
-        v |= (std::uint64_t) p[i] << (8 * i);
-    return (T) v;
+        v |= (std::uint64_t)p[i] << (8 * i);
+    return (T)v;
 }
 } // namespace
 
@@ -67,7 +66,7 @@ bool CWireReader::ReadI8 (std::int8_t& value) noexcept
     std::uint8_t u = 0;
     if (! ReadU8 (u))
         return false;
-    value = (std::int8_t) u;
+    value = (std::int8_t)u;
     return true;
 }
 
@@ -76,7 +75,7 @@ bool CWireReader::ReadI16 (std::int16_t& value) noexcept
     std::uint16_t u = 0;
     if (! ReadU16 (u))
         return false;
-    value = (std::int16_t) u;
+    value = (std::int16_t)u;
     return true;
 }
 
@@ -85,7 +84,7 @@ bool CWireReader::ReadI32 (std::int32_t& value) noexcept
     std::uint32_t u = 0;
     if (! ReadU32 (u))
         return false;
-    value = (std::int32_t) u;
+    value = (std::int32_t)u;
     return true;
 }
 
@@ -94,7 +93,7 @@ bool CWireReader::ReadI64 (std::int64_t& value) noexcept
     std::uint64_t u = 0;
     if (! ReadU64 (u))
         return false;
-    value = (std::int64_t) u;
+    value = (std::int64_t)u;
     return true;
 }
 
@@ -144,7 +143,10 @@ bool CWireReader::ReferBytes (const std::uint8_t*& bytes, std::size_t count) noe
     return true;
 }
 
-bool CWireReader::Require (std::size_t count) noexcept { return Take (count); }
+bool CWireReader::Require (std::size_t count) noexcept
+{
+    return Take (count);
+}
 
 bool CWireReader::Skip (std::size_t count) noexcept
 {

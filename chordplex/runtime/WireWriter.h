@@ -20,10 +20,10 @@ public:
     bool WriteU16 (std::uint16_t value) noexcept;
     bool WriteU32 (std::uint32_t value) noexcept;
     bool WriteU64 (std::uint64_t value) noexcept;
-    bool WriteI8 (std::int8_t value) noexcept { return WriteU8 ((std::uint8_t) value); }
-    bool WriteI16 (std::int16_t value) noexcept { return WriteU16 ((std::uint16_t) value); }
-    bool WriteI32 (std::int32_t value) noexcept { return WriteU32 ((std::uint32_t) value); }
-    bool WriteI64 (std::int64_t value) noexcept { return WriteU64 ((std::uint64_t) value); }
+    bool WriteI8 (std::int8_t value) noexcept { return WriteU8 ((std::uint8_t)value); }
+    bool WriteI16 (std::int16_t value) noexcept { return WriteU16 ((std::uint16_t)value); }
+    bool WriteI32 (std::int32_t value) noexcept { return WriteU32 ((std::uint32_t)value); }
+    bool WriteI64 (std::int64_t value) noexcept { return WriteU64 ((std::uint64_t)value); }
     bool WriteFloat (float value) noexcept;
     bool WriteDouble (double value) noexcept;
     bool WriteBool (bool value) noexcept { return WriteU8 (value ? 1 : 0); }

@@ -7,7 +7,7 @@ namespace vimo::posix
 
 std::uint64_t monotonicNanoseconds() noexcept
 {
-    timespec now {};
+    timespec now{};
     clock_gettime (CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t> (now.tv_sec) * 1000000000u + static_cast<std::uint64_t> (now.tv_nsec);
 }

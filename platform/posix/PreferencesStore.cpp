@@ -23,7 +23,7 @@ bool makeFolders (const std::string& path)
 {
     if (path.empty())
         return false;
-    for (std::size_t slash = path.find ('/', 1); ; slash = path.find ('/', slash + 1))
+    for (std::size_t slash = path.find ('/', 1);; slash = path.find ('/', slash + 1))
     {
         const std::string part = path.substr (0, slash);
         if (::mkdir (part.c_str(), 0700) != 0 && errno != EEXIST)
@@ -212,10 +212,7 @@ bool parseInteger (const std::string& text, int width, std::int64_t& number)
 }
 } // namespace
 
-PreferencesStore::PreferencesStore (std::string folder)
-    : storeFolder (std::move (folder))
-{
-}
+PreferencesStore::PreferencesStore (std::string folder) : storeFolder (std::move (folder)) {}
 
 std::string PreferencesStore::defaultFolder()
 {

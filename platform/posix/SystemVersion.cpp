@@ -44,7 +44,7 @@ std::string systemVersionText (const char* osReleasePath)
     if (! id.empty())
         return id + version;
 
-    utsname names {};
+    utsname names{};
     if (uname (&names) == 0)
         return std::string (names.sysname) + names.release;
     return "Linux";

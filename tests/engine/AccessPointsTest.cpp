@@ -19,7 +19,10 @@ struct Placeholder
 {
     int tag;
 };
-VimoDocument* asDocument (Placeholder& p) { return reinterpret_cast<VimoDocument*> (&p); }
+VimoDocument* asDocument (Placeholder& p)
+{
+    return reinterpret_cast<VimoDocument*> (&p);
+}
 } // namespace
 
 TEST_F (AccessPointsTest, emptyUntilFilledAndAfterReset)
@@ -29,7 +32,7 @@ TEST_F (AccessPointsTest, emptyUntilFilledAndAfterReset)
     EXPECT_EQ (AccessPoints::getGestureQueue(), nullptr);
     EXPECT_EQ (commandManager, nullptr);
 
-    Placeholder doc { 1 };
+    Placeholder doc{1};
     AccessPoints::setDocument (asDocument (doc));
     EXPECT_EQ (AccessPoints::getDocument(), asDocument (doc));
     AccessPoints::reset();
@@ -38,31 +41,35 @@ TEST_F (AccessPointsTest, emptyUntilFilledAndAfterReset)
 
 TEST_F (AccessPointsTest, documentSwapWaitsForReaderAndOldDocumentOutlivesIt)
 {
-    Placeholder first { 1 }, second { 2 };
+    Placeholder first{1}, second{2};
     AccessPoints::setDocument (asDocument (first));
 
-    std::atomic<bool> readerHasDocument { false }, releaseReader { false }, swapped { false };
-    std::atomic<VimoDocument*> seenByReader { nullptr };
+    std::atomic<bool> readerHasDocument{false}, releaseReader{false}, swapped{false};
+    std::atomic<VimoDocument*> seenByReader{nullptr};
 
-    std::thread reader ([&] {
-        const ScopedDocumentReader document;
-        seenByReader = document.get();
-        readerHasDocument = true;
-        while (! releaseReader)
-            std::this_thread::yield();
-        // Still the document it fetched, although a swap is pending.
-        EXPECT_EQ (AccessPoints::getDocument(), asDocument (first));
-        EXPECT_FALSE (swapped.load());
-    });
+    std::thread reader (
+        [&]
+        {
+            const ScopedDocumentReader document;
+            seenByReader = document.get();
+            readerHasDocument = true;
+            while (! releaseReader)
+                std::this_thread::yield();
+            // Still the document it fetched, although a swap is pending.
+            EXPECT_EQ (AccessPoints::getDocument(), asDocument (first));
+            EXPECT_FALSE (swapped.load());
+        });
 
     while (! readerHasDocument)
         std::this_thread::yield();
 
     VimoDocument* old = nullptr;
-    std::thread messageThread ([&] {
-        old = AccessPoints::exchangeDocument (asDocument (second));
-        swapped = true;
-    });
+    std::thread messageThread (
+        [&]
+        {
+            old = AccessPoints::exchangeDocument (asDocument (second));
+            swapped = true;
+        });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_FALSE (swapped.load()) << "the swap must wait for the reader";
@@ -78,17 +85,19 @@ TEST_F (AccessPointsTest, documentSwapWaitsForReaderAndOldDocumentOutlivesIt)
 
 TEST_F (AccessPointsTest, readerMayReadAgainWhileWriterWaits)
 {
-    Placeholder first { 1 }, second { 2 };
+    Placeholder first{1}, second{2};
     AccessPoints::setDocument (asDocument (first));
 
-    std::atomic<bool> writerStarted { false };
+    std::atomic<bool> writerStarted{false};
     std::thread writer;
     {
         const ScopedDocumentReader outer;
-        writer = std::thread ([&] {
-            writerStarted = true;
-            AccessPoints::exchangeDocument (asDocument (second));
-        });
+        writer = std::thread (
+            [&]
+            {
+                writerStarted = true;
+                AccessPoints::exchangeDocument (asDocument (second));
+            });
         while (! writerStarted)
             std::this_thread::yield();
         std::this_thread::sleep_for (std::chrono::milliseconds (20));

@@ -13,6 +13,9 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
 
 } // namespace vimo::test

@@ -12,12 +12,15 @@ TemporaryFolder::TemporaryFolder()
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     juce::Random random;
     do
-        folder = temp.getChildFile ("vimo-test-" + juce::String ((int) ::getpid()) + "-"
-                                    + juce::String::toHexString (random.nextInt64()));
+        folder = temp.getChildFile ("vimo-test-" + juce::String ((int)::getpid()) + "-" +
+                                    juce::String::toHexString (random.nextInt64()));
     while (folder.exists());
     folder.createDirectory();
 }
 
-TemporaryFolder::~TemporaryFolder() { folder.deleteRecursively(); }
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
 
 } // namespace vimo::test

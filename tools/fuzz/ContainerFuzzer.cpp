@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 bool ParseContainer (const std::uint8_t* data, std::size_t size, CPG::CCPContainerMessage& container)
 {
     auto* blob = new CPG::CCPContainerMessageBlob();
-    if (size > 0 && ! blob->Assign (data, (std::uint32_t) size))
+    if (size > 0 && ! blob->Assign (data, (std::uint32_t)size))
     {
         blob->Release();
         return false;
@@ -98,7 +98,8 @@ void CheckConditionalLayouts (const std::uint8_t* data, std::size_t size)
     if (size == 0)
         return;
     const std::uint32_t code = codes[data[0] % (sizeof codes / sizeof codes[0])];
-    Bytes message { (std::uint8_t) code, (std::uint8_t) (code >> 8), (std::uint8_t) (code >> 16), (std::uint8_t) (code >> 24) };
+    Bytes message{(std::uint8_t)code, (std::uint8_t) (code >> 8), (std::uint8_t) (code >> 16),
+                  (std::uint8_t) (code >> 24)};
     message.insert (message.end(), data + 1, data + size);
     CheckMessage (message.data(), message.size());
 }

@@ -42,7 +42,7 @@ void SerialiseContainer (benchmark::State& state, bool full)
         benchmark::DoNotOptimize (blob->GetBytes());
         blob->Release();
     }
-    state.SetBytesProcessed ((std::int64_t) state.iterations() * c.GetConsolidatedSize());
+    state.SetBytesProcessed ((std::int64_t)state.iterations() * c.GetConsolidatedSize());
     state.counters["bytes"] = c.GetConsolidatedSize();
 }
 
@@ -58,16 +58,28 @@ void ParseContainer (benchmark::State& state, bool full)
         const bool ok = c.AttachBlob (blob) && c.DeserializeMessages();
         benchmark::DoNotOptimize (ok);
     }
-    state.SetBytesProcessed ((std::int64_t) state.iterations() * blob->GetLength());
+    state.SetBytesProcessed ((std::int64_t)state.iterations() * blob->GetLength());
     state.counters["bytes"] = blob->GetLength();
     c.Clear();
     blob->Release();
 }
 
-void serialiseTypicalOutputContainer (benchmark::State& state) { SerialiseContainer (state, false); }
-void parseTypicalOutputContainer (benchmark::State& state) { ParseContainer (state, false); }
-void serialiseFullContainer (benchmark::State& state) { SerialiseContainer (state, true); }
-void parseFullContainer (benchmark::State& state) { ParseContainer (state, true); }
+void serialiseTypicalOutputContainer (benchmark::State& state)
+{
+    SerialiseContainer (state, false);
+}
+void parseTypicalOutputContainer (benchmark::State& state)
+{
+    ParseContainer (state, false);
+}
+void serialiseFullContainer (benchmark::State& state)
+{
+    SerialiseContainer (state, true);
+}
+void parseFullContainer (benchmark::State& state)
+{
+    ParseContainer (state, true);
+}
 
 // Build as the send path does: clear, header, destination, one message, blob.
 void buildAndSerialiseTypicalOutputContainer (benchmark::State& state)

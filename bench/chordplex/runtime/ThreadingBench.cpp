@@ -52,12 +52,14 @@ void eventSignalToWakeUpRoundTrip (benchmark::State& state)
 {
     CPG::CMACEvent ping (false, "ping");
     CPG::CMACEvent pong (false, "pong");
-    std::atomic<bool> done { false };
-    std::thread waiter ([&] {
-        while (! done.load (std::memory_order_relaxed))
-            if (ping.WaitFor (100))
-                pong.Signal();
-    });
+    std::atomic<bool> done{false};
+    std::thread waiter (
+        [&]
+        {
+            while (! done.load (std::memory_order_relaxed))
+                if (ping.WaitFor (100))
+                    pong.Signal();
+        });
 
     for (auto _ : state)
     {

@@ -41,66 +41,68 @@ struct Vector
 
 const Vector& EmptyNcm()
 {
-    static const Vector v { "0x10D0, empty", Hex ("00 01 d0 10  00 00 00 00"), 8 };
+    static const Vector v{"0x10D0, empty", Hex ("00 01 d0 10  00 00 00 00"), 8};
     return v;
 }
 
 const Vector& EmptyLm()
 {
-    static const Vector v { "0x4248, empty", Hex ("00 01 48 42  00 00 00 00 00 00 00 00 00 00 00 00  00 00  00 00  00 00 00 00"), 24 };
+    static const Vector v{"0x4248, empty",
+                          Hex ("00 01 48 42  00 00 00 00 00 00 00 00 00 00 00 00  00 00  00 00  00 00 00 00"), 24};
     return v;
 }
 
 const Vector& ServiceOneDestination()
 {
-    static const Vector v { "0x23C4, groups, source, one destination",
-                            Hex ("00 01 c4 23  05 00 00 00"
-                                 "01 00 02 00 04 00 03 00 00 00 07 00"
-                                 "00 00"
-                                 "01 00  10 00 20 00 03 00 00 00 01 00 00 00"
-                                 "00 00 00 00"),
-                            40 };
+    static const Vector v{"0x23C4, groups, source, one destination",
+                          Hex ("00 01 c4 23  05 00 00 00"
+                               "01 00 02 00 04 00 03 00 00 00 07 00"
+                               "00 00"
+                               "01 00  10 00 20 00 03 00 00 00 01 00 00 00"
+                               "00 00 00 00"),
+                          40};
     return v;
 }
 
 const Vector& LmReplyWithMessage()
 {
-    static const Vector v { "0x4244, fitness reply",
-                            Hex ("00 01 44 42  00 00 00 00 00 00 00 00 00 00 00 00"
-                                 "00 00  01 00  11 00 22 00 33 00 00 00 00 00 00 00"
-                                 "01 00 00 00"
-                                 "f5 42 02 10 13 00  34 12  11 00 22 00 33 00 00 00 00 00  2a  00"),
-                            55 };
+    static const Vector v{"0x4244, fitness reply",
+                          Hex ("00 01 44 42  00 00 00 00 00 00 00 00 00 00 00 00"
+                               "00 00  01 00  11 00 22 00 33 00 00 00 00 00 00 00"
+                               "01 00 00 00"
+                               "f5 42 02 10 13 00  34 12  11 00 22 00 33 00 00 00 00 00  2a  00"),
+                          55};
     return v;
 }
 
 const Vector& OutputWithTime()
 {
-    static const Vector v { "0x37A4, system time, application message",
-                            Hex ("00 01 a4 37  01 00 00 00"
-                                 "01 00 02 00 03 00 00 00 00 00 05 00"
-                                 "00 00  01 00  0a 00 0b 00 0c 00 00 00 00 00 02 00"
-                                 "02 00 00 00  88 77 66 55 44 33 22 11"
-                                 "01 00 00 00"
-                                 "01 37 00 10 0a 00 02 00 ab cd  00 00"),
-                            62 };
+    static const Vector v{"0x37A4, system time, application message",
+                          Hex ("00 01 a4 37  01 00 00 00"
+                               "01 00 02 00 03 00 00 00 00 00 05 00"
+                               "00 00  01 00  0a 00 0b 00 0c 00 00 00 00 00 02 00"
+                               "02 00 00 00  88 77 66 55 44 33 22 11"
+                               "01 00 00 00"
+                               "01 37 00 10 0a 00 02 00 ab cd  00 00"),
+                          62};
     return v;
 }
 
 const Vector& LmTwoMessages()
 {
-    static const Vector v { "0x42D8, two one-byte messages",
-                            Hex ("00 01 d8 42  00 00 00 00 00 00 00 00 00 00 00 00"
-                                 "02 00 00 00"
-                                 "30 42 00 10 07 00 01  00"
-                                 "f6 42 00 10 07 00 09"),
-                            35 };
+    static const Vector v{"0x42D8, two one-byte messages",
+                          Hex ("00 01 d8 42  00 00 00 00 00 00 00 00 00 00 00 00"
+                               "02 00 00 00"
+                               "30 42 00 10 07 00 01  00"
+                               "f6 42 00 10 07 00 09"),
+                          35};
     return v;
 }
 
 const std::vector<const Vector*>& AllVectors()
 {
-    static const std::vector<const Vector*> all { &EmptyNcm(), &EmptyLm(), &ServiceOneDestination(), &LmReplyWithMessage(), &OutputWithTime(), &LmTwoMessages() };
+    static const std::vector<const Vector*> all{&EmptyNcm(),           &EmptyLm(),        &ServiceOneDestination(),
+                                                &LmReplyWithMessage(), &OutputWithTime(), &LmTwoMessages()};
     return all;
 }
 } // namespace
@@ -165,7 +167,7 @@ TEST (ContainerMessage, parsesTheVectorsBackAndWritesThemAgain)
         ASSERT_TRUE (c.DeserializeMessages());
         EXPECT_EQ (c.GetMessages().GetCount(), c.GetMessageCount());
         Bytes padded = v->bytes;
-        padded.resize ((padded.size() + 3) & ~(std::size_t) 3, 0);
+        padded.resize ((padded.size() + 3) & ~(std::size_t)3, 0);
         EXPECT_EQ (BlobBytes (c.SerializeToBlob()), padded);
     }
 
@@ -214,7 +216,8 @@ TEST (ContainerMessage, everyTruncationOfEveryVectorFails)
         for (std::size_t length = 0; length < v->essential; ++length)
         {
             CCPContainerMessage c;
-            const bool parsed = Attach (c, Bytes (v->bytes.begin(), v->bytes.begin() + (std::ptrdiff_t) length)) && c.DeserializeMessages();
+            const bool parsed = Attach (c, Bytes (v->bytes.begin(), v->bytes.begin() + (std::ptrdiff_t)length)) &&
+                                c.DeserializeMessages();
             EXPECT_FALSE (parsed) << v->name << " cut to " << length;
         }
 }
@@ -230,22 +233,30 @@ TEST (ContainerMessage, malformedContainersAreRefused)
         Bytes bytes;
         bool headerParses;
     } rows[] = {
-        { "three bytes", Hex ("00 01 d0"), false },
-        { "groups cut off", Hex ("00 01 c4 23  05 00"), false },
-        { "source cut off", Hex ("00 01 48 42  01 00 02 00 03"), false },
-        { "65535 recording destinations", Hex (lmSource + "ff ff  00 00  00 00 00 00"), false },
-        { "65535 destinations", Hex (lmSource + "00 00  ff ff  00 00 00 00"), false },
-        { "recording count promises two, one present", Hex (lmSource + "02 00  01 00 02 00 03 00 00 00 00 00 00 00  00 00  00 00 00 00"), false },
-        { "time block past the end", Hex ("00 01 a4 37  00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00  03 00 00 00  01 00 00 00 00 00 00 00"), false },
-        { "no message count", Hex (lmEmptyLists), false },
-        { "message size 0", Hex (lmEmptyLists + "01 00 00 00  f6 42 00 10 00 00 01 00"), true },
-        { "message size 5", Hex (lmEmptyLists + "01 00 00 00  f6 42 00 10 05 00 01 00"), true },
-        { "message size past the end", Hex (lmEmptyLists + "01 00 00 00  f6 42 00 10 09 00 01 00"), true },
-        { "reader needs more than the size", Hex (lmEmptyLists + "01 00 00 00  f5 42 02 10 12 00  34 12  11 00 22 00 33 00 00 00 00 00  2a 00  00 00 00 00"), true },
-        { "count larger than the messages", Hex (lmEmptyLists + "02 00 00 00" + reply), true },
-        { "unknown class", Hex (lmEmptyLists + "01 00 00 00  01 99 00 10 08 00 00 00"), true },
-        { "unknown kind", Hex (lmEmptyLists + "01 00 00 00  99 42 00 10 08 00 00 00"), true },
-        { "request/reply code with neither bit", Hex (lmEmptyLists + "01 00 00 00  20 42 00 10 12 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), true },
+        {"three bytes", Hex ("00 01 d0"), false},
+        {"groups cut off", Hex ("00 01 c4 23  05 00"), false},
+        {"source cut off", Hex ("00 01 48 42  01 00 02 00 03"), false},
+        {"65535 recording destinations", Hex (lmSource + "ff ff  00 00  00 00 00 00"), false},
+        {"65535 destinations", Hex (lmSource + "00 00  ff ff  00 00 00 00"), false},
+        {"recording count promises two, one present",
+         Hex (lmSource + "02 00  01 00 02 00 03 00 00 00 00 00 00 00  00 00  00 00 00 00"), false},
+        {"time block past the end",
+         Hex ("00 01 a4 37  00 00 00 00  00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00  03 00 00 00  01 00 00 00 00 "
+              "00 00 00"),
+         false},
+        {"no message count", Hex (lmEmptyLists), false},
+        {"message size 0", Hex (lmEmptyLists + "01 00 00 00  f6 42 00 10 00 00 01 00"), true},
+        {"message size 5", Hex (lmEmptyLists + "01 00 00 00  f6 42 00 10 05 00 01 00"), true},
+        {"message size past the end", Hex (lmEmptyLists + "01 00 00 00  f6 42 00 10 09 00 01 00"), true},
+        {"reader needs more than the size",
+         Hex (lmEmptyLists +
+              "01 00 00 00  f5 42 02 10 12 00  34 12  11 00 22 00 33 00 00 00 00 00  2a 00  00 00 00 00"),
+         true},
+        {"count larger than the messages", Hex (lmEmptyLists + "02 00 00 00" + reply), true},
+        {"unknown class", Hex (lmEmptyLists + "01 00 00 00  01 99 00 10 08 00 00 00"), true},
+        {"unknown kind", Hex (lmEmptyLists + "01 00 00 00  99 42 00 10 08 00 00 00"), true},
+        {"request/reply code with neither bit",
+         Hex (lmEmptyLists + "01 00 00 00  20 42 00 10 12 00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), true},
     };
     for (const auto& row : rows)
     {
@@ -408,7 +419,8 @@ TEST (ContainerMessage, roundTripOfEveryHeaderPart)
     EXPECT_EQ (r.GetSongPosition(), 0xABCDEF01u);
     EXPECT_EQ (r.GetSystemTime(), 0x0102030405060708ull);
     ASSERT_EQ (r.GetMessages().GetCount(), 2u);
-    const auto* second = dynamic_cast<const CCPMessage_APP_Generic*> (CPList<CCPMessage_Generic>::GetNext (r.GetMessages().GetFirst()));
+    const auto* second =
+        dynamic_cast<const CCPMessage_APP_Generic*> (CPList<CCPMessage_Generic>::GetNext (r.GetMessages().GetFirst()));
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (second->GetKind(), 6);
     EXPECT_EQ (second->GetPayloadLength(), 22);

@@ -31,7 +31,7 @@ Bytes BareReply (std::uint32_t word)
 {
     Reply reply (1, Dev (1));
     Bytes bytes = Serialise (reply);
-    bytes[20] = (std::uint8_t) word;
+    bytes[20] = (std::uint8_t)word;
     bytes[21] = (std::uint8_t) (word >> 8);
     bytes[22] = (std::uint8_t) (word >> 16);
     bytes[23] = (std::uint8_t) (word >> 24);
@@ -49,14 +49,15 @@ TEST (DeviceInfoReplyLayout, presenceBitsAndAlignmentPointsPlaceTheFields)
     const Bytes nameBytes = Serialise (name);
     EXPECT_EQ (Bytes (nameBytes.begin(), nameBytes.begin() + 6), Hex ("01 23 02 10 24 00"));
     // Word, text 1 at 24, aligned to 32, number 1 at 32, final alignment.
-    EXPECT_EQ (Bytes (nameBytes.begin() + 18, nameBytes.end()), Hex ("00 00  01 01 02 00  03 00 61 62 63  00 00 00  02 00  00 00"));
+    EXPECT_EQ (Bytes (nameBytes.begin() + 18, nameBytes.end()),
+               Hex ("00 00  01 01 02 00  03 00 61 62 63  00 00 00  02 00  00 00"));
 
     Reply info (1, Dev (1));
     info.SetDeviceInformation (DeviceID (0x0A0B, 0x0C0D, 0x01020304, 0x0E0F), 1, 2, 3, 4, 5, 6, 7, 0xAABBCCDD, "", "");
     const Bytes infoBytes = Serialise (info);
     ASSERT_EQ (infoBytes.size(), 76u);
     EXPECT_EQ (Bytes (infoBytes.begin() + 20, infoBytes.end()),
-               Hex ("02 f3 01 00  00 00  00 00"             // word, empty text 1, alignment
+               Hex ("02 f3 01 00  00 00  00 00"            // word, empty text 1, alignment
                     "0b 0a 0d 0c 04 03 02 01 0f 0e  00 00" // parent at 28, alignment to 40
                     "01 00 00 00 04 00 00 00"              // input pair: own input, input
                     "02 00 00 00 05 00 00 00"              // output pair
@@ -70,7 +71,8 @@ TEST (DeviceInfoReplyLayout, presenceBitsAndAlignmentPointsPlaceTheFields)
     // Empty text 1 at 24, parameter at 28, section at 36, numbers at 46, texts
     // 2 to 4 from 58: text 3 and text 4 each start on an even offset.
     ASSERT_EQ (modifierBytes.size(), 72u);
-    EXPECT_EQ (Bytes (modifierBytes.begin() + 58, modifierBytes.end()), Hex ("01 00 61  00  03 00 62 63 64  00  01 00 65  00"));
+    EXPECT_EQ (Bytes (modifierBytes.begin() + 58, modifierBytes.end()),
+               Hex ("01 00 61  00  03 00 62 63 64  00  01 00 65  00"));
 }
 
 TEST (DeviceInfoReplyLayout, textArraysGrowAndStopAtTheirLimit)
@@ -133,12 +135,12 @@ TEST (DeviceInfoReplyLayout, fieldsAnnouncedButMissingAreRefused)
     EXPECT_EQ (Parse (Bytes (oneValue.begin(), oneValue.begin() + 35)), nullptr);
 
     // Array counts beyond the bytes left, up to the largest a count can say.
-    for (const std::uint16_t count : { (std::uint16_t) 3, (std::uint16_t) 0x7FFF, (std::uint16_t) 0xFFFF })
+    for (const std::uint16_t count : {(std::uint16_t)3, (std::uint16_t)0x7FFF, (std::uint16_t)0xFFFF})
     {
-        for (const std::uint32_t array : { (std::uint32_t) Reply::numberArray, (std::uint32_t) Reply::textArray })
+        for (const std::uint32_t array : {(std::uint32_t)Reply::numberArray, (std::uint32_t)Reply::textArray})
         {
             Bytes bytes = BareReply (array | 0x22);
-            bytes.push_back ((std::uint8_t) count);
+            bytes.push_back ((std::uint8_t)count);
             bytes.push_back ((std::uint8_t) (count >> 8));
             bytes.insert (bytes.end(), 4, 0); // room for two numbers or two empty texts
             EXPECT_EQ (Parse (bytes), nullptr) << "count " << count << " array 0x" << std::hex << array;

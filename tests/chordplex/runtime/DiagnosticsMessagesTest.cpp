@@ -16,7 +16,7 @@ std::unique_ptr<CCPMessage_Generic> Timing (int entries)
     timing->SetCategory (3);
     timing->SetReference (0x01020304);
     for (int i = 0; i < entries; ++i)
-        timing->AddEntry ((std::uint16_t) (100 + i), 1000000ull * (std::uint64_t) i + 7);
+        timing->AddEntry ((std::uint16_t) (100 + i), 1000000ull * (std::uint64_t)i + 7);
     return timing;
 }
 
@@ -30,9 +30,9 @@ void CheckTiming (const CCPMessage_Generic& m, int entries)
     {
         std::uint16_t value = 0;
         std::uint64_t stamp = 0;
-        ASSERT_TRUE (t.GetEntry ((std::uint16_t) i, value, stamp));
+        ASSERT_TRUE (t.GetEntry ((std::uint16_t)i, value, stamp));
         EXPECT_EQ (value, 100 + i);
-        EXPECT_EQ (stamp, 1000000ull * (std::uint64_t) i + 7);
+        EXPECT_EQ (stamp, 1000000ull * (std::uint64_t)i + 7);
     }
 }
 
@@ -49,13 +49,15 @@ void CheckWarning (const CCPMessage_Generic& m, const char* title, const char* t
 TEST (DiagnosticsMessages, roundTripEveryClassFieldByField)
 {
     CheckMessageCases ({
-        { "warning, odd title", [] { return std::make_unique<CCPMessage_HM_Warning> (0x3001, 0x2000, "Task issue [VIMO]", "too many"); },
-          [] (auto& m) { CheckWarning (m, "Task issue [VIMO]", "too many"); }, 30 + 2 + 8 },
-        { "warning, even title, empty text", [] { return std::make_unique<CCPMessage_HM_Warning> (0x3001, 0x2000, "Task issue", ""); },
-          [] (auto& m) { CheckWarning (m, "Task issue", ""); }, 24 },
-        { "timing, empty", [] { return Timing (0); }, [] (auto& m) { CheckTiming (m, 0); }, 16 },
-        { "timing, three entries", [] { return Timing (3); }, [] (auto& m) { CheckTiming (m, 3); }, 16 + 36 },
-        { "timing, full", [] { return Timing (64); }, [] (auto& m) { CheckTiming (m, 64); }, 16 + 768 },
+        {"warning, odd title",
+         [] { return std::make_unique<CCPMessage_HM_Warning> (0x3001, 0x2000, "Task issue [VIMO]", "too many"); },
+         [] (auto& m) { CheckWarning (m, "Task issue [VIMO]", "too many"); }, 30 + 2 + 8},
+        {"warning, even title, empty text",
+         [] { return std::make_unique<CCPMessage_HM_Warning> (0x3001, 0x2000, "Task issue", ""); },
+         [] (auto& m) { CheckWarning (m, "Task issue", ""); }, 24},
+        {"timing, empty", [] { return Timing (0); }, [] (auto& m) { CheckTiming (m, 0); }, 16},
+        {"timing, three entries", [] { return Timing (3); }, [] (auto& m) { CheckTiming (m, 3); }, 16 + 36},
+        {"timing, full", [] { return Timing (64); }, [] (auto& m) { CheckTiming (m, 64); }, 16 + 768},
     });
 }
 
@@ -74,7 +76,8 @@ TEST (DiagnosticsMessages, bytesMatchTheLayouts)
     timing.SetCategory (0xAA);
     timing.SetReference (0x11223344);
     timing.AddEntry (0x0102, 0x0807060504030201ull);
-    EXPECT_EQ (Serialise (timing), Hex ("01 5b 04 10 1c 00  aa 00  44 33 22 11  01 00  00 00  02 01 00 00  01 02 03 04 05 06 07 08"));
+    EXPECT_EQ (Serialise (timing),
+               Hex ("01 5b 04 10 1c 00  aa 00  44 33 22 11  01 00  00 00  02 01 00 00  01 02 03 04 05 06 07 08"));
 }
 
 TEST (DiagnosticsMessages, readersOfTheEdgeCases)
@@ -100,7 +103,7 @@ TEST (DiagnosticsMessages, readersOfTheEdgeCases)
     // A 65th entry is dropped; entry 64 of a full table does not exist.
     CCPMessage_Diag_Timing full;
     for (int i = 0; i < 65; ++i)
-        full.AddEntry ((std::uint16_t) i);
+        full.AddEntry ((std::uint16_t)i);
     EXPECT_EQ (full.GetCount(), 64);
     std::uint16_t value = 0;
     std::uint64_t stamp = 0;

@@ -47,10 +47,12 @@ TEST (MACEvent, TimeOutAlsoResetsAnInitiallySignalledEvent)
 TEST (MACEvent, SignalFromAnotherThreadWakesTheWaiter)
 {
     CMACEvent event (false, "test");
-    std::thread signaller ([&event] {
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        event.Signal();
-    });
+    std::thread signaller (
+        [&event]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            event.Signal();
+        });
     const auto start = nowMs();
     EXPECT_TRUE (event.WaitFor (5000));
     EXPECT_LT (nowMs() - start, 2000u);
@@ -73,12 +75,14 @@ TEST (MACMutex, IsRecursiveAndExcludesOtherThreadsUntilFullyReleased)
     ASSERT_TRUE (mutex.Lock());
     ASSERT_TRUE (mutex.Lock());
 
-    std::atomic<bool> acquired { false };
-    std::thread other ([&] {
-        mutex.Lock();
-        acquired = true;
-        mutex.Unlock();
-    });
+    std::atomic<bool> acquired{false};
+    std::thread other (
+        [&]
+        {
+            mutex.Lock();
+            acquired = true;
+            mutex.Unlock();
+        });
 
     mutex.Unlock();
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -109,10 +113,10 @@ TEST (TimingStatistics, MeanDropsTheExtremesAndNeedsThreeSamples)
         std::uint64_t mean, min, max;
     };
     const Case cases[] = {
-        { {}, 0, 0, 0 },
-        { { 10, 20 }, 0, 10, 20 },
-        { { 10, 20, 60 }, 20, 10, 60 },
-        { { 5, 5, 5, 5 }, 5, 5, 5 },
+        {{}, 0, 0, 0},
+        {{10, 20}, 0, 10, 20},
+        {{10, 20, 60}, 20, 10, 60},
+        {{5, 5, 5, 5}, 5, 5, 5},
     };
     for (const auto& c : cases)
     {

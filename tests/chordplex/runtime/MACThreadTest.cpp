@@ -1,5 +1,5 @@
-#include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/MACThread.h"
+#include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/ThreadManager.h"
 #include "chordplex/runtime/ThreadNotificationHandler.h"
 #include "platform/posix/MonotonicClock.h"
@@ -76,7 +76,7 @@ public:
         }
     }
 
-    CMACEvent seen { false, "seen" };
+    CMACEvent seen{false, "seen"};
     CThread* thread = nullptr;
     int stopAfterIdles = 0;
     int idles = 0;
@@ -86,7 +86,7 @@ private:
     {
         {
             std::lock_guard<std::mutex> lock (mutex);
-            log.push_back ({ what, std::this_thread::get_id() });
+            log.push_back ({what, std::this_thread::get_id()});
         }
         seen.Signal();
     }
@@ -153,7 +153,7 @@ TEST (MACThread, NotificationsComeInOrderOnTheRightThreads)
     thread.Stop();
     EXPECT_LT (vimo::posix::monotonicMilliseconds() - stopAsked, 2000u);
 
-    EXPECT_EQ (handler.names(), (std::vector<std::string> { "start", "process", "prestop", "poststop" }));
+    EXPECT_EQ (handler.names(), (std::vector<std::string>{"start", "process", "prestop", "poststop"}));
     const auto calls = handler.calls();
     EXPECT_NE (calls[0].on, std::this_thread::get_id());
     EXPECT_EQ (calls[2].on, std::this_thread::get_id());
@@ -169,7 +169,7 @@ TEST (MACThread, QuietPeriodsCallIdleAndAPassWithoutEventCountsAsIdle)
     {
         bool withEvent;
     };
-    for (const Case c : { Case { true }, Case { false } })
+    for (const Case c : {Case{true}, Case{false}})
     {
         RecordingHandler handler;
         CMACEvent wake (false, "wake");
@@ -203,7 +203,7 @@ TEST (MACThread, StopOnAStoppedThreadDoesNothing)
     ASSERT_TRUE (handler.waitFor ("start"));
     thread.Stop();
     thread.Stop();
-    EXPECT_EQ (handler.names(), (std::vector<std::string> { "start", "prestop", "poststop" }));
+    EXPECT_EQ (handler.names(), (std::vector<std::string>{"start", "prestop", "poststop"}));
 }
 
 TEST (MACThread, StopRightAfterStartStillEndsTheRun)
@@ -251,7 +251,8 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     thread.SetPeriod (0);
 
     int runs = 0;
-    const auto selfStoppingRuns = [&] (int count) {
+    const auto selfStoppingRuns = [&] (int count)
+    {
         for (int i = 0; i < count; ++i)
         {
             handler.idles = 0;
@@ -291,8 +292,8 @@ TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
             // Room for the worker to come round again if it could.
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
-        CMACEvent unblock { false, "unblock" };
-        std::atomic<int> passes { 0 };
+        CMACEvent unblock{false, "unblock"};
+        std::atomic<int> passes{0};
     } reader;
 
     CMACThread thread;

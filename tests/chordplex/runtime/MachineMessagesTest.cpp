@@ -24,9 +24,9 @@ std::function<std::unique_ptr<CCPMessage_Generic>()> Info (std::uint16_t format,
         auto reply = std::make_unique<CCPMessage_SM_MachineInformationReply> (1, Dev (1), format, Mac (1));
         reply->SetSecondAddress (Mac (2));
         for (int i = 0; i < 6; ++i)
-            reply->SetWord (i, 0x1000u + (std::uint32_t) i);
+            reply->SetWord (i, 0x1000u + (std::uint32_t)i);
         for (int i = 0; i < 3; ++i)
-            reply->SetLong (i, 0x100000000ull + (std::uint64_t) i);
+            reply->SetLong (i, 0x100000000ull + (std::uint64_t)i);
         for (int i = 0; i < 4; ++i)
             reply->SetShort (i, (std::uint16_t) (0x20 + i));
         reply->SetByte (0x77);
@@ -68,55 +68,56 @@ void CheckInfo (const CCPMessage_Generic& m, std::uint16_t format, const char* t
 
 MessageCase InfoCase (const char* name, std::uint16_t format, const char* text, std::uint32_t size)
 {
-    return { name, Info (format, text), [=] (auto& m) { CheckInfo (m, format, text); }, size };
+    return {name, Info (format, text), [=] (auto& m) { CheckInfo (m, format, text); }, size};
 }
 } // namespace
 
 TEST (MachineMessages, roundTripEveryClassFieldByField)
 {
     CheckMessageCases ({
-        { "MachineInformationRequest",
-          []
-          {
-              auto request = std::make_unique<CCPMessage_SM_MachineInformationRequest> (3, Dev (1), 0x0102);
-              request->SetSecondWord (0x0304);
-              request->SetAddress (Mac (9));
-              return std::unique_ptr<CCPMessage_Generic> (std::move (request));
-          },
-          [] (auto& m)
-          {
-              auto& r = As<CCPMessage_SM_MachineInformationRequest> (m);
-              EXPECT_EQ (r.GetKind(), 0x0102);
-              EXPECT_EQ (r.GetSecondWord(), 0x0304);
-              EXPECT_EQ (r.GetAddress().Compare (Mac (9)), 0);
-          },
-          30 },
+        {"MachineInformationRequest",
+         []
+         {
+             auto request = std::make_unique<CCPMessage_SM_MachineInformationRequest> (3, Dev (1), 0x0102);
+             request->SetSecondWord (0x0304);
+             request->SetAddress (Mac (9));
+             return std::unique_ptr<CCPMessage_Generic> (std::move (request));
+         },
+         [] (auto& m)
+         {
+             auto& r = As<CCPMessage_SM_MachineInformationRequest> (m);
+             EXPECT_EQ (r.GetKind(), 0x0102);
+             EXPECT_EQ (r.GetSecondWord(), 0x0304);
+             EXPECT_EQ (r.GetAddress().Compare (Mac (9)), 0);
+         },
+         30},
         InfoCase ("information, one address, words and shorts", 0x0008, "", 46),
         InfoCase ("information, two addresses, longs", 0x0011, "", 64),
         InfoCase ("information, two addresses, words", 0x001A, "mac", 36 + 28 + 5),
         InfoCase ("information, one address, words too", 0x0020, "", 28 + 28 + 2),
         InfoCase ("information, text alone", 0x0003, "hello", 28 + 7),
-        { "MachineNeighbourhoodRequest", Make<CCPMessage_SM_MachineNeighbourhoodRequest> ((std::uint16_t) 4, Dev (2), (std::uint8_t) 0x5A),
-          [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_MachineNeighbourhoodRequest> (m).GetRequest(), 0x5A); }, 19 },
-        { "MachineNeighbourhoodReply",
-          []
-          {
-              auto reply = std::make_unique<CCPMessage_SM_MachineNeighbourhoodReply> (5, Dev (3), Mac (0));
-              reply->AddToFirstList (Mac (1));
-              reply->AddToFirstList (Mac (2));
-              reply->AddToSecondList (Mac (3));
-              return std::unique_ptr<CCPMessage_Generic> (std::move (reply));
-          },
-          [] (auto& m)
-          {
-              auto& r = As<CCPMessage_SM_MachineNeighbourhoodReply> (m);
-              EXPECT_EQ (r.GetOwnAddress().Compare (Mac (0)), 0);
-              ASSERT_EQ (r.GetFirstList().size(), 2u);
-              EXPECT_EQ (r.GetFirstList()[1].Compare (Mac (2)), 0);
-              ASSERT_EQ (r.GetSecondList().size(), 1u);
-              EXPECT_EQ (r.GetSecondList()[0].Compare (Mac (3)), 0);
-          },
-          28 + 24 },
+        {"MachineNeighbourhoodRequest",
+         Make<CCPMessage_SM_MachineNeighbourhoodRequest> ((std::uint16_t)4, Dev (2), (std::uint8_t)0x5A),
+         [] (auto& m) { EXPECT_EQ (As<CCPMessage_SM_MachineNeighbourhoodRequest> (m).GetRequest(), 0x5A); }, 19},
+        {"MachineNeighbourhoodReply",
+         []
+         {
+             auto reply = std::make_unique<CCPMessage_SM_MachineNeighbourhoodReply> (5, Dev (3), Mac (0));
+             reply->AddToFirstList (Mac (1));
+             reply->AddToFirstList (Mac (2));
+             reply->AddToSecondList (Mac (3));
+             return std::unique_ptr<CCPMessage_Generic> (std::move (reply));
+         },
+         [] (auto& m)
+         {
+             auto& r = As<CCPMessage_SM_MachineNeighbourhoodReply> (m);
+             EXPECT_EQ (r.GetOwnAddress().Compare (Mac (0)), 0);
+             ASSERT_EQ (r.GetFirstList().size(), 2u);
+             EXPECT_EQ (r.GetFirstList()[1].Compare (Mac (2)), 0);
+             ASSERT_EQ (r.GetSecondList().size(), 1u);
+             EXPECT_EQ (r.GetSecondList()[0].Compare (Mac (3)), 0);
+         },
+         28 + 24},
     });
 }
 
@@ -165,5 +166,7 @@ TEST (MachineMessages, announcedFieldsBeyondTheBytesAreRefused)
     EXPECT_NE (Parse (info), nullptr);
 
     // A second address announced but missing.
-    EXPECT_EQ (Parse (Hex ("20 23 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  01 00  07 00 00 00 00 00 00 01  07 00")), nullptr);
+    EXPECT_EQ (
+        Parse (Hex ("20 23 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  01 00  07 00 00 00 00 00 00 01  07 00")),
+        nullptr);
 }

@@ -50,12 +50,8 @@ TEST (MessageBases, headerPeekChecksTheSizeField)
         const char* bytes;
         bool ok;
     } rows[] = {
-        { "01 42 00 10 06", false },
-        { "22 42 00 10 06 00", true },
-        { "22 42 00 10 00 00", false },
-        { "22 42 00 10 05 00", false },
-        { "22 42 00 10 07 00", false },
-        { "22 42 00 10 07 00 00", true },
+        {"01 42 00 10 06", false},    {"22 42 00 10 06 00", true},  {"22 42 00 10 00 00", false},
+        {"22 42 00 10 05 00", false}, {"22 42 00 10 07 00", false}, {"22 42 00 10 07 00 00", true},
     };
     for (const auto& row : rows)
     {
@@ -75,19 +71,19 @@ TEST (MessageBases, registryKnowsEveryReadableCodeAndNothingElse)
         std::uint32_t code;
         const std::type_info* type;
     } rows[] = {
-        { 0x10041001, &typeid (CCPMessage_NCM_WhereIsDeviceIDRequest) },
-        { 0x10021001, &typeid (CCPMessage_NCM_WhereIsDeviceIDReply) },
-        { 0x10061001, &typeid (CCPMessage_NCM_WhereIsDeviceIDRequest) }, // the request bit wins
-        { 0x10001001, nullptr },                                         // neither bit
-        { 0x10041002, &typeid (CCPMessage_NCM_Ping) },                   // "any" ignores the bits
-        { 0x100242F2, &typeid (CCPMessage_Generic_Reply) },
-        { 0x100442F2, &typeid (CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest) },
-        { 0x10004204, &typeid (CCPMessage_LM_DeviceDeclaredOrModified) },
-        { 0x1000379F, &typeid (CCPMessage_APP_Generic) },
-        { 0x10004240, nullptr }, // written, never read
-        { 0x10004209, nullptr },
-        { 0x10005B02, nullptr },
-        { 0x10007701, nullptr },
+        {0x10041001, &typeid (CCPMessage_NCM_WhereIsDeviceIDRequest)},
+        {0x10021001, &typeid (CCPMessage_NCM_WhereIsDeviceIDReply)},
+        {0x10061001, &typeid (CCPMessage_NCM_WhereIsDeviceIDRequest)}, // the request bit wins
+        {0x10001001, nullptr},                                         // neither bit
+        {0x10041002, &typeid (CCPMessage_NCM_Ping)},                   // "any" ignores the bits
+        {0x100242F2, &typeid (CCPMessage_Generic_Reply)},
+        {0x100442F2, &typeid (CCPMessage_LM_VNMTray_RemEthernetInterfaceRequest)},
+        {0x10004204, &typeid (CCPMessage_LM_DeviceDeclaredOrModified)},
+        {0x1000379F, &typeid (CCPMessage_APP_Generic)},
+        {0x10004240, nullptr}, // written, never read
+        {0x10004209, nullptr},
+        {0x10005B02, nullptr},
+        {0x10007701, nullptr},
     };
     for (const auto& row : rows)
     {
@@ -117,7 +113,7 @@ TEST (MessageBases, textsAndWideTextsAreBoundsChecked)
     EXPECT_STREQ (text.GetText(), "abcde");
     EXPECT_TRUE (reader.AtEnd());
 
-    char16_t units[4] = { u'x', u'x', u'x', u'x' };
+    char16_t units[4] = {u'x', u'x', u'x', u'x'};
     std::uint16_t count = 0;
     const Bytes wide = Hex ("03 00 41 00 42 00 43 00");
     CWireReader fits (wide.data(), wide.size());

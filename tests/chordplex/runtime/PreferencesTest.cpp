@@ -1,6 +1,6 @@
+#include "chordplex/runtime/Preferences.h"
 #include "chordplex/runtime/MachineIdentity.h"
 #include "chordplex/runtime/MinimalStandardRandom.h"
-#include "chordplex/runtime/Preferences.h"
 #include "chordplex/runtime/SystemText.h"
 #include "platform/posix/PreferencesStore.h"
 #include "platform/posix/SystemVersion.h"
@@ -82,7 +82,8 @@ TEST_F (PreferencesTest, IntegersKeepTheirWidthAndAbsentKeysLeaveTheValueAlone)
     // Section and name both belong to the key.
     EXPECT_FALSE (CPG::PrefGetInt32 (L"Other", L"A", i32));
 
-    const std::string stored = [this] {
+    const std::string stored = [this]
+    {
         std::ifstream in (storeFile());
         return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
     }();
@@ -96,7 +97,7 @@ TEST_F (PreferencesTest, TextsAndDataCopyOnlyIntoBuffersThatHoldThem)
     EXPECT_FALSE (CPG::PrefSetData (L"S", L"D", nullptr, 4));
 
     ASSERT_TRUE (CPG::PrefSetString (L"S", L"T", u"h\u00e9llo"));
-    char16_t text[6] = { 1, 1, 1, 1, 1, 1 };
+    char16_t text[6] = {1, 1, 1, 1, 1, 1};
     std::uint32_t length = 0;
     EXPECT_FALSE (CPG::PrefGetString (L"S", L"T", text, 5, length));
     EXPECT_EQ (length, 5u);
@@ -104,9 +105,9 @@ TEST_F (PreferencesTest, TextsAndDataCopyOnlyIntoBuffersThatHoldThem)
     EXPECT_TRUE (CPG::PrefGetString (L"S", L"T", text, 6, length));
     EXPECT_EQ (std::u16string (text), u"h\u00e9llo");
 
-    const std::uint8_t bytes[] = { 0, 0xFF, 0x10 };
+    const std::uint8_t bytes[] = {0, 0xFF, 0x10};
     ASSERT_TRUE (CPG::PrefSetData (L"S", L"D", bytes, 3));
-    std::uint8_t out[3] {};
+    std::uint8_t out[3]{};
     std::uint32_t size = 2;
     EXPECT_FALSE (CPG::PrefGetData (L"S", L"D", out, size));
     EXPECT_EQ (size, 3u);
@@ -194,7 +195,7 @@ TEST (PreferencesStoreFormat, RoundTripsEveryKindAndAwkwardKeys)
     values["t"].kind = vimo::posix::PreferenceValue::Kind::text;
     values["t"].text = u"\u20ac\xD800 x";
     values["d\xC3\xA9"].kind = vimo::posix::PreferenceValue::Kind::data;
-    values["d\xC3\xA9"].data = { 0, 1, 0xFE };
+    values["d\xC3\xA9"].data = {0, 1, 0xFE};
 
     PreferenceMap back;
     ASSERT_TRUE (PreferencesStore::parse (PreferencesStore::serialise (values), back));
@@ -259,10 +260,9 @@ TEST (MachineIdentity, FoldAddsEveryFourthByteWithoutCarries)
 TEST (SystemText, VersionTextsFollowTheReleaseRanges)
 {
     const std::pair<std::uint16_t, const char*> cases[] = {
-        { 0, "V?" },          { 4, "V?" },        { 5, "RC2.0(11)" }, { 24, "RC2.0(30)" },
-        { 25, "RC3.0(1)" },   { 26, "RC3.0(252)" }, { 255, "RC3.0(225)" }, { 256, "1.0(1)" },
-        { 511, "1.0(0)" },    { 4352, "1.0(1)" }, { 4353, "1.2(6)" }, { 4614, "1.2(6)" },
-        { 4615, "V?" },       { 0xFFFF, "V?" },
+        {0, "V?"},          {4, "V?"},           {5, "RC2.0(11)"}, {24, "RC2.0(30)"}, {25, "RC3.0(1)"},
+        {26, "RC3.0(252)"}, {255, "RC3.0(225)"}, {256, "1.0(1)"},  {511, "1.0(0)"},   {4352, "1.0(1)"},
+        {4353, "1.2(6)"},   {4614, "1.2(6)"},    {4615, "V?"},     {0xFFFF, "V?"},
     };
     for (auto& [version, text] : cases)
         EXPECT_STREQ (CPG::VersionToText (version).GetText(), text) << version;
@@ -279,10 +279,9 @@ TEST (SystemText, SystemVersionComesFromOsReleaseElseUname)
     EXPECT_EQ (vimo::posix::systemVersionText (path), "debian12");
     unlink (path);
 
-    utsname names {};
+    utsname names{};
     ASSERT_EQ (uname (&names), 0);
-    EXPECT_EQ (vimo::posix::systemVersionText ("/nonexistent/os-release"),
-               std::string (names.sysname) + names.release);
+    EXPECT_EQ (vimo::posix::systemVersionText ("/nonexistent/os-release"), std::string (names.sysname) + names.release);
     EXPECT_FALSE (CPG::GetOSVersionText().IsEmpty());
 }
 
@@ -292,7 +291,7 @@ TEST (MinimalStandardRandom, FirstStepFromOneAndNoStuckOrZeroDivisorStates)
     EXPECT_EQ (CPG::CMinimalStandardRandom::Next (0x7FFFFFFF), 16807u);
 
     // Seeds 0 and the modulus would pin the plain generator to one value.
-    for (std::int32_t seed : { 0, 0x7FFFFFFF, -1 })
+    for (std::int32_t seed : {0, 0x7FFFFFFF, -1})
     {
         CPG::CMinimalStandardRandom::Seed (seed);
         const auto a = CPG::CMinimalStandardRandom::Next (0);

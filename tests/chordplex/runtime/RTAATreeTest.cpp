@@ -52,8 +52,8 @@ std::string checkInvariants (const Tree& tree)
                 fault = "left child level not one below parent";
             if (right != nullptr && Tree::Level (right) != level && Tree::Level (right) != level - 1)
                 fault = "right child level wrong";
-            if (right != nullptr && Tree::RightChild (right) != nullptr
-                && Tree::Level (Tree::RightChild (right)) >= level)
+            if (right != nullptr && Tree::RightChild (right) != nullptr &&
+                Tree::Level (Tree::RightChild (right)) >= level)
                 fault = "two horizontal links in a row";
             if ((left == nullptr || right == nullptr) && level != 1)
                 fault = "node missing a child is above level 1";
@@ -61,7 +61,7 @@ std::string checkInvariants (const Tree& tree)
             order.push_back (node);
             walk (right, depthHere + 1);
         }
-    } walker { order, fault };
+    } walker{order, fault};
 
     walker.walk (tree.GetRoot(), 1);
     if (! fault.empty())

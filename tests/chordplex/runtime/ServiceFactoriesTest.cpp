@@ -21,14 +21,17 @@ TEST (ServiceFactories, setupDataThatCannotBeStoredOrDoesNotFitIsRefused)
     // A restore block over 1024 bytes is not sent; the header word stays set.
     const std::vector<std::uint8_t> big (1025, 1);
     CCPContainerMessage restore;
-    EXPECT_EQ (restore.AddSM_D_RestoreSetupDataRequest (0, source, target, 1, 1, 0, 0, 1025, false, big.data()), nullptr);
+    EXPECT_EQ (restore.AddSM_D_RestoreSetupDataRequest (0, source, target, 1, 1, 0, 0, 1025, false, big.data()),
+               nullptr);
     EXPECT_EQ (restore.GetHeaderWord(), 0x2344);
     EXPECT_EQ (restore.GetMessages().GetCount(), 0u);
 
     // A collect reply that would pass the container's limit.
     const std::vector<std::uint8_t> huge (1400, 2);
     CCPContainerMessage collect;
-    EXPECT_EQ (collect.AddSM_D_CollectSetupDataReply (source, target, 1, 0, 64, 1, 0, 0, (std::uint16_t) huge.size(), true, huge.data()), nullptr);
+    EXPECT_EQ (collect.AddSM_D_CollectSetupDataReply (source, target, 1, 0, 64, 1, 0, 0, (std::uint16_t)huge.size(),
+                                                      true, huge.data()),
+               nullptr);
     EXPECT_EQ (collect.GetMessages().GetCount(), 0u);
 }
 

@@ -122,7 +122,7 @@ TEST (Socket, sendToAClosedPeerFailsWithoutKillingTheProcess)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
     while (result == 0 && std::chrono::steady_clock::now() < deadline)
     {
-        result = socket->Send (data.data(), (std::uint32_t) data.size());
+        result = socket->Send (data.data(), (std::uint32_t)data.size());
         std::this_thread::sleep_for (std::chrono::milliseconds (1)); // let the reset come back
     }
     EXPECT_EQ (result, 2u); // and no SIGPIPE ended the test binary

@@ -64,10 +64,10 @@ TEST (PList, RemoveFromAnyPositionKeepsFirstLastAndLinksSound)
         int removed;
         std::vector<int> left;
     };
-    const Case cases[] = { { 0, { 1, 2 } }, { 1, { 0, 2 } }, { 2, { 0, 1 } } };
+    const Case cases[] = {{0, {1, 2}}, {1, {0, 2}}, {2, {0, 1}}};
     for (const auto& c : cases)
     {
-        ListItem items[] = { ListItem (0), ListItem (1), ListItem (2) };
+        ListItem items[] = {ListItem (0), ListItem (1), ListItem (2)};
         CPG::CPList<ListItem> list;
         for (auto& item : items)
             list.PushBack (&item);
@@ -90,7 +90,7 @@ TEST (PList, RemovingAnItemOfNoListLeavesTheListIntact)
     CPG::CPList<ListItem> list;
     list.PushBack (&a);
     EXPECT_EQ (list.Remove (&stranger), nullptr);
-    EXPECT_EQ (values (list), std::vector<int> { 1 });
+    EXPECT_EQ (values (list), std::vector<int>{1});
 }
 
 TEST (SortedDynamicArray, DecreasingInsertsGrowOneSlotAndKeepIndexesTrue)

@@ -118,7 +118,7 @@ TEST (TrashCan, LastReleaseUnregistersAndDeletes)
     EXPECT_EQ (item->Release(), 1u);
     EXPECT_TRUE (deaths.empty());
     EXPECT_EQ (item->Release(), 0u);
-    EXPECT_EQ (deaths, std::vector<std::string> { "item" });
+    EXPECT_EQ (deaths, std::vector<std::string>{"item"});
     EXPECT_EQ (trashCan.FindAndAcquire (handle), nullptr);
     EXPECT_EQ (trashCan.GetCount(), 1u);
 }
@@ -158,15 +158,14 @@ TEST (TrashCan, DestroyAllGoesLevelByLevelFromTheHighest)
 {
     std::vector<std::string> deaths;
     CTrashCan trashCan;
-    const std::pair<std::uint8_t, const char*> made[] = { { 0, "a0" }, { 20, "b20" }, { 10, "c10" },
-                                                          { 20, "d20" }, { 0, "e0" } };
+    const std::pair<std::uint8_t, const char*> made[] = {{0, "a0"}, {20, "b20"}, {10, "c10"}, {20, "d20"}, {0, "e0"}};
     for (auto& [level, name] : made)
         trashCan.Register (new Probe (1, level, &deaths, name));
     // Held elsewhere: destroyed all the same.
     trashCan.GetNthAndAcquire (0);
 
     trashCan.DestroyAll();
-    EXPECT_EQ (deaths, (std::vector<std::string> { "b20", "d20", "c10", "a0", "e0" }));
+    EXPECT_EQ (deaths, (std::vector<std::string>{"b20", "d20", "c10", "a0", "e0"}));
     EXPECT_EQ (trashCan.GetCount(), 0u);
 }
 
@@ -182,7 +181,7 @@ TEST (TrashCan, DestroyAllSurvivesADestructorThatReleasesTheNextItem)
 
     delete trashCan; // destroys everything left
     // The owner's destructor releases the child before the owner's own record.
-    EXPECT_EQ (deaths, (std::vector<std::string> { "child", "owner", "last" }));
+    EXPECT_EQ (deaths, (std::vector<std::string>{"child", "owner", "last"}));
 }
 
 TEST (TrashCan, DumpListsEveryItemWithTypeHandleAndHookCount)
@@ -211,21 +210,23 @@ TEST (TrashCan, DumpListsEveryItemWithTypeHandleAndHookCount)
 TEST (TrashCan, ReleaseToZeroRacingFindAndAcquireNeverHandsOutAFreedItem)
 {
     CTrashCan trashCan;
-    std::atomic<std::uint32_t> published { 0xFFFFFFFFu };
-    std::atomic<bool> done { false };
-    std::atomic<int> foundDead { 0 };
+    std::atomic<std::uint32_t> published{0xFFFFFFFFu};
+    std::atomic<bool> done{false};
+    std::atomic<int> foundDead{0};
 
-    std::thread finder ([&] {
-        while (! done.load())
+    std::thread finder (
+        [&]
         {
-            if (auto* item = static_cast<Probe*> (trashCan.FindAndAcquire (published.load())))
+            while (! done.load())
             {
-                if (item->magic != 0xC0FFEE)
-                    ++foundDead;
-                item->Release();
+                if (auto* item = static_cast<Probe*> (trashCan.FindAndAcquire (published.load())))
+                {
+                    if (item->magic != 0xC0FFEE)
+                        ++foundDead;
+                    item->Release();
+                }
             }
-        }
-    });
+        });
 
     for (int i = 0; i < 5000; ++i)
     {

@@ -19,7 +19,7 @@ TEST (WireCursor, writesLittleEndianAndAlignsToTheContainerGrid)
     EXPECT_TRUE (w.Align (2));
     EXPECT_EQ (w.Position(), 9u);
 
-    const std::vector<std::uint8_t> expected { 0x01, 0x02, 0x00, 0x03, 0x04, 0x05, 0x06, 0xFF, 0x00 };
+    const std::vector<std::uint8_t> expected{0x01, 0x02, 0x00, 0x03, 0x04, 0x05, 0x06, 0xFF, 0x00};
     EXPECT_EQ (std::vector<std::uint8_t> (buffer, buffer + 9), expected);
 
     CWireReader r (buffer, 9, 1);
@@ -35,7 +35,7 @@ TEST (WireCursor, writesLittleEndianAndAlignsToTheContainerGrid)
 
 TEST (WireCursor, failuresAreStickyAndNeverReadPastTheEnd)
 {
-    const std::uint8_t bytes[] = { 1, 2, 3 };
+    const std::uint8_t bytes[] = {1, 2, 3};
     CWireReader r (bytes, sizeof bytes);
     std::uint32_t big = 0xDEADBEEF;
     EXPECT_FALSE (r.ReadU32 (big));

@@ -17,7 +17,7 @@ void CheckMessageCases (const std::vector<MessageCase>& cases)
         const Bytes bytes = Serialise (*built);
         ASSERT_EQ (bytes.size(), row.size);
         EXPECT_EQ (built->GetSize(), row.size);
-        EXPECT_EQ (bytes[4] | bytes[5] << 8, (int) row.size) << "size field";
+        EXPECT_EQ (bytes[4] | bytes[5] << 8, (int)row.size) << "size field";
 
         const auto parsed = Parse (bytes);
         ASSERT_NE (parsed, nullptr);
@@ -29,7 +29,8 @@ void CheckMessageCases (const std::vector<MessageCase>& cases)
 
         const std::size_t shortest = row.shortestAccepted != 0 ? row.shortestAccepted : row.size;
         for (std::size_t length = 0; length < shortest; ++length)
-            EXPECT_EQ (Parse (Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t) length)), nullptr) << "accepted " << length << " bytes";
+            EXPECT_EQ (Parse (Bytes (bytes.begin(), bytes.begin() + (std::ptrdiff_t)length)), nullptr)
+                << "accepted " << length << " bytes";
     }
 }
 

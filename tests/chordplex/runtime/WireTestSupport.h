@@ -76,7 +76,7 @@ inline CPG::CCPContainerMessageBlob* MakeBlob (const Bytes& bytes)
 {
     auto* blob = new CPG::CCPContainerMessageBlob();
     if (! bytes.empty())
-        blob->Assign (bytes.data(), (std::uint32_t) bytes.size());
+        blob->Assign (bytes.data(), (std::uint32_t)bytes.size());
     return blob;
 }
 
@@ -95,14 +95,12 @@ inline CPNS::DeviceID Dev (std::uint16_t n)
     return CPNS::DeviceID ((std::uint16_t) (0x100 + n), (std::uint16_t) (0x200 + n), 0x30000u + n, n);
 }
 
-template <typename M>
-const M& As (const CPG::CCPMessage_Generic& m)
+template <typename M> const M& As (const CPG::CCPMessage_Generic& m)
 {
     return dynamic_cast<const M&> (m);
 }
 
-template <typename M, typename... Args>
-std::function<std::unique_ptr<CPG::CCPMessage_Generic>()> Make (Args... args)
+template <typename M, typename... Args> std::function<std::unique_ptr<CPG::CCPMessage_Generic>()> Make (Args... args)
 {
     return [=] { return std::unique_ptr<CPG::CCPMessage_Generic> (new M (args...)); };
 }
