@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandIDs.h"
-#include "app/MainComponent.h"
+#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoApplication.h"
 #include "engine/AccessPoints.h"

@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "app/MainComponent.h"
+#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "engine/AccessPoints.h"
 #include "engine/GestureQueue.h"

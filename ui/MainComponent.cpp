@@ -1,4 +1,4 @@
-#include "app/MainComponent.h"
+#include "ui/MainComponent.h"
 
 namespace vimo
 {
