@@ -1,12 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandIDs.h"
-#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoApplication.h"
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
 #include "platform/fullscreen/NativeFullScreen.h"
+#include "ui/MainComponent.h"
 
 namespace vimo
 {
@@ -59,6 +59,12 @@ MainWindow::MainWindow (GestureQueue& queue)
     setResizable (true, true);
 
     content = new MainComponent (queue);
+    content->setDocumentOpener (
+        [] (const juce::File& file)
+        {
+            auto* app = VimoApplication::getApp();
+            return app != nullptr && app->openFile (file);
+        });
     setContentOwned (content, true);
     setOpaque (true);
     // Added only once set up: re-creating a hidden native window brings it to
