@@ -15,6 +15,15 @@ double sane (double value, double fallback) noexcept
 {
     return std::isnan (value) ? fallback : value;
 }
+
+// The slider rounds to its interval in binary, so -12.34 may come back as
+// -12.340000000000002; merely opening and closing the popup must not make that
+// an edit. A value the slider still shows as the loaded one stays the loaded one.
+double shownOrLoaded (const juce::Slider& slider, double loaded) noexcept
+{
+    const double value = slider.getValue();
+    return std::abs (value - loaded) < slider.getInterval() * 1.0e-6 ? loaded : value;
+}
 } // namespace
 
 AdvancedConfigurationComponent::AdvancedConfigurationComponent (MidiMappingComponent& ownerRow) : owner (ownerRow)
@@ -195,10 +204,10 @@ std::optional<GestureConfig> AdvancedConfigurationComponent::buildConfig() const
         return std::nullopt;
 
     auto config = *loadedConfig;
-    config.scale = scaleSlider->getValue();
-    config.min = minSlider->getValue();
-    config.max = maxSlider->getValue();
-    config.curve = curveSlider->getValue();
+    config.scale = shownOrLoaded (*scaleSlider, loadedConfig->scale);
+    config.min = shownOrLoaded (*minSlider, loadedConfig->min);
+    config.max = shownOrLoaded (*maxSlider, loadedConfig->max);
+    config.curve = shownOrLoaded (*curveSlider, loadedConfig->curve);
     config.invert = invertToggle.getToggleState();
     config.attack = (std::uint32_t)attackSlider->getValue();
     config.decay = (std::uint32_t)decaySlider->getValue();
