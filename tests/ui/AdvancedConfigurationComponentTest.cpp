@@ -212,9 +212,38 @@ TEST_F (AdvancedPopupTest, closingUnchangedLeavesTheDocumentAndOddValuesComeBack
         auto odd = midi (7);
         c.make (odd);
         open (odd);
+        EXPECT_FALSE (std::isnan (popup.scaleSlider->getValue())) << c.what;
+        EXPECT_LE (popup.scaleSlider->getValue(), 5.0) << c.what;
+        EXPECT_EQ (popup.fourteenBitToggle.getToggleState(), odd.resolution != 0) << c.what;
         popup.setVisible (true);
         popup.setVisible (false);
         EXPECT_TRUE (c.writtenBack (document().getGestureConfig (0x111))) << c.what;
+    }
+}
+
+TEST_F (AdvancedPopupTest, everyWayOfClosingThePopupAppliesTheEditsOnce)
+{
+    VIMO_UI_REQUIRE_DISPLAY();
+    auto& window = row.getAdvancedPopup();
+    const std::function<void()> ways[] = {
+        [&] { window.getCloseButton().triggerClick(); },
+        [&] { static_cast<juce::Component&> (window).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+        [&] { window.inputAttemptWhenModal(); },
+        [&] { window.setVisible (false); },
+    };
+    int scale = 2;
+    for (const auto& close : ways)
+    {
+        open (midi (7));
+        window.showAtMouse ("title");
+        popup.scaleSlider->setValue (scale++, juce::sendNotificationSync);
+        ASSERT_EQ (recorder.received.size(), 1u);
+        close();
+        ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return ! window.isVisible(); }));
+        vimo::test::pumpMessages (10);
+        ASSERT_EQ (recorder.received.size(), 2u);
+        EXPECT_EQ (recorder.received[1], recorder.received[0]);
+        EXPECT_EQ (document().getGestureConfig (0x111).scale, scale - 1);
     }
 }
 
