@@ -108,6 +108,17 @@ TEST_F (MainContentTest, panelVisibilityAndTheCompactOneHandLayout)
     EXPECT_EQ (content.getRow (0x100)->getEnableButton (2).getPosition(), juce::Point<int> (20, 44));
 }
 
+TEST_F (MainContentTest, aLayoutAskedForBeforeThePreviousRelayoutRanKeepsTheCompactToggle)
+{
+    // The compact command, then at once a document change that re-applies the
+    // current compact state with the document's active hand.
+    content.setConfigPanelLayout (! content.isConfigPanelCompact(), content.getActiveHand());
+    content.setConfigPanelLayout (content.isConfigPanelCompact(), 2);
+    ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return content.getRowStrip().getWidth() == 730; }));
+    EXPECT_TRUE (content.getLegend().isCompact());
+    EXPECT_EQ (content.getRow (0x100)->getActiveHand(), 2);
+}
+
 TEST_F (MainContentTest, scrollingCentresTheRowAndHighlightsTheHand)
 {
     content.getRow (0x800)->setHighlightedHand (2);
