@@ -253,6 +253,17 @@ TEST (MappingRowLayout, sizesAndPositionsOfTheFourLayouts)
 
 TEST (MappingRowLayout, highlightBandsFollowTheHandsFirstEnableToggle)
 {
+    MidiMappingComponent row;
+    const auto alphaAt = [&row] (int x, int y)
+    { return row.createComponentSnapshot (row.getLocalBounds()).getPixelAt (x, y).getAlpha(); };
+    EXPECT_EQ (alphaAt (113, 41), 0);
+    row.setHighlightedHand (2);
+    EXPECT_GT (alphaAt (113, 41), 0); // inside (112, 40, 96, 172)
+    EXPECT_EQ (alphaAt (110, 41), 0); // left of it
+    EXPECT_EQ (alphaAt (17, 41), 0);  // the left hand's band stays dark
+    row.setHighlightedHand (1);
+    EXPECT_GT (alphaAt (17, 41), 0);
+
     EXPECT_EQ (MidiMappingLayout::getHighlightBand ({116, 44}, false), juce::Rectangle<int> (112, 40, 96, 172));
     EXPECT_EQ (MidiMappingLayout::getHighlightBand ({4, 40}, true), juce::Rectangle<int> (4, 36, 66, 172));
 }
