@@ -35,6 +35,14 @@ void XMLCALL onEndElement (void* userData, const XML_Char*)
     --static_cast<CheckState*> (userData)->depth;
 }
 
+// The framework's parser loops for ever on a processing instruction followed
+// by text inside an element; nothing we write puts one there.
+void XMLCALL onProcessingInstruction (void* userData, const XML_Char*, const XML_Char*)
+{
+    if (static_cast<CheckState*> (userData)->depth > 0)
+        refuse (userData);
+}
+
 void XMLCALL onDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
     refuse (userData);
@@ -107,6 +115,7 @@ bool parseAll (const char* data, size_t size, int maxDepth)
     CheckState state{parser, 0, maxDepth};
     XML_SetUserData (parser, &state);
     XML_SetElementHandler (parser, onStartElement, onEndElement);
+    XML_SetProcessingInstructionHandler (parser, onProcessingInstruction);
     XML_SetStartDoctypeDeclHandler (parser, onDoctype);
     XML_SetEntityDeclHandler (parser, onEntityDeclaration);
     XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -17,8 +17,9 @@ public:
     static constexpr int defaultMaxDepth = 64;
 
     // Any thread; no lock. True when the bytes are well-formed XML in UTF-8
-    // (whatever the declaration says), nest at most maxDepth elements deep and
-    // declare no document type and no entity.
+    // (whatever the declaration says), nest at most maxDepth elements deep,
+    // declare no document type and no entity, and hold no processing
+    // instruction inside an element.
     static bool isSafe (const void* data, size_t size, int maxDepth = defaultMaxDepth);
 
     // Any thread; no lock. The text of a file no larger than maxBytes that

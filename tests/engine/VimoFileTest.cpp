@@ -557,7 +557,10 @@ TEST_F (VimoFileTest, hostileFilesAreRefusedAndLeaveTheDocumentAsItWas)
         {"nesting of one level over the limit",
          bytesOf (documentWithBody ("", repeated ("<a>", VimoFileFormat::maxNesting - 1) +
                                             repeated ("</a>", VimoFileFormat::maxNesting - 1)))},
-        {"closing tags in a processing instruction", bytesOf (deepAfter ("<?pi " + closers + " ?>"))},
+        {"closing tags in a processing instruction",
+         bytesOf ("<?pi " + closers + " ?><vimo><leap>" + repeated ("<a>", 100000) + repeated ("</a>", 100000) +
+                  "</leap></vimo>")},
+        {"processing instruction followed by text", bytesOf (documentWithBody ("", "<midi><?pi?>text</midi>"))},
         {"closing tags in a comment", bytesOf (deepAfter ("<!-- " + closers + " -->"))},
         {"closing tags in CDATA", bytesOf (deepAfter ("<t><![CDATA[" + closers + "]]></t>"))},
         {"closing tags in attribute values",
