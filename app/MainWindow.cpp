@@ -99,7 +99,8 @@ MainWindow::MainWindow (GestureQueue& queue)
         if (settings != nullptr && settings->containsKey (key))
         {
             // A state the framework cannot use leaves the window where it is.
-            restoreWindowStateFromString (settings->getValue (key));
+            const auto displays = juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds();
+            restoreWindowStateFromString (clampWindowState (settings->getValue (key), displays));
             placed = true;
             break;
         }
@@ -143,6 +144,54 @@ MainWindow::~MainWindow()
 
     content = nullptr;
     clearContentComponent();
+}
+
+juce::String MainWindow::clampWindowState (const juce::String& state, juce::Rectangle<int> available)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (state, false);
+    tokens.removeEmptyStrings();
+    tokens.trim();
+
+    // The framework's form: an optional "fs", x y width height, and on this
+    // platform an optional "frame" with four border sizes.
+    const bool fullScreen = tokens[0].startsWithIgnoreCase ("fs");
+    const int first = fullScreen ? 1 : 0;
+    if (tokens.size() < first + 4)
+        return state;
+
+    juce::int64 v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = tokens[first + i].getLargeIntValue();
+    if (v[2] <= 0 || v[3] <= 0)
+        return state; // empty: the framework ignores it
+
+    if (available.isEmpty())
+        available = {-maxWindowSide, -maxWindowSide, 2 * maxWindowSide, 2 * maxWindowSide};
+
+    const auto width = juce::jmin<juce::int64> (v[2], available.getWidth(), maxWindowSide);
+    const auto height = juce::jmin<juce::int64> (v[3], available.getHeight(), maxWindowSide);
+    const auto x = juce::jlimit<juce::int64> (available.getX(), available.getRight() - width, v[0]);
+    const auto y = juce::jlimit<juce::int64> (available.getY(), available.getBottom() - height, v[1]);
+
+    juce::String clamped = fullScreen ? "fs " : "";
+    clamped << x << ' ' << y << ' ' << width << ' ' << height;
+
+    // Borders are a few pixels; anything else is damage and is dropped.
+    if (tokens[first + 4] == "frame" && tokens.size() == first + 9)
+    {
+        juce::String frame = " frame";
+        bool plausible = true;
+        for (int i = first + 5; i < first + 9; ++i)
+        {
+            const auto border = tokens[i].getLargeIntValue();
+            plausible = plausible && border >= 0 && border <= 256;
+            frame << ' ' << border;
+        }
+        if (plausible)
+            clamped << frame;
+    }
+    return clamped;
 }
 
 void MainWindow::setDocumentTitle (const juce::String& title)

@@ -84,6 +84,12 @@ public:
     // Message thread; no lock.
     void handleMessage (const juce::Message& message) override;
 
+    // Any thread; no lock. A stored window state with its size and position
+    // brought within the given area (the displays) and maxWindowSide, so a
+    // damaged settings file cannot ask for a window image of gigabytes.
+    static juce::String clampWindowState (const juce::String& state, juce::Rectangle<int> available);
+    static constexpr int maxWindowSide = 16384;
+
 private:
     std::atomic<int> gesturesLegendFlag{1};
     std::atomic<int> gridLinesFlag{0};

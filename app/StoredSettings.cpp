@@ -2,6 +2,7 @@
 
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
+#include "engine/XmlSafetyCheck.h"
 
 #include <cstdlib>
 
@@ -28,7 +29,67 @@ bool hasHexDigit (const juce::String& text)
             return true;
     return false;
 }
+
+bool isSafeXml (const juce::String& text)
+{
+    return XmlSafetyCheck::isSafe (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// A file the framework's reader could choke on (too large, nested too deep,
+// not UTF-8, not XML) moves aside, so the next save cannot overwrite it.
+// The file to read instead: the same path, free now, or, when the file
+// cannot be moved, one that does not exist.
+juce::File setAsideIfUnreadable (const juce::File& settingsFile)
+{
+    if (! settingsFile.existsAsFile())
+        return settingsFile;
+    if (settingsFile.getSize() <= StoredSettings::maxFileBytes &&
+        XmlSafetyCheck::readFile (settingsFile, StoredSettings::maxFileBytes).has_value())
+        return settingsFile;
+
+    const auto aside = StoredSettings::getSetAsideFile (settingsFile);
+    aside.deleteFile();
+    if (settingsFile.moveFileTo (aside))
+    {
+        juce::Logger::writeToLog ("The settings file " + settingsFile.getFullPathName() +
+                                  " could not be read; it is kept as " + aside.getFullPathName() +
+                                  " and VIMO starts with default settings.");
+        return settingsFile;
+    }
+
+    juce::Logger::writeToLog ("The settings file " + settingsFile.getFullPathName() +
+                              " could not be read nor moved aside; VIMO starts with default settings.");
+    return settingsFile.getSiblingFile ("." + settingsFile.getFileName() + ".unreadable");
+}
 } // namespace
+
+// The framework's saving delay, kept, but saving through our own writer.
+class StoredSettings::AutoSave : private juce::ChangeListener, private juce::Timer
+{
+public:
+    AutoSave (StoredSettings& s, int delay) : settings (s), delayMs (delay)
+    {
+        settings.getProperties()->addChangeListener (this);
+    }
+
+    ~AutoSave() override
+    {
+        stopTimer();
+        settings.getProperties()->removeChangeListener (this);
+    }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { startTimer (delayMs); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        settings.save();
+    }
+
+    StoredSettings& settings;
+    const int delayMs;
+};
 
 StoredSettings* getStoredSettings() noexcept
 {
@@ -54,7 +115,13 @@ juce::PropertiesFile::Options StoredSettings::getOptions()
     options.filenameSuffix = "settings";
     options.folderName = "VIMO";
     options.osxLibrarySubFolder = "Application Support";
+    options.millisecondsBeforeSaving = -1;
     return options;
+}
+
+juce::File StoredSettings::getSetAsideFile (const juce::File& settingsFile)
+{
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad");
 }
 
 juce::File StoredSettings::getDefaultSettingsFile()
@@ -71,12 +138,26 @@ juce::File StoredSettings::getDefaultSettingsFile()
     return base.getChildFile (options.folderName).getChildFile (options.applicationName + "." + options.filenameSuffix);
 }
 
-StoredSettings::StoredSettings() : StoredSettings (getDefaultSettingsFile()) {}
+StoredSettings::StoredSettings() : StoredSettings (getDefaultSettingsFile())
+{
+    // The box belongs on the message thread's next turn, never inside a save.
+    onSaveFailure = [] (const juce::String& message)
+    {
+        juce::MessageManager::callAsync (
+            [message] {
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved",
+                                                        message);
+            });
+    };
+}
 
-StoredSettings::StoredSettings (const juce::File& settingsFile)
+StoredSettings::StoredSettings (const juce::File& settingsFile, CheckedFileWriter fileWriter, int saveDelayMs)
+    : writer (std::move (fileWriter))
 {
     propertyFiles.clear();
-    propertyFiles.add (new juce::PropertiesFile (settingsFile, getOptions()));
+    propertyFiles.add (new juce::PropertiesFile (setAsideIfUnreadable (settingsFile), getOptions()));
+    dropValuesTheParserCannotTake();
+    autoSave = std::make_unique<AutoSave> (*this, saveDelayMs);
 
     recentFiles.restoreFromString (getProperties()->getValue ("recentFiles"));
     recentFiles.removeNonExistentFiles();
@@ -89,6 +170,10 @@ StoredSettings::~StoredSettings()
 {
     VimoDocument::setRecentFilesList (nullptr);
     flush();
+    autoSave.reset();
+    // Whatever could not be saved must not reach the framework's own writer,
+    // which its destructor would call.
+    getProperties()->setNeedsToBeSaved (false);
 }
 
 void StoredSettings::flush()
@@ -106,8 +191,79 @@ void StoredSettings::flush()
 
     saveSwatchColours();
 
-    for (int i = propertyFiles.size(); --i >= 0;)
-        propertyFiles.getUnchecked (i)->saveIfNeeded();
+    save();
+}
+
+bool StoredSettings::save()
+{
+    auto* props = getProperties();
+
+    // The framework's XML form, built under the properties' lock and written
+    // outside it, so readers on other threads never wait for the disk.
+    juce::XmlElement xml ("PROPERTIES");
+    {
+        const juce::ScopedLock lock (props->getLock());
+        if (! props->needsToBeSaved())
+            return true;
+
+        const auto& all = props->getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+        {
+            auto* e = xml.createNewChildElement ("VALUE");
+            const auto& value = all.getAllValues()[i];
+            e->setAttribute ("name", all.getAllKeys()[i]);
+            if (auto child = value.containsChar ('<') && isSafeXml (value) ? juce::parseXML (value) : nullptr)
+                e->addChildElement (child.release());
+            else
+                e->setAttribute ("val", value);
+        }
+        // A change made while writing sets it again.
+        props->setNeedsToBeSaved (false);
+    }
+
+    const auto file = props->getFile();
+    auto result = file.getParentDirectory().createDirectory();
+    if (result.wasOk())
+        result = writer.replaceWithXml (file, xml);
+
+    if (result.wasOk())
+    {
+        saveFailureReported = false;
+        return true;
+    }
+
+    props->setNeedsToBeSaved (true);
+    if (! saveFailureReported)
+    {
+        saveFailureReported = true;
+        const auto message = "The settings could not be saved. " + result.getErrorMessage();
+        juce::Logger::writeToLog (message);
+        if (onSaveFailure)
+            onSaveFailure (message);
+    }
+    return false;
+}
+
+void StoredSettings::dropValuesTheParserCannotTake()
+{
+    // Values that look like XML are parsed again by the framework (key
+    // mappings at start-up, every value at a save): one nested too deep, or
+    // holding what its parser loops on, is damage, and goes.
+    auto* props = getProperties();
+    const auto keys = props->getAllProperties().getAllKeys();
+    bool keptAside = false;
+    for (const auto& key : keys)
+    {
+        const auto value = props->getValue (key);
+        const bool mayNestDeep = value.retainCharacters ("<").length() > XmlSafetyCheck::defaultMaxDepth;
+        if ((mayNestDeep || value.contains ("<?")) && ! isSafeXml (value))
+        {
+            if (! keptAside)
+                keptAside = props->getFile().copyFileTo (getSetAsideFile (props->getFile()));
+            juce::Logger::writeToLog ("The setting \"" + key + "\" could not be read and takes its default.");
+            props->removeValue (key);
+        }
+    }
 }
 
 void StoredSettings::loadSwatchColours()

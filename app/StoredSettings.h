@@ -1,7 +1,12 @@
 #pragma once
 
+#include "engine/CheckedFileWriter.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <memory>
 
 namespace vimo
 {
@@ -14,21 +19,38 @@ class StoredSettings
 {
 public:
     static constexpr int numSwatches = 24;
+    // A larger file is unreadable: the framework's reader takes quadratic time.
+    static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
+    static constexpr int autoSaveDelayMs = 3000;
 
-    // Message thread. Reads the settings file at its usual place.
+    // Message thread. Reads the settings file at its usual place; a failed
+    // save shows a warning box.
     StoredSettings();
-    // Message thread. Reads the given settings file (tests use a temporary one).
-    explicit StoredSettings (const juce::File& settingsFile);
+    // Message thread. Reads the given settings file (tests use a temporary
+    // one, and may give the writer and the delay of the saves that follow a change).
+    explicit StoredSettings (const juce::File& settingsFile, CheckedFileWriter writer = CheckedFileWriter{},
+                             int saveDelayMs = autoSaveDelayMs);
     // Message thread. Flushes once more.
     ~StoredSettings();
 
     // $XDG_CONFIG_HOME/VIMO/VIMO.settings, or ~/.config/VIMO/VIMO.settings.
     static juce::File getDefaultSettingsFile();
+    // The framework's own saving is off: it ignores short writes on a full
+    // disk, so every save goes through save() instead.
     static juce::PropertiesFile::Options getOptions();
+    // Where an unreadable settings file is kept aside (VIMO.settings.bad).
+    static juce::File getSetAsideFile (const juce::File& settingsFile);
 
     // Message thread. Writes the recent files, the key mappings (while the
     // command manager exists) and the swatches, then saves what changed.
     void flush();
+
+    // Message thread. Writes the properties file, when it has unsaved
+    // changes, through the checked writer. False when that failed: the file
+    // on disk stays as it was, and the first failure after a save that
+    // worked is logged and handed to onSaveFailure.
+    bool save();
+    std::function<void (const juce::String& message)> onSaveFailure;
 
     // Message thread.
     juce::PropertiesFile* getProperties() const noexcept { return propertyFiles.getFirst(); }
@@ -58,8 +80,15 @@ public:
     juce::OwnedArray<juce::PropertiesFile> propertyFiles;
 
 private:
+    class AutoSave;
+
     void loadSwatchColours();
     void saveSwatchColours();
+    void dropValuesTheParserCannotTake();
+
+    CheckedFileWriter writer;
+    bool saveFailureReported = false;
+    std::unique_ptr<AutoSave> autoSave;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StoredSettings)
 };

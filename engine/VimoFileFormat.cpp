@@ -2,6 +2,7 @@
 
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
+#include "engine/XmlSafetyCheck.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -110,67 +111,6 @@ private:
     const juce::XmlElement& element;
 };
 
-// The parser descends one call per nesting level, so a crafted file could
-// exhaust the stack; real documents are five levels deep. A rough scan that
-// only ever overestimates the depth is enough to refuse such files.
-bool nestsDeeperThan (const juce::String& text, int limit)
-{
-    int depth = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        const auto skipPast = [&p] (const char* terminator)
-        {
-            const auto at = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII (terminator));
-            p = at.isEmpty() ? at : at + (int)std::strlen (terminator);
-        };
-
-        ++p;
-        if (*p == '!' || *p == '?')
-        {
-            skipPast (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("!--"), 3) == 0        ? "-->"
-                      : juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("![CDATA["), 8) == 0 ? "]]>"
-                                                                                                                : ">");
-            continue;
-        }
-        if (*p == '/')
-        {
-            --depth;
-            skipPast (">");
-            continue;
-        }
-
-        if (++depth > limit)
-            return true;
-
-        // To the end of the tag, minding quoted attribute values.
-        for (juce::juce_wchar quote = 0; ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                if (*(p - 1) == '/')
-                    --depth;
-                ++p;
-                break;
-            }
-        }
-    }
-    return false;
-}
-
 void setDouble (juce::XmlElement& e, const char* name, double v)
 {
     e.setAttribute (name, VimoFileFormat::formatDouble (v));
@@ -228,7 +168,7 @@ GestureConfig readGestureConfig (const AttributeReader& a, GestureId id, bool co
     GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
 
     c.enabled = a.boolean ("enabled", true);
-    c.channel = (std::uint32_t)a.integer ("midichannel", 1, 0, INT_MAX);
+    c.channel = (std::uint32_t)a.integer ("midichannel", 1, 0, (juce::int64)GestureConfig::chordPlexChannel);
     c.midicc = a.integer ("midicc", -1, -1, GestureConfig::channelPressureController);
     c.mute = a.boolean ("mute", false);
     c.solo = a.boolean ("solo", false);
@@ -478,15 +418,15 @@ std::unique_ptr<juce::XmlElement> VimoFileFormat::createXml (const VimoDocument&
     return root;
 }
 
-juce::Result VimoFileFormat::save (VimoDocument& d, const juce::File& file)
+juce::Result VimoFileFormat::save (VimoDocument& d, const juce::File& file, const CheckedFileWriter& fileWriter)
 {
     const auto target = file.withFileExtension (".vimo");
     const auto xml = createXml (d);
 
-    // writeTo goes through a temporary file that replaces the target only
-    // once it has been written completely.
-    if (! xml->writeTo (target))
-        return juce::Result::fail ("Could not write the file " + target.getFullPathName());
+    // The framework's own file writer ignores short writes on a full disk.
+    const auto written = fileWriter.replaceWithXml (target, *xml);
+    if (written.failed())
+        return written;
 
     {
         const juce::ScopedWriteLock writer (d.lock);
@@ -501,10 +441,16 @@ juce::Result VimoFileFormat::load (VimoDocument& d, const juce::File& file)
 {
     const auto source = file.withFileExtension (".vimo");
 
-    if (! source.existsAsFile() || source.getSize() > maxFileBytes)
+    if (! source.existsAsFile())
         return juce::Result::fail (notADocumentMessage);
 
-    const auto result = readText (d, source.loadFileAsString());
+    // Read as bytes: the framework's text loader would take a file with one
+    // stray byte for another encoding and re-decode all of it.
+    const auto bytes = XmlSafetyCheck::readAtMost (source, maxFileBytes);
+    if (! bytes.has_value() || (juce::int64)bytes->getSize() > maxFileBytes)
+        return juce::Result::fail (notADocumentMessage);
+
+    const auto result = readBytes (d, bytes->getData(), bytes->getSize());
     if (result.failed())
         return result;
 
@@ -519,17 +465,21 @@ juce::Result VimoFileFormat::load (VimoDocument& d, const juce::File& file)
 
 juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlText)
 {
-    // The writer never puts a document type in; refusing one keeps the parser
-    // from ever reaching for entities outside the file.
-    if (xmlText.contains ("<!DOCTYPE"))
+    return readBytes (d, xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+}
+
+juce::Result VimoFileFormat::readBytes (VimoDocument& d, const void* data, size_t size)
+{
+    // The framework's parser recurses per nesting level and would follow a
+    // document type; only text the streaming check passes reaches it.
+    const auto checked = XmlSafetyCheck::decode (data, size, maxNesting);
+    if (! checked.has_value())
         return juce::Result::fail (notADocumentMessage);
 
-    if (nestsDeeperThan (xmlText, maxNesting))
-        return juce::Result::fail (notADocumentMessage);
-
-    juce::XmlDocument parser (xmlText);
+    juce::XmlDocument parser (*checked);
     const auto root = parser.getDocumentElement();
-    if (root == nullptr || ! root->hasTagName ("vimo"))
+    // Any root tag is read like "vimo".
+    if (root == nullptr)
         return juce::Result::fail (notADocumentMessage);
 
     const auto* leap = root->getChildByName ("leap");
@@ -624,7 +574,8 @@ juce::Result VimoFileFormat::readText (VimoDocument& d, const juce::String& xmlT
         {
             const AttributeReader a (*osc);
             d.oscHostname = a.text ("hostname", {});
-            d.oscPortNumber = a.integer ("portnumber", 0, 0, 65535);
+            // Kept as read: the OSC port reports a port it cannot use.
+            d.oscPortNumber = a.integer ("portnumber", 0);
             d.oscDecimation = a.integer ("decimation", 0, 0, INT_MAX);
             d.oscEnabled = a.boolean ("enabled", false);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CheckedFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -29,14 +31,18 @@ public:
     // lock. A file that is not a VIMO document fails and leaves it untouched.
     static juce::Result load (VimoDocument& document, const juce::File& file);
     // Message thread; takes the document's read lock while building the tree.
-    // Writes a temporary file first, so a failed save keeps the previous file.
-    static juce::Result save (VimoDocument& document, const juce::File& file);
+    // Every byte is checked on its way to disk, so a failed save keeps the
+    // previous file and leaves the document marked changed.
+    static juce::Result save (VimoDocument& document, const juce::File& file,
+                              const CheckedFileWriter& writer = CheckedFileWriter{});
 
     // Any thread; takes the document's read lock.
     static std::unique_ptr<juce::XmlElement> createXml (const VimoDocument& document);
     // Message thread; takes the document's write lock. Fails, changing
     // nothing, unless the text is a VIMO document.
     static juce::Result readText (VimoDocument& document, const juce::String& xmlText);
+    // The same for the bytes of a file: UTF-8, or refused.
+    static juce::Result readBytes (VimoDocument& document, const void* data, size_t size);
 
     // Up to 20 significant digits, general notation, never locale-dependent.
     static juce::String formatDouble (double value);

@@ -1,6 +1,7 @@
 #include "platform/crash/CrashHandler.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -12,9 +13,20 @@ namespace vimo
 
 namespace
 {
-// Prepared before any crash, since the handler may not allocate.
-char reportPath[4096];
+// Prepared before any crash, since the handler may not allocate. Index 0 is
+// crash-report.txt, index i crash-report.i.txt.
+char reportPaths[keptCrashReports][4096];
 char reportHeader[512];
+
+// Big enough for the backtrace calls; a stack overflow leaves none of its own.
+alignas (16) char alternateStack[256 * 1024];
+
+const char* const seenStampName = ".crash-report-seen";
+
+std::string reportPathIn (const std::string& folder, int index)
+{
+    return folder + (index == 0 ? "/crash-report.txt" : "/crash-report." + std::to_string (index) + ".txt");
+}
 
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -52,7 +64,13 @@ void writeNumber (int fd, int value)
 
 void onFatalSignal (int signalNumber)
 {
-    const int fd = ::open (reportPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Older reports move up one place; the oldest goes.
+    ::unlink (reportPaths[keptCrashReports - 1]);
+    for (int i = keptCrashReports - 1; i > 0; --i)
+        ::rename (reportPaths[i - 1], reportPaths[i]);
+
+    // A new file of our own: never through a link, never into an existing file.
+    const int fd = ::open (reportPaths[0], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
     {
         writeText (fd, reportHeader);
@@ -79,32 +97,74 @@ bool startCrashReporting (const std::string& serviceIdentifier, const std::strin
     if (folder.empty() || ::stat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
         return false;
 
-    const auto path = folder + "/crash-report.txt";
     const auto header = "VIMO crash report\nservice: " + serviceIdentifier + "\n";
-    if (path.size() >= sizeof (reportPath) || header.size() >= sizeof (reportHeader))
+    if (reportPathIn (folder, keptCrashReports - 1).size() >= sizeof (reportPaths[0]) ||
+        header.size() >= sizeof (reportHeader))
         return false;
+
+    announcePreviousCrash (folder);
 
     // Loads the unwinder now; the first backtrace call may allocate.
     void* warmUp[1];
     ::backtrace (warmUp, 1);
 
-    std::memcpy (reportPath, path.c_str(), path.size() + 1);
+    for (int i = 0; i < keptCrashReports; ++i)
+    {
+        const auto path = reportPathIn (folder, i);
+        std::memcpy (reportPaths[i], path.c_str(), path.size() + 1);
+    }
     std::memcpy (reportHeader, header.c_str(), header.size() + 1);
+
+    // Only for this thread, the one that parses documents and settings.
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof (alternateStack);
+    const bool ownStack = ::sigaltstack (&stack, nullptr) == 0;
 
     struct sigaction action
     {
     };
     action.sa_handler = onFatalSignal;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESETHAND | (ownStack ? SA_ONSTACK : 0);
     for (auto signalNumber : fatalSignals)
         ::sigaction (signalNumber, &action, nullptr);
     return true;
 }
 
+bool announcePreviousCrash (const std::string& folder)
+{
+    const auto report = reportPathIn (folder, 0);
+    const auto stamp = folder + "/" + seenStampName;
+
+    struct stat reportInfo
+    {
+    }, stampInfo{};
+    if (::lstat (report.c_str(), &reportInfo) != 0 || ! S_ISREG (reportInfo.st_mode))
+        return false;
+
+    const bool seen =
+        ::lstat (stamp.c_str(), &stampInfo) == 0 && (stampInfo.st_mtim.tv_sec > reportInfo.st_mtim.tv_sec ||
+                                                     (stampInfo.st_mtim.tv_sec == reportInfo.st_mtim.tv_sec &&
+                                                      stampInfo.st_mtim.tv_nsec >= reportInfo.st_mtim.tv_nsec));
+    if (seen)
+        return false;
+
+    std::fprintf (stderr, "VIMO: the last run crashed; its report is %s\n", report.c_str());
+    std::fflush (stderr);
+
+    const int fd = ::open (stamp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        ::futimens (fd, nullptr);
+        ::close (fd);
+    }
+    return true;
+}
+
 std::string getCrashReportPath()
 {
-    return reportPath;
+    return reportPaths[0];
 }
 
 } // namespace vimo

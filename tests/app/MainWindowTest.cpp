@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
-#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "engine/AccessPoints.h"
 #include "engine/GestureQueue.h"
+#include "ui/MainComponent.h"
 
 #include "tests/app/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
@@ -83,6 +83,40 @@ TEST_F (MainWindowTest, unusableStateLeavesTheWindowWhereItWasMade)
     auto& w = open();
     EXPECT_TRUE (w.isVisible());
     EXPECT_GE (w.getWidth(), 1280);
+}
+
+TEST (MainWindowState, storedStatesAreClampedToTheDisplays)
+{
+    const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+    struct Case
+    {
+        const char* stored;
+        const char* clamped;
+    };
+    const Case cases[] = {
+        {"100 120 900 600", "100 120 900 600"},
+        {"0 0 25000 25000", "0 0 1600 1000"},
+        {"fs 10 10 99999999999 50", "fs 0 10 1600 50"},
+        {"-90000 -90000 800 600", "0 0 800 600"},
+        {"1500 900 800 600", "800 400 800 600"},
+        {"100 100 800 600 frame 37 0 0 0", "100 100 800 600 frame 37 0 0 0"},
+        {"100 100 800 600 frame 2147483647 0 0 0", "100 100 800 600"},
+        {"garbage -- 12", "garbage -- 12"},
+        {"0 0 0 0", "0 0 0 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainWindow::clampWindowState (c.stored, screen), juce::String (c.clamped)) << c.stored;
+
+    // Without any display only the sane maximum holds.
+    EXPECT_EQ (MainWindow::clampWindowState ("0 0 25000 25000", {}), "0 0 16384 16384");
+}
+
+TEST_F (MainWindowTest, aHugeStoredWindowOpensWithinTheScreen)
+{
+    properties().setValue ("mainWindowState", "0 0 25000 25000");
+    auto& w = open();
+    const auto screens = juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds();
+    EXPECT_TRUE (screens.contains (w.getBounds())) << w.getBounds().toString() << " in " << screens.toString();
 }
 
 TEST_F (MainWindowTest, savedLayoutComesBackInTheNextWindow)

@@ -1,11 +1,16 @@
 #include "app/StoredSettings.h"
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 using namespace vimo;
 
@@ -210,4 +215,212 @@ TEST_F (StoredSettingsTest, accessPointsAndTheDocumentReachTheStoredSettings)
     document.setLastDocumentOpened (file);
     EXPECT_EQ (settings.recentFiles.getFile (0), file);
     EXPECT_EQ (document.getLastDocumentOpened(), file);
+}
+
+namespace
+{
+// Enough keys for the file to fill several pages.
+void setManyValues (juce::PropertiesFile& props, const juce::String& tag)
+{
+    for (int i = 0; i < 300; ++i)
+        props.setValue ("key" + juce::String (i), tag + " with some length to it, number " + juce::String (i));
+}
+
+juce::MemoryBlock bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock b;
+    f.loadFileAsData (b);
+    return b;
+}
+} // namespace
+
+TEST_F (StoredSettingsTest, savesGoThroughTheCheckedWriterAndAFailureIsReportedOnce)
+{
+    size_t total = 0;
+    bool diskFull = false;
+    int writes = 0;
+    const CheckedFileWriter writer (
+        [&] (int fd, const void* data, size_t size) -> ssize_t
+        {
+            ++writes;
+            if (diskFull && total >= 4096)
+            {
+                errno = ENOSPC;
+                return -1;
+            }
+            const auto n = ::write (fd, data, std::min<size_t> (size, 5)); // short counts throughout
+            total += (size_t)n;
+            return n;
+        });
+
+    StoredSettings settings (settingsFile(), writer);
+    juce::StringArray reports;
+    settings.onSaveFailure = [&] (const juce::String& message) { reports.add (message); };
+
+    setManyValues (*settings.getProperties(), "first");
+    ASSERT_TRUE (settings.save());
+    EXPECT_GT (writes, 1000);
+    const auto saved = bytesOf (settingsFile());
+    juce::PropertiesFile reread (settingsFile(), StoredSettings::getOptions());
+    EXPECT_EQ (reread.getValue ("key299"), "first with some length to it, number 299");
+
+    diskFull = true;
+    total = 0;
+    setManyValues (*settings.getProperties(), "second");
+    EXPECT_FALSE (settings.save());
+    settings.getProperties()->setValue ("more", 1);
+    EXPECT_FALSE (settings.save());
+    EXPECT_EQ (bytesOf (settingsFile()), saved);
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].contains (settingsFile().getFullPathName()));
+    EXPECT_TRUE (settings.getProperties()->needsToBeSaved());
+
+    diskFull = false;
+    EXPECT_TRUE (settings.save());
+    EXPECT_FALSE (settings.getProperties()->needsToBeSaved());
+    juce::PropertiesFile again (settingsFile(), StoredSettings::getOptions());
+    EXPECT_EQ (again.getValue ("key0"), "second with some length to it, number 0");
+}
+
+TEST_F (StoredSettingsTest, aFolderInThePlaceOfTheFileIsReportedOnceAndLeftAlone)
+{
+    ASSERT_TRUE (settingsFile().getChildFile ("inside").createDirectory());
+    int reports = 0;
+    {
+        StoredSettings settings;
+        settings.onSaveFailure = [&] (const juce::String&) { ++reports; };
+        settings.getProperties()->setValue ("firstLaunch", false);
+        EXPECT_FALSE (settings.save());
+    }
+    EXPECT_EQ (reports, 1); // the destructor's flush failed too, silently
+    EXPECT_TRUE (settingsFile().getChildFile ("inside").isDirectory());
+}
+
+TEST_F (StoredSettingsTest, changesAreSavedByOurOwnWriterAfterTheDelay)
+{
+    EXPECT_LT (StoredSettings::getOptions().millisecondsBeforeSaving, 0);
+
+    int writes = 0;
+    const CheckedFileWriter counting (
+        [&] (int fd, const void* data, size_t size)
+        {
+            ++writes;
+            return ::write (fd, data, size);
+        });
+    StoredSettings settings (settingsFile(), counting, 1);
+    settings.getProperties()->setValue ("limitBackgroundFPS", true);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return writes > 0; }, 5000));
+
+    juce::PropertiesFile reread (settingsFile(), StoredSettings::getOptions());
+    EXPECT_TRUE (reread.getBoolValue ("limitBackgroundFPS", false));
+}
+
+TEST_F (StoredSettingsTest, nearlyFullDiskNeverLosesTheSettings)
+{
+    test::SmallTmpfs disk (64);
+    if (! disk.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.whyNotMounted() << "); the full-disk steps did not run";
+
+    const auto file = disk.file ("VIMO.settings");
+    StoredSettings settings (file);
+    settings.getProperties()->setValue ("firstLaunch", false);
+    ASSERT_TRUE (settings.save());
+    const auto before = bytesOf (file);
+
+    setManyValues (*settings.getProperties(), "stepped");
+    int failures = 0;
+    bool saved = false;
+    for (juce::int64 free = 0; free <= 12 && ! saved; ++free)
+    {
+        SCOPED_TRACE ("free pages: " + std::to_string (free));
+        ASSERT_TRUE (disk.leaveFreePages (free));
+        saved = settings.save();
+        if (! saved)
+        {
+            ++failures;
+            EXPECT_EQ (bytesOf (file), before);
+        }
+    }
+    ASSERT_TRUE (saved);
+    EXPECT_GT (failures, 1);
+    juce::PropertiesFile reread (file, StoredSettings::getOptions());
+    EXPECT_EQ (reread.getValue ("key299"), "stepped with some length to it, number 299");
+}
+
+// Files the framework's reader would crash on, hang on or take minutes over
+// are kept aside whole; VIMO starts with defaults and saves a new file.
+TEST_F (StoredSettingsTest, unreadableFilesAreKeptAsideAndNeverOverwritten)
+{
+    const auto deep = [] (const juce::String& open, const juce::String& close, int times)
+    {
+        juce::MemoryOutputStream out;
+        out << "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"keyMappings\">";
+        for (int i = 0; i < times; ++i)
+            out << open;
+        for (int i = 0; i < times; ++i)
+            out << close;
+        out << "</VALUE></PROPERTIES>";
+        return out.getMemoryBlock();
+    };
+    const auto text = [] (const char* t) { return juce::MemoryBlock (t, std::strlen (t)); };
+    juce::MemoryBlock oversized;
+    {
+        juce::MemoryOutputStream out (oversized, false);
+        out << "<?xml version=\"1.0\"?><PROPERTIES>";
+        while (out.getPosition() <= StoredSettings::maxFileBytes)
+            out << "<VALUE name=\"k\" val=\"0123456789012345678901234567890123456789\"/>";
+        out << "</PROPERTIES>";
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        {"deeply nested", deep ("<a>", "</a>", 200000)},
+        {"larger than the cap", oversized},
+        {"not UTF-8",
+         text ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"recentFiles\" val=\"caf\xe9\"/></PROPERTIES>")},
+        {"document type", text ("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e \"x\">]><PROPERTIES/>")},
+        {"processing instruction before text", text ("<PROPERTIES><VALUE name=\"x\"><?p?>t</VALUE></PROPERTIES>")},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        StoredSettings::getSetAsideFile (settingsFile()).deleteFile();
+        {
+            StoredSettings settings;
+            EXPECT_EQ (settings.swatchColours[0], juce::Colour (0xff0000ffu));
+            EXPECT_FALSE (settings.getProperties()->containsKey ("keyMappings"));
+            settings.getProperties()->setValue ("firstLaunch", false);
+        }
+        EXPECT_EQ (bytesOf (StoredSettings::getSetAsideFile (settingsFile())), c.bytes);
+        juce::PropertiesFile reread (settingsFile(), StoredSettings::getOptions());
+        EXPECT_FALSE (reread.getBoolValue ("firstLaunch", true));
+    }
+}
+
+// An escaped value is one attribute to the file's parser but is parsed
+// again as XML when used: it goes, the rest of the file stays.
+TEST_F (StoredSettingsTest, aValueTooDeepToParseAgainTakesItsDefault)
+{
+    // Written by hand: the framework's own save would parse the value and overflow.
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"keyMappings\" val=\"";
+    for (int i = 0; i < 100000; ++i)
+        out << "&lt;a&gt;";
+    out << "\"/><VALUE name=\"recentFiles\" val=\"with &lt;angle&gt; brackets\"/>"
+        << "<VALUE name=\"firstLaunch\" val=\"0\"/></PROPERTIES>";
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (out.getData(), out.getDataSize()));
+
+    StoredSettings settings;
+    EXPECT_FALSE (settings.getProperties()->containsKey ("keyMappings"));
+    EXPECT_FALSE (settings.getProperties()->getBoolValue ("firstLaunch", true));
+    EXPECT_EQ (settings.getProperties()->getValue ("recentFiles"), "with <angle> brackets");
+    EXPECT_TRUE (StoredSettings::getSetAsideFile (settingsFile()).existsAsFile());
 }

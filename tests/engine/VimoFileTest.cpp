@@ -357,8 +357,11 @@ TEST_F (VimoFileTest, damagedFieldsTakeTheirDefaults)
         EXPECT_EQ (c.attack, 0u);
         EXPECT_EQ (c.decay, 0u);
         EXPECT_EQ (c.linked, 0);
+        EXPECT_EQ (c.channel, 1u);
+        EXPECT_EQ (d->getGestureConfig (0x112).channel, 1u);
+        EXPECT_EQ (d->getGestureConfig (0x121).channel, 1u);
         EXPECT_EQ (d->getActiveHand(), 0);
-        EXPECT_EQ (d->getOscPortNumber(), 0);
+        EXPECT_EQ (d->getOscPortNumber(), 70000); // kept: the OSC port says it cannot use it
         EXPECT_EQ (d->getOscDecimation(), 0);
         EXPECT_EQ (d->getMidiDecimation(), 0);
         EXPECT_EQ (d->getSmoothing(), 0);
@@ -422,13 +425,13 @@ TEST_F (VimoFileTest, badDocumentsNeverCorruptTheDocument)
                          std::isfinite (c.curve));
             EXPECT_TRUE (c.midicc >= -1 && c.midicc <= 129 && c.midicc2 >= -1 && c.midicc2 <= 129);
             EXPECT_TRUE (c.resolution >= 0 && c.resolution <= 2);
+            EXPECT_LE (c.channel, 18u);
             EXPECT_TRUE (c.offset >= -100 && c.offset <= 101 && c.rest >= -100 && c.rest <= 101);
         }
         for (const auto* b : {&d.getLeftHandBoundaries(), &d.getRightHandBoundaries()})
             for (const auto v : b->values)
                 EXPECT_TRUE (std::isfinite (v));
         EXPECT_TRUE (d.getActiveHand() >= 0 && d.getActiveHand() <= 2);
-        EXPECT_TRUE (d.getOscPortNumber() >= 0 && d.getOscPortNumber() <= 65535);
         EXPECT_FALSE (d.getBackgroundImage().isValid());
         EXPECT_FALSE (d.getMidiOutputName().contains ("root"));
     }
@@ -501,4 +504,139 @@ TEST_F (VimoFileTest, pngBackgroundIsAccepted)
     ASSERT_TRUE (d.getBackgroundImage().isValid());
     EXPECT_EQ (d.getBackgroundImage().getWidth(), 20);
     EXPECT_EQ (d.getBackgroundImage().getPixelAt (3, 4), juce::Colours::red);
+}
+
+namespace
+{
+juce::String repeated (const juce::String& piece, int times)
+{
+    juce::MemoryOutputStream out; // appending to a String would take quadratic time
+    for (int i = 0; i < times; ++i)
+        out << piece;
+    return out.toString();
+}
+
+// A document whose body opens 100,000 elements after the given prefix.
+juce::String deepAfter (const juce::String& prefix, const juce::String& open = "<a>",
+                        const juce::String& close = "</a>")
+{
+    return documentWithBody ("version=\"1.3.0\"", prefix + repeated (open, 100000) + repeated (close, 100000));
+}
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// A MIDI output name holding the given bytes after some valid multi-byte text.
+juce::MemoryBlock withRawBytesInText (const char* raw, const char* declaration = "encoding=\"UTF-8\"")
+{
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" " << declaration << "?><vimo version=\"1.3.0\"><leap><midi output=\"";
+    out.write ("caf\xc3\xa9 ", 6);
+    out.write (raw, std::strlen (raw) + (raw[0] == 0 ? 1 : 0)); // an empty text stands for one NUL byte
+    out << "\"/></leap></vimo>";
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// No trick may get past the nesting check, and no file may make the reader
+// guess an encoding or follow a document type.
+TEST_F (VimoFileTest, hostileFilesAreRefusedAndLeaveTheDocumentAsItWas)
+{
+    const juce::String closers = repeated ("</a>", 200);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        {"plain nesting", bytesOf (deepAfter ({}))},
+        {"nesting with attributes", bytesOf (deepAfter ({}, "<a x=\"1\" y='2'>"))},
+        {"nesting with prefixed names", bytesOf (deepAfter ({}, "<p:a>\n", "</p:a>"))},
+        {"nesting of one level over the limit",
+         bytesOf (documentWithBody ("", repeated ("<a>", VimoFileFormat::maxNesting - 1) +
+                                            repeated ("</a>", VimoFileFormat::maxNesting - 1)))},
+        {"closing tags in a processing instruction",
+         bytesOf ("<?pi " + closers + " ?><vimo><leap>" + repeated ("<a>", 100000) + repeated ("</a>", 100000) +
+                  "</leap></vimo>")},
+        {"processing instruction followed by text", bytesOf (documentWithBody ("", "<midi><?pi?>text</midi>"))},
+        {"closing tags in a comment", bytesOf (deepAfter ("<!-- " + closers + " -->"))},
+        {"closing tags in CDATA", bytesOf (deepAfter ("<t><![CDATA[" + closers + "]]></t>"))},
+        {"closing tags in attribute values",
+         bytesOf (deepAfter ("<t x=\"" + closers.replace ("<", "&lt;") + "\" y='>' z=\"/>\"/>"))},
+        {"self-closing lookalikes", bytesOf (deepAfter ({}, "<a q=\"/\">"))},
+        {"entity expansion",
+         bytesOf ("<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                  "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><vimo><leap><midi output=\"&b;\"/></leap></vimo>")},
+        {"document type after a comment",
+         bytesOf ("<!-- x --><!DOCTYPE vimo SYSTEM \"file:///etc/passwd\"><vimo><leap/></vimo>")},
+        {"undeclared entity", bytesOf (documentWithBody ("", "<midi output=\"&secret;\"/>"))},
+        {"stray byte beside valid text", withRawBytesInText ("\xff")},
+        {"overlong encoding", withRawBytesInText ("\xc0\xaf")},
+        {"encoded surrogate", withRawBytesInText ("\xed\xa0\x80")},
+        {"cut sequence", withRawBytesInText ("\xe6\x97")},
+        {"another encoding declared", withRawBytesInText ("\xe9", "encoding=\"ISO-8859-1\"")},
+        {"nul byte", withRawBytesInText ("")},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.file ("hostile.vimo");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        VimoDocument d;
+        d.setOscPortNumber (77);
+        d.setChangedFlag (false);
+        const auto result = d.loadDocument (file);
+        ASSERT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), "The file is not a valid VIMO document.");
+        EXPECT_EQ (d.getOscPortNumber(), 77);
+        EXPECT_EQ (d.getMidiOutputName(), "0");
+        EXPECT_EQ (d.getGestureConfigs().size(), 40u);
+        EXPECT_EQ (d.getDocumentTitle(), "Untitled");
+        EXPECT_FALSE (d.hasChangedSinceSaved());
+    }
+
+    // At the limit a file still reads.
+    const auto atLimit =
+        writeText (folder, documentWithBody ("", repeated ("<a>", VimoFileFormat::maxNesting - 2) +
+                                                     repeated ("</a>", VimoFileFormat::maxNesting - 2) +
+                                                     "<osc portnumber=\"5\"/>"));
+    VimoDocument d;
+    ASSERT_TRUE (d.loadDocument (atLimit).wasOk());
+    EXPECT_EQ (d.getOscPortNumber(), 5);
+}
+
+TEST_F (VimoFileTest, textIsReadAsUtf8AndWrittenBackExactly)
+{
+    const juce::String name = juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb9");
+    const auto file = folder.file ("text.vimo");
+    const auto raw = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vimo version=\"1.3.0\"><leap><midi output=\"" +
+                     name + "\"/></leap></vimo>";
+    // With a byte-order mark, as some editors save.
+    auto bytes = juce::MemoryBlock ("\xef\xbb\xbf", 3);
+    bytes.append (raw.toRawUTF8(), raw.getNumBytesAsUTF8());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    VimoDocument d;
+    ASSERT_TRUE (d.loadDocument (file).wasOk());
+    EXPECT_EQ (d.getMidiOutputName(), name);
+
+    // A control character the writer escapes as a reference XML forbids still comes back.
+    d.setMidiOutputName (name + "\x01");
+    ASSERT_TRUE (d.saveDocument (folder.file ("again.vimo")).wasOk());
+    VimoDocument again;
+    ASSERT_TRUE (again.loadDocument (folder.file ("again.vimo")).wasOk());
+    EXPECT_EQ (again.getMidiOutputName(), name + "\x01");
+}
+
+TEST_F (VimoFileTest, rootWithAnotherTagIsReadLikeVimo)
+{
+    const auto file = writeText (folder, "<?xml version=\"1.0\"?><settings version=\"1.3.0\"><leap><osc "
+                                         "portnumber=\"9\"/></leap></settings>");
+    VimoDocument d;
+    ASSERT_TRUE (d.loadDocument (file).wasOk());
+    EXPECT_EQ (d.getOscPortNumber(), 9);
 }
