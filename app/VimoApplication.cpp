@@ -7,6 +7,7 @@
 #include "app/OscPathsComponent.h"
 #include "app/PreferencesComponent.h"
 #include "app/QuickStartComponent.h"
+#include "app/QuitSignals.h"
 #include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
@@ -160,6 +161,10 @@ juce::String VimoApplication::getReleaseNotesPageUrl()
 
 void VimoApplication::initialise (const juce::String& commandLine)
 {
+    // Logout, `kill` and service managers quit as the keyboard break does: no
+    // question, the settings flushed by shutdown. Handled once the loop runs.
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitApplication(); });
+
     // 1. The crash handler writes into the settings folder.
     const auto settingsFolder = StoredSettings::getDefaultSettingsFile().getParentDirectory();
     settingsFolder.createDirectory();
@@ -332,6 +337,8 @@ void VimoApplication::shutdown()
     AccessPoints::setCommandStatusHook ({});
     commandManager = nullptr;
     ownedCommandManager.reset();
+
+    quitSignals.reset();
 }
 
 void VimoApplication::systemRequestedQuit()

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -232,6 +233,36 @@ TEST_F (ApplicationTest, exitWithAChangedDocumentAsksCancelKeepsRunningDiscardQu
     app->systemRequestedQuit();
     EXPECT_EQ (title, "Closing document...");
     EXPECT_EQ (app->quits, 1);
+}
+
+// The settings are flushed by the shutdown that follows the quit.
+TEST_F (ApplicationTest, terminationSignalsQuitThroughTheLoopWithoutAQuestion)
+{
+    start();
+    app->getDocument()->setSmoothing (9);
+    juce::String title;
+    answerNextQuestion (cancelButton, title);
+
+    int expectedQuits = 0;
+    for (int signalNumber : {SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE (signalNumber);
+        ASSERT_EQ (::raise (signalNumber), 0);
+        EXPECT_EQ (app->quits, expectedQuits); // not inside the handler
+        ++expectedQuits;
+        EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->quits == expectedQuits; }));
+    }
+    EXPECT_TRUE (title.isEmpty()) << title;
+
+    stop();
+    for (int signalNumber : {SIGTERM, SIGHUP})
+    {
+        struct sigaction current
+        {
+        };
+        ::sigaction (signalNumber, nullptr, &current);
+        EXPECT_EQ (current.sa_handler, SIG_DFL);
+    }
 }
 
 TEST_F (ApplicationTest, commandLineDocumentOpensAfterInitialiseReturns)
