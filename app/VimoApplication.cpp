@@ -11,6 +11,7 @@
 #include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
+#include "engine/JuceMidiDeviceSystem.h"
 #include "engine/LeapHandler.h"
 #include "engine/MidiOutputPort.h"
 #include "engine/OscOutputPort.h"
@@ -204,7 +205,9 @@ void VimoApplication::initialise (const juce::String& commandLine)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     // 6. Asked once so that the device lists exist; the answers are not needed.
-    juce::ignoreUnused (juce::MidiInput::getAvailableDevices(), juce::MidiOutput::getAvailableDevices());
+    // Without a MIDI system asking would only print the library's error.
+    if (JuceMidiDeviceSystem::isMidiAvailable())
+        juce::ignoreUnused (juce::MidiInput::getAvailableDevices(), juce::MidiOutput::getAvailableDevices());
 
     // 7.
     midiOutputPort = std::make_unique<MidiOutputPort> ("VIMO");
