@@ -44,7 +44,9 @@ QuitSignals::QuitSignals (std::function<void()> quitFunction) : quit (std::move 
     };
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A second signal of the same kind takes the default action, so a quit
+    // that hangs can still be ended the usual way.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (auto signalNumber : quitSignals)
         ::sigaction (signalNumber, &action, nullptr);
 }

@@ -8,8 +8,8 @@ namespace vimo
 // Turns SIGTERM and SIGHUP (logout, `kill`, service managers) into a quit
 // through the message loop, as the framework already does for SIGINT. The
 // signal handler only writes a byte to a pipe; the message thread reads it and
-// calls the quit function there, never inside the handler. One object at a
-// time.
+// calls the quit function there, never inside the handler. A second signal
+// of a kind ends the process at once. One object at a time.
 class QuitSignals
 {
 public:

@@ -20,6 +20,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <iostream>
+#include <optional>
+
 namespace vimo
 {
 
@@ -51,9 +54,28 @@ constexpr int swipeRight = 0x40;
 
 const char* const crashServiceIdentifier = "org.vimo.VIMO";
 
-juce::String unquoted (const juce::String& commandLine)
+// The document named on a command line, if any. Only an absolute path is
+// taken, since what a relative one means depends on how the program was
+// started; one that is ignored is said to be.
+std::optional<juce::File> commandLineDocument (const juce::String& commandLine)
 {
-    return commandLine.trim().unquoted();
+    const auto path = commandLine.trim().unquoted();
+    if (path.isEmpty())
+        return std::nullopt;
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+    std::cerr << "VIMO: not opening " << path.quoted() << ": a document on the command line needs an absolute path"
+              << std::endl;
+    return std::nullopt;
+}
+
+// The framework's own failure box, for the failures it would misreport.
+void showOpenFailure (const juce::File& file, const juce::String& reason)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
+                                            TRANS ("There was an error while trying to load the file: FLNM")
+                                                    .replace ("FLNM", "\n" + file.getFullPathName()) +
+                                                "\n\n" + reason);
 }
 
 juce::String pageUrl (const char* name)
@@ -249,9 +271,8 @@ void VimoApplication::initialise (const juce::String& commandLine)
 
     // 14.
     auto* settings = getGlobalProperties();
-    const auto path = unquoted (commandLine);
-    if (juce::File::isAbsolutePath (path))
-        openFile (juce::File (path));
+    if (const auto given = commandLineDocument (commandLine))
+        openFile (*given);
     else if (settings->getBoolValue ("openLastFileAtStartup", false) && storedSettings->recentFiles.getNumFiles() > 0)
         openFile (storedSettings->recentFiles.getFile (0));
 
@@ -355,9 +376,8 @@ void VimoApplication::systemRequestedQuit()
 
 void VimoApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
-    const auto path = unquoted (commandLine);
-    if (juce::File::isAbsolutePath (path))
-        openFile (juce::File (path));
+    if (const auto given = commandLineDocument (commandLine))
+        openFile (*given);
 }
 
 bool VimoApplication::isDocumentFile (const juce::File& file)
@@ -371,6 +391,12 @@ bool VimoApplication::openFile (const juce::File& file)
     // a save question.
     if (! isDocumentFile (file))
         return false;
+    if (file.isDirectory())
+    {
+        // The framework would call it missing.
+        showOpenFailure (file, TRANS ("It is a folder, not a file."));
+        return false;
+    }
     if (! askToSave (getDocument()))
         return false;
 
