@@ -7,9 +7,11 @@
 #include "app/OscPathsComponent.h"
 #include "app/PreferencesComponent.h"
 #include "app/QuickStartComponent.h"
+#include "app/QuitSignals.h"
 #include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
+#include "engine/JuceMidiDeviceSystem.h"
 #include "engine/LeapHandler.h"
 #include "engine/MidiOutputPort.h"
 #include "engine/OscOutputPort.h"
@@ -17,6 +19,9 @@
 #include "platform/crash/CrashHandler.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+
+#include <iostream>
+#include <optional>
 
 namespace vimo
 {
@@ -49,9 +54,28 @@ constexpr int swipeRight = 0x40;
 
 const char* const crashServiceIdentifier = "org.vimo.VIMO";
 
-juce::String unquoted (const juce::String& commandLine)
+// The document named on a command line, if any. Only an absolute path is
+// taken, since what a relative one means depends on how the program was
+// started; one that is ignored is said to be.
+std::optional<juce::File> commandLineDocument (const juce::String& commandLine)
 {
-    return commandLine.trim().unquoted();
+    const auto path = commandLine.trim().unquoted();
+    if (path.isEmpty())
+        return std::nullopt;
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+    std::cerr << "VIMO: not opening " << path.quoted() << ": a document on the command line needs an absolute path"
+              << std::endl;
+    return std::nullopt;
+}
+
+// The framework's own failure box, for the failures it would misreport.
+void showOpenFailure (const juce::File& file, const juce::String& reason)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
+                                            TRANS ("There was an error while trying to load the file: FLNM")
+                                                    .replace ("FLNM", "\n" + file.getFullPathName()) +
+                                                "\n\n" + reason);
 }
 
 juce::String pageUrl (const char* name)
@@ -160,6 +184,10 @@ juce::String VimoApplication::getReleaseNotesPageUrl()
 
 void VimoApplication::initialise (const juce::String& commandLine)
 {
+    // Logout, `kill` and service managers quit as the keyboard break does: no
+    // question, the settings flushed by shutdown. Handled once the loop runs.
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitApplication(); });
+
     // 1. The crash handler writes into the settings folder.
     const auto settingsFolder = StoredSettings::getDefaultSettingsFile().getParentDirectory();
     settingsFolder.createDirectory();
@@ -199,7 +227,9 @@ void VimoApplication::initialise (const juce::String& commandLine)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     // 6. Asked once so that the device lists exist; the answers are not needed.
-    juce::ignoreUnused (juce::MidiInput::getAvailableDevices(), juce::MidiOutput::getAvailableDevices());
+    // Without a MIDI system asking would only print the library's error.
+    if (JuceMidiDeviceSystem::isMidiAvailable())
+        juce::ignoreUnused (juce::MidiInput::getAvailableDevices(), juce::MidiOutput::getAvailableDevices());
 
     // 7.
     midiOutputPort = std::make_unique<MidiOutputPort> ("VIMO");
@@ -241,9 +271,8 @@ void VimoApplication::initialise (const juce::String& commandLine)
 
     // 14.
     auto* settings = getGlobalProperties();
-    const auto path = unquoted (commandLine);
-    if (juce::File::isAbsolutePath (path))
-        openFile (juce::File (path));
+    if (const auto given = commandLineDocument (commandLine))
+        openFile (*given);
     else if (settings->getBoolValue ("openLastFileAtStartup", false) && storedSettings->recentFiles.getNumFiles() > 0)
         openFile (storedSettings->recentFiles.getFile (0));
 
@@ -332,6 +361,8 @@ void VimoApplication::shutdown()
     AccessPoints::setCommandStatusHook ({});
     commandManager = nullptr;
     ownedCommandManager.reset();
+
+    quitSignals.reset();
 }
 
 void VimoApplication::systemRequestedQuit()
@@ -345,9 +376,8 @@ void VimoApplication::systemRequestedQuit()
 
 void VimoApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
-    const auto path = unquoted (commandLine);
-    if (juce::File::isAbsolutePath (path))
-        openFile (juce::File (path));
+    if (const auto given = commandLineDocument (commandLine))
+        openFile (*given);
 }
 
 bool VimoApplication::isDocumentFile (const juce::File& file)
@@ -361,6 +391,12 @@ bool VimoApplication::openFile (const juce::File& file)
     // a save question.
     if (! isDocumentFile (file))
         return false;
+    if (file.isDirectory())
+    {
+        // The framework would call it missing.
+        showOpenFailure (file, TRANS ("It is a folder, not a file."));
+        return false;
+    }
     if (! askToSave (getDocument()))
         return false;
 

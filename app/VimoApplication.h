@@ -17,6 +17,7 @@ namespace vimo
 {
 
 class MainWindow;
+class QuitSignals;
 class VimoDialog;
 class StoredSettings;
 
@@ -118,6 +119,7 @@ private:
     CommandStates gatherCommandStates() const;
     void refreshCommandStatus();
 
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<StoredSettings> storedSettings;
     VimoLookAndFeel lookAndFeel;
     std::unique_ptr<MidiOutputPort> midiOutputPort;

@@ -27,5 +27,6 @@ function(vimo_add_test_binary target)
     if(ARG_USES_DISPLAY)
         list(APPEND properties RESOURCE_LOCK x_display)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    # Parameterised cases are named by their name generators alone.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()

@@ -2,6 +2,10 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#if JUCE_LINUX
+#include <unistd.h>
+#endif
+
 namespace vimo
 {
 
@@ -26,9 +30,24 @@ std::unique_ptr<MidiOutputSink> wrap (std::unique_ptr<juce::MidiOutput> output)
 }
 } // namespace
 
+JuceMidiDeviceSystem::JuceMidiDeviceSystem (juce::String sequencerNode) : sequencer (std::move (sequencerNode)) {}
+
+bool JuceMidiDeviceSystem::isMidiAvailable (const juce::String& sequencerNode)
+{
+#if JUCE_LINUX
+    // The framework opens the sequencer for reading and writing.
+    return ::access (sequencerNode.toRawUTF8(), R_OK | W_OK) == 0;
+#else
+    juce::ignoreUnused (sequencerNode);
+    return true;
+#endif
+}
+
 juce::Array<MidiDeviceSystem::Device> JuceMidiDeviceSystem::getAvailableDevices()
 {
     juce::Array<Device> devices;
+    if (! isMidiAvailable (sequencer))
+        return devices;
     for (const auto& info : juce::MidiOutput::getAvailableDevices())
         devices.add ({info.name, info.identifier});
     return devices;
@@ -36,17 +55,15 @@ juce::Array<MidiDeviceSystem::Device> JuceMidiDeviceSystem::getAvailableDevices(
 
 std::unique_ptr<MidiOutputSink> JuceMidiDeviceSystem::openDevice (const juce::String& identifier)
 {
+    if (! isMidiAvailable (sequencer))
+        return nullptr;
     return wrap (juce::MidiOutput::openDevice (identifier));
 }
 
 std::unique_ptr<MidiOutputSink> JuceMidiDeviceSystem::createVirtualOutput (const juce::String& name)
 {
-#if JUCE_LINUX
-    // Without a sequencer the framework leaks a port object at every failed
-    // attempt, and we retry every few seconds.
-    if (! juce::File ("/dev/snd/seq").exists())
+    if (! isMidiAvailable (sequencer))
         return nullptr;
-#endif
     return wrap (juce::MidiOutput::createNewDevice (name));
 }
 

@@ -2,8 +2,11 @@
 
 #include "platform/leap/FrameSource.h"
 
+#include <chrono>
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Leap
@@ -23,8 +26,8 @@ namespace Leap
 //
 // Positions are millimetres, directions and the palm normal vectors. At most
 // 4 hands, 5 fingers and 4 swipes per frame; ids 0..2147483647; every number
-// finite and within +-100000. A bad line is reported with its number and
-// skipped; the rest still plays.
+// finite and within +-100000; times 0..maxTime. A bad line is reported with
+// its number and skipped; the rest still plays.
 class FrameFile
 {
 public:
@@ -32,28 +35,48 @@ public:
     static constexpr int maxSwipes = 4;
     static constexpr std::size_t maxLineLength = 4096;
     static constexpr std::size_t maxEvents = 1000000;
-    static constexpr std::streamoff maxFileBytes = 64 * 1024 * 1024;
+    static constexpr std::int64_t maxFileBytes = 64 * 1024 * 1024;
+    // Only the first problems are kept with their reasons; the rest are counted.
+    static constexpr std::size_t maxKeptProblems = 20;
+    // The device thread adds a time to its steady clock, which counts
+    // nanoseconds in 64 bits; half that range stays for the clock's own reading.
+    static constexpr std::int64_t maxTime =
+        std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::duration::max()).count() / 2;
 
     struct Problem
     {
         int line;
-        std::string reason;
+        std::string reason; // printable text only
     };
 
     static FrameFile parse (std::istream& input);
     static FrameFile parseText (const std::string& text);
 
-    // False, with the reason, when the file cannot be opened or is too large.
+    // False, with the reason, when the path is not a regular file that can be
+    // read, or holds more than maxFileBytes. Never blocks on a pipe or device.
     static bool load (const std::string& path, FrameFile& result, std::string& error);
 
     // Times made relative to the first event.
     const std::vector<SourceEvent>& getEvents() const noexcept { return events; }
+    // The first maxKeptProblems problems.
     const std::vector<Problem>& getProblems() const noexcept { return problems; }
+    // Every problem, kept or not.
+    std::size_t getProblemCount() const noexcept { return problemCount; }
+    // Whether any event is a valid frame, the only thing worth playing.
+    bool hasValidFrame() const noexcept;
 
 private:
+    friend class FrameFileParser;
+
     std::vector<SourceEvent> events;
     std::vector<Problem> problems;
+    std::size_t problemCount = 0;
 };
+
+// Printable ASCII as it stands, a backslash doubled, every other byte as \xNN;
+// longer text is cut at maxChars and ends with "...". For messages that quote
+// what came from outside.
+std::string printableText (std::string_view text, std::size_t maxChars);
 
 // Replays a recorded file once, with its own timing.
 class FrameFileSource : public FrameSource

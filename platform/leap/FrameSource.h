@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace Leap
@@ -41,8 +42,10 @@ public:
 };
 
 // The recorded file named by VIMO_LEAP_FRAMES (or by the path given, when not
-// empty), else the synthetic performance. A file that cannot be read is
-// reported and the performance plays instead.
-std::unique_ptr<FrameSource> makeDefaultFrameSource (const std::string& framePath = {});
+// empty), else the synthetic performance. The file's first problems are
+// written to the log (standard error when null) with their line numbers, then
+// one count of them all; a file that cannot be read or holds no valid frame
+// is reported in one line and the performance plays instead.
+std::unique_ptr<FrameSource> makeDefaultFrameSource (const std::string& framePath = {}, std::ostream* log = nullptr);
 
 } // namespace Leap

@@ -36,6 +36,12 @@ struct ToggleCase
     juce::uint8 expectTextAlpha;
 };
 
+// Names the case in listings and failures instead of dumping its bytes.
+void PrintTo (const ToggleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ToggleButtonDrawing : public ::testing::TestWithParam<ToggleCase>
 {
 };

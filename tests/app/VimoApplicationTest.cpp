@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -234,6 +237,38 @@ TEST_F (ApplicationTest, exitWithAChangedDocumentAsksCancelKeepsRunningDiscardQu
     EXPECT_EQ (app->quits, 1);
 }
 
+// The settings are flushed by the shutdown that follows the quit.
+TEST_F (ApplicationTest, terminationSignalsQuitThroughTheLoopWithoutAQuestion)
+{
+    const auto handlerOf = [] (int signalNumber)
+    {
+        struct sigaction current
+        {
+        };
+        ::sigaction (signalNumber, nullptr, &current);
+        return current.sa_handler;
+    };
+
+    start();
+    app->getDocument()->setSmoothing (9);
+    juce::String title;
+    answerNextQuestion (cancelButton, title);
+
+    int expectedQuits = 0;
+    for (int signalNumber : {SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE (signalNumber);
+        ASSERT_NE (handlerOf (signalNumber), SIG_DFL);
+        ASSERT_EQ (::raise (signalNumber), 0);
+        EXPECT_EQ (app->quits, expectedQuits); // not inside the handler
+        ++expectedQuits;
+        EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->quits == expectedQuits; }));
+        // A second one ends a quit that hangs, as the default action does.
+        EXPECT_EQ (handlerOf (signalNumber), SIG_DFL);
+    }
+    EXPECT_TRUE (title.isEmpty()) << title;
+}
+
 TEST_F (ApplicationTest, commandLineDocumentOpensAfterInitialiseReturns)
 {
     const auto file = writeDocument ("Given Set.vimo", 7);
@@ -243,6 +278,67 @@ TEST_F (ApplicationTest, commandLineDocumentOpensAfterInitialiseReturns)
     EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getDocument()->getSmoothing() == 7; }));
     EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getMainWindow()->getName() == "VIMO - Given Set"; }))
         << app->getMainWindow()->getName();
+}
+
+TEST_F (ApplicationTest, aRelativeDocumentPathIsNotOpenedAndSaysWhy)
+{
+    writeDocument ("Relative.vimo", 7);
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    files.get().setAsCurrentWorkingDirectory(); // even where it would be found
+
+    std::ostringstream errors;
+    auto* previousBuffer = std::cerr.rdbuf (errors.rdbuf());
+    start ("Relative.vimo");
+    std::cerr.rdbuf (previousBuffer);
+    previousFolder.setAsCurrentWorkingDirectory();
+
+    vimo::test::pumpMessages (20);
+    EXPECT_NE (app->getDocument()->getSmoothing(), 7);
+    const juce::String said (errors.str());
+    EXPECT_TRUE (
+        said.contains ("VIMO: not opening \"Relative.vimo\": a document on the command line needs an absolute path\n"))
+        << said;
+    EXPECT_EQ (said.indexOf ("not opening"), said.lastIndexOf ("not opening"));
+}
+
+// Keeps the message of every alert box made while it is the default look.
+class AlertRecorder : public juce::LookAndFeel_V2
+{
+public:
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType icon, int numButtons,
+                                          juce::Component* associated) override
+    {
+        messages.add (message);
+        return LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3, icon, numButtons,
+                                                  associated);
+    }
+
+    juce::StringArray messages;
+};
+
+TEST_F (ApplicationTest, aFolderNamedLikeADocumentIsSaidNotToBeAFile)
+{
+    start();
+    app->getDocument()->setSmoothing (5); // a changed document: still no save question
+    const auto folder = files.file ("Folder.vimo");
+    ASSERT_TRUE (folder.createDirectory());
+
+    AlertRecorder recorder;
+    auto& appLook = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (&recorder);
+    juce::String title;
+    answerNextQuestion (1, title);
+    EXPECT_FALSE (app->openFile (folder));
+    vimo::test::pumpMessagesUntil ([&] { return title.isNotEmpty(); });
+    juce::LookAndFeel::setDefaultLookAndFeel (&appLook);
+
+    EXPECT_EQ (title, "Failed to open file...");
+    ASSERT_EQ (recorder.messages.size(), 1);
+    EXPECT_TRUE (recorder.messages[0].contains ("It is a folder, not a file.")) << recorder.messages[0];
+    EXPECT_TRUE (recorder.messages[0].contains (folder.getFullPathName()));
+    EXPECT_EQ (app->getDocument()->getSmoothing(), 5);
 }
 
 TEST_F (ApplicationTest, openingANonDocumentNeverAsksToSave)

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -178,12 +181,15 @@ TEST (MidiOutputDevices, DeviceThatFailsToOpenIsRetriedAtNextUpdate)
     EXPECT_TRUE (f.devices.isDeviceOpen());
 }
 
-TEST (MidiOutputDevices, MissingVirtualOutputIsSaidOnceAndRetried)
+// Said when the failure starts and again only after a success; retried at
+// every scan, so a sequencer that appears later is still used.
+TEST (MidiOutputDevices, MissingVirtualOutputIsSaidOncePerFailureAndRetried)
 {
+    constexpr int scansIn20Seconds = 20000 / MidiOutputDevices::refreshIntervalMs;
     CapturedStdout out;
     Fixture f;
     f.state->virtualFails = true;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < scansIn20Seconds; ++i)
         f.devices.refreshOutputs();
     EXPECT_FALSE (f.devices.isVirtualOutputOpen());
     EXPECT_EQ (out.text(), "couldn't create output \n");
@@ -193,8 +199,17 @@ TEST (MidiOutputDevices, MissingVirtualOutputIsSaidOnceAndRetried)
 
     f.state->virtualFails = false;
     f.devices.refreshOutputs();
+    f.devices.refreshOutputs();
     EXPECT_TRUE (f.devices.isVirtualOutputOpen());
+    EXPECT_EQ (f.state->virtualCreations, 1);
     EXPECT_EQ (out.text(), "couldn't create output \ncreated output VIMO\n");
+
+    // Closed by a stop, then failing again: one more line for the new failure.
+    EXPECT_TRUE (f.devices.stop());
+    f.state->virtualFails = true;
+    for (int i = 0; i < scansIn20Seconds; ++i)
+        f.devices.refreshOutputs();
+    EXPECT_EQ (out.text(), "couldn't create output \ncreated output VIMO\ncouldn't create output \n");
 }
 
 TEST (MidiOutputDevices, EmptyVirtualNameCreatesNothingAndSaysNothing)
@@ -244,16 +259,66 @@ TEST (MidiOutputDevices, StopOnMessageThreadDoesNotDeadlockWithPendingUpdate)
 
 namespace
 {
-// On machines without a MIDI system the framework's list is empty and the
-// virtual output cannot be made; the devices must simply carry on.
-TEST (MidiOutputDevices, FrameworkDevicesCarryOnWithoutMidiSystem)
+// Captures what the process writes to file descriptor 2, where the MIDI
+// library prints its own errors.
+class CapturedStderr
+{
+public:
+    CapturedStderr() : file (std::tmpfile()), saved (::dup (2))
+    {
+        std::fflush (stderr);
+        ::dup2 (::fileno (file), 2);
+    }
+    ~CapturedStderr()
+    {
+        restore();
+        std::fclose (file);
+    }
+
+    std::string text()
+    {
+        restore();
+        std::rewind (file);
+        std::string result;
+        for (int c; (c = std::fgetc (file)) != EOF;)
+            result += (char)c;
+        return result;
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        ::dup2 (saved, 2);
+        ::close (saved);
+        saved = -1;
+    }
+
+    std::FILE* file;
+    int saved;
+};
+
+// Without a MIDI system the framework is not asked, so the library prints
+// nothing of its own however often the devices scan; they carry on with the
+// "Null Device" alone and say once that the virtual output is missing.
+TEST (MidiOutputDevices, FrameworkDevicesWithoutMidiSystemScanQuietly)
 {
     CapturedStdout out;
-    MidiOutputDevices devices ("VIMO", std::make_unique<vimo::JuceMidiDeviceSystem>());
-    devices.setOutputName ("Null Device");
-    devices.refreshOutputs();
-    devices.sendToOutputs (juce::MidiMessage::controllerEvent (1, 7, 63));
-    EXPECT_EQ (devices.getDeviceNames()[0], "Null Device");
-    EXPECT_TRUE (devices.stop());
+    CapturedStderr errors;
+    {
+        MidiOutputDevices devices ("VIMO", std::make_unique<vimo::JuceMidiDeviceSystem> ("/nonexistent/snd/seq"));
+        devices.setOutputName ("Null Device");
+        for (int i = 0; i < 4; ++i)
+            devices.refreshOutputs();
+        devices.sendToOutputs (juce::MidiMessage::controllerEvent (1, 7, 63));
+        EXPECT_EQ (devices.getDeviceNames(), juce::StringArray ("Null Device"));
+        EXPECT_FALSE (devices.isVirtualOutputOpen());
+        EXPECT_TRUE (devices.stop());
+    }
+    EXPECT_EQ (errors.text(), "");
+    EXPECT_EQ (out.text(), "couldn't create output \n");
+    EXPECT_FALSE (vimo::JuceMidiDeviceSystem::isMidiAvailable ("/nonexistent/snd/seq"));
 }
 } // namespace
