@@ -1,8 +1,9 @@
 #include "app/StoredSettings.h"
 
-#include "engine/AccessPoints.h"
+#include "app/CommandTable.h"
 #include "engine/VimoDocument.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace vimo
@@ -28,11 +29,18 @@ bool hasHexDigit (const juce::String& text)
             return true;
     return false;
 }
+
+std::atomic<StoredSettings*> installedSettings{nullptr};
 } // namespace
 
 StoredSettings* getStoredSettings() noexcept
 {
-    return AccessPoints::getStoredSettings();
+    return installedSettings.load (std::memory_order_acquire);
+}
+
+void setStoredSettings (StoredSettings* settings) noexcept
+{
+    installedSettings.store (settings, std::memory_order_release);
 }
 
 juce::PropertiesFile* getGlobalProperties() noexcept
