@@ -249,7 +249,7 @@ void MidiOutputPort::sendMidi (bool force, GestureId id, std::uint32_t channel, 
 
 void MidiOutputPort::activeGesturesChanged (VimoDocument* document, const GestureConfigMap& active)
 {
-    const juce::ScopedWriteLock sl (configLock);
+    const std::unique_lock<std::shared_mutex> sl (configLock);
 
     for (const auto& [id, old] : activeConfigs)
     {

@@ -84,7 +84,7 @@ void OscOutputPort::documentClosing (VimoDocument*)
 
 void OscOutputPort::activeGesturesChanged (VimoDocument* document, const GestureConfigMap& active)
 {
-    const juce::ScopedWriteLock sl (configLock);
+    const std::unique_lock<std::shared_mutex> sl (configLock);
 
     for (const auto& [id, old] : activeConfigs)
     {

@@ -35,7 +35,7 @@ void OutputPort::handleGestureValue (GestureId id, double x)
     if (getGestureType (id) == gesturePresence && x == 0.0)
     {
         // The hand was lost: every output of that hand decays to its rest.
-        const juce::ScopedReadLock sl (configLock);
+        const std::shared_lock<std::shared_mutex> sl (configLock);
         for (const auto& entry : activeConfigs)
             if ((GestureId)entry.second.hand == getGestureHand (id))
                 goToRest (true, entry.second);
@@ -106,39 +106,43 @@ void OutputPort::handleGestureValue (GestureId id, double x)
 
 bool OutputPort::findConfiguration (GestureId id, LiveValue& live)
 {
-    const juce::ScopedReadLock sl (configLock);
-    const auto found = activeConfigs.find (id);
-    if (found == activeConfigs.end())
-        return false;
-    live.id = id;
-    live.config = found->second;
-
     const GestureId linked = getLinkedGesture (id);
-    const auto twin = activeConfigs.find (linked);
-    if (twin == activeConfigs.end())
-        return true; // used as it is, enabled or not
-
-    if (live.config.enabled)
+    bool stopTwin = false;
     {
-        // The queue calls every port's gestureStopped on this thread, which
-        // takes the configuration lock shared again.
-        if (live.config.linked == 1 && silencesTwin (live.config, twin->second))
-            if (auto* queue = AccessPoints::getGestureQueue())
-                queue->stopGesture (linked);
-        return true;
+        const std::shared_lock<std::shared_mutex> sl (configLock);
+        const auto found = activeConfigs.find (id);
+        if (found == activeConfigs.end())
+            return false;
+        live.id = id;
+        live.config = found->second;
+
+        const auto twin = activeConfigs.find (linked);
+        if (twin == activeConfigs.end())
+            return true; // used as it is, enabled or not
+
+        if (! live.config.enabled)
+        {
+            // A pose without a mapping of its own drives the other pose's output.
+            if (! twin->second.enabled)
+                return false;
+            live.id = linked;
+            live.config = twin->second;
+            return true;
+        }
+        stopTwin = live.config.linked == 1 && silencesTwin (live.config, twin->second);
     }
 
-    // A pose without a mapping of its own drives the other pose's output.
-    if (! twin->second.enabled)
-        return false;
-    live.id = linked;
-    live.config = twin->second;
+    // The queue calls every port's gestureStopped on this thread, which takes
+    // the configuration lock again: ask with it released.
+    if (stopTwin)
+        if (auto* queue = AccessPoints::getGestureQueue())
+            queue->stopGesture (linked);
     return true;
 }
 
 void OutputPort::handleGestureStopped (GestureId id)
 {
-    const juce::ScopedReadLock sl (configLock);
+    const std::shared_lock<std::shared_mutex> sl (configLock);
     const auto found = activeConfigs.find (id);
     if (found != activeConfigs.end() && isPortOutput (found->second) && ! isRamping (id))
         goToRest (true, found->second);

@@ -54,8 +54,8 @@ public:
     OutputPort (double lowerLimit, double upperLimit, int mapMode, Values values);
 
     // "Gesture Handler" thread; the port's processGesture. Takes the
-    // configuration lock shared (and may stop a linked twin through the
-    // gesture queue while holding it), then the ramp lock, the value lock and
+    // configuration lock shared, then (after stopping a linked twin through
+    // the gesture queue, with no lock held) the value lock, the ramp lock and
     // the document lock in turn; sends through the hooks with none of them
     // held but what the port's own send takes.
     void handleGestureValue (GestureId id, double x);
@@ -103,8 +103,10 @@ protected:
     void goToRest (bool withDecay, const GestureConfig& config);
 
     // The configuration lock guards activeConfigs; only activeGesturesChanged
-    // writes them (message thread, held exclusively).
-    juce::ReadWriteLock configLock;
+    // writes them (message thread, held exclusively). Never held while the
+    // gesture queue is asked to stop a twin, so never taken twice by one
+    // thread: a plain shared mutex.
+    std::shared_mutex configLock;
     GestureConfigMap activeConfigs;
 
     // Guards the per-slot tables below and the port's own value tables.
