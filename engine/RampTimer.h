@@ -31,7 +31,6 @@ public:
     // running tick. Both may be called again in any order.
     void start();
     void stop();
-    bool isRunning() const { return isThreadRunning(); }
 
     // Any thread but the timer's own; takes the timer's mutex briefly. The
     // next tick comes one interval later, also when the thread is stopped
