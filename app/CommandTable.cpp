@@ -5,6 +5,8 @@
 namespace vimo
 {
 
+juce::ApplicationCommandManager* commandManager = nullptr;
+
 namespace
 {
 constexpr int cmd = juce::ModifierKeys::commandModifier;

@@ -28,6 +28,10 @@ struct CommandStates
     bool handsVisible = false;
 };
 
+// The one global command manager; null before the application creates it and
+// after it is deleted. Message thread only.
+extern juce::ApplicationCommandManager* commandManager;
+
 // The application's 26 commands: their ids in registration order and their
 // descriptions, default keys, enabled and ticked states. Message thread.
 class CommandTable

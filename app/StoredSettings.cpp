@@ -1,9 +1,10 @@
 #include "app/StoredSettings.h"
 
-#include "engine/AccessPoints.h"
+#include "app/CommandTable.h"
 #include "engine/VimoDocument.h"
 #include "engine/XmlSafetyCheck.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace vimo
@@ -61,6 +62,8 @@ juce::File setAsideIfUnreadable (const juce::File& settingsFile)
                               " could not be read nor moved aside; VIMO starts with default settings.");
     return settingsFile.getSiblingFile ("." + settingsFile.getFileName() + ".unreadable");
 }
+
+std::atomic<StoredSettings*> installedSettings{nullptr};
 } // namespace
 
 // The framework's saving delay, kept, but saving through our own writer.
@@ -93,7 +96,12 @@ private:
 
 StoredSettings* getStoredSettings() noexcept
 {
-    return AccessPoints::getStoredSettings();
+    return installedSettings.load (std::memory_order_acquire);
+}
+
+void setStoredSettings (StoredSettings* settings) noexcept
+{
+    installedSettings.store (settings, std::memory_order_release);
 }
 
 juce::PropertiesFile* getGlobalProperties() noexcept

@@ -98,4 +98,8 @@ private:
 StoredSettings* getStoredSettings() noexcept;
 juce::PropertiesFile* getGlobalProperties() noexcept;
 
+// Message thread. The application installs its stored settings, and clears
+// them before they go; tests install their own.
+void setStoredSettings (StoredSettings* settings) noexcept;
+
 } // namespace vimo

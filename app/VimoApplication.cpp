@@ -163,7 +163,7 @@ VimoApplication::~VimoApplication()
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
-    AccessPoints::setStoredSettings (nullptr);
+    vimo::setStoredSettings (nullptr);
     storedSettings.reset();
     AccessPoints::reset();
 }
@@ -199,7 +199,7 @@ void VimoApplication::initialise (const juce::String& commandLine)
 
     // 3.
     storedSettings = std::make_unique<StoredSettings>();
-    AccessPoints::setStoredSettings (storedSettings.get());
+    vimo::setStoredSettings (storedSettings.get());
 
     // 4.
     auto* document = new VimoDocument();

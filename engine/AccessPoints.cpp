@@ -5,15 +5,12 @@
 namespace vimo
 {
 
-juce::ApplicationCommandManager* commandManager = nullptr;
-
 std::atomic<VimoDocument*> AccessPoints::document{nullptr};
 std::atomic<GestureQueue*> AccessPoints::gestureQueue{nullptr};
 std::atomic<LeapHandler*> AccessPoints::leapHandler{nullptr};
 std::atomic<MidiOutputPort*> AccessPoints::midiOutputPort{nullptr};
 std::atomic<OscOutputPort*> AccessPoints::oscOutputPort{nullptr};
 std::atomic<ChordPlexOutputPort*> AccessPoints::chordPlexOutputPort{nullptr};
-std::atomic<StoredSettings*> AccessPoints::storedSettings{nullptr};
 
 namespace
 {
@@ -76,7 +73,6 @@ void AccessPoints::reset()
     setMidiOutputPort (nullptr);
     setOscOutputPort (nullptr);
     setChordPlexOutputPort (nullptr);
-    setStoredSettings (nullptr);
     setCommandStatusHook ({});
     setSwipeHook ({});
 }

@@ -5,11 +5,6 @@
 #include <atomic>
 #include <functional>
 
-namespace juce
-{
-class ApplicationCommandManager;
-}
-
 namespace vimo
 {
 
@@ -19,16 +14,13 @@ class LeapHandler;
 class MidiOutputPort;
 class OscOutputPort;
 class ChordPlexOutputPort;
-class StoredSettings;
 
-// The one global command manager; null before the application creates it and
-// after it is deleted. Message thread only.
-extern juce::ApplicationCommandManager* commandManager;
-
-// How the engine and the ports reach the application's objects without
-// depending on the application layer. The application object fills these in
-// initialise and clears them in shutdown (VimoApplication's accessors read
-// them); tests fill them with the objects under test.
+// How the engine and the ports reach the engine objects the application
+// owns, without depending on the application layer. The application object
+// fills these in initialise and clears them in shutdown (VimoApplication's
+// accessors read them); tests fill them with the objects under test. What
+// only the application has (its settings, its commands) stays with it: the
+// engine reaches it through the hooks below.
 //
 // Reads are plain atomic loads and may come from any thread. Only the message
 // thread (or a test standing in for it) sets them.
@@ -45,7 +37,6 @@ public:
     {
         return chordPlexOutputPort.load (std::memory_order_acquire);
     }
-    static StoredSettings* getStoredSettings() noexcept { return storedSettings.load (std::memory_order_acquire); }
 
     // Message thread. Installs the first document, or clears it, without the
     // write lock: nothing else can be reading at those two moments.
@@ -64,7 +55,6 @@ public:
     {
         chordPlexOutputPort.store (p, std::memory_order_release);
     }
-    static void setStoredSettings (StoredSettings* s) noexcept { storedSettings.store (s, std::memory_order_release); }
 
     // Message thread. Asks the command manager, when there is one, to refresh
     // what the menus show. The application installs the hook; until then (and
@@ -87,7 +77,6 @@ private:
     static std::atomic<MidiOutputPort*> midiOutputPort;
     static std::atomic<OscOutputPort*> oscOutputPort;
     static std::atomic<ChordPlexOutputPort*> chordPlexOutputPort;
-    static std::atomic<StoredSettings*> storedSettings;
 };
 
 // Every thread but the message thread holds one of these from fetching the

@@ -1,7 +1,5 @@
 #include "engine/DataOutputProcessor.h"
 
-#include "engine/AccessPoints.h"
-
 #include <chrono>
 #include <cmath>
 
@@ -18,23 +16,28 @@ std::int64_t monotonicMillis()
 } // namespace
 
 DataOutputProcessor::DataOutputProcessor (double lower, double upper)
-    : lowerLimit (lower), upperLimit (upper), clock (monotonicMillis)
+    : lowerLimit (lower), upperLimit (upper), clock (monotonicMillis), timer ("Output Ramps", tickIntervalMs,
+                                                                              [this]
+                                                                              {
+                                                                                  tick();
+                                                                                  return numRamps.load() > 0;
+                                                                              })
 {
 }
 
 DataOutputProcessor::~DataOutputProcessor()
 {
-    stopTimer();
+    timer.stop();
 }
 
 void DataOutputProcessor::start()
 {
-    startTimer (tickIntervalMs);
+    timer.start();
 }
 
 void DataOutputProcessor::stop()
 {
-    stopTimer();
+    timer.stop();
 }
 
 void DataOutputProcessor::setClock (Clock newClock)
@@ -49,18 +52,11 @@ double DataOutputProcessor::clampFinite (double value, double lower, double uppe
     return value < lower ? lower : (value > upper ? upper : value);
 }
 
-void DataOutputProcessor::hiResTimerCallback()
-{
-    tick();
-}
-
 void DataOutputProcessor::tick()
 {
     // Most ticks find nothing to do; skip the locks then.
     if (numRamps.load (std::memory_order_acquire) == 0)
         return;
-
-    const ScopedDocumentReader document;
     tickLocked (now());
 }
 
@@ -107,14 +103,16 @@ void DataOutputProcessor::startRamp (const Ramp& requested)
     if (ramp.startValue == unsetValue || ! std::isfinite (ramp.startValue))
         ramp.startValue = ramp.targetValue;
 
-    const ScopedDocumentReader document;
-
     if (ramp.startValue != ramp.targetValue && ramp.startTime < ramp.endTime)
     {
-        const juce::ScopedWriteLock sl (rampLock);
-        ramps[ramp.config.getGestureId()] = ramp;
-        numRamps.store ((int)ramps.size(), std::memory_order_release);
-        tickLocked (now());
+        {
+            const juce::ScopedWriteLock sl (rampLock);
+            ramps[ramp.config.getGestureId()] = ramp;
+            numRamps.store ((int)ramps.size(), std::memory_order_release);
+            tickLocked (now());
+        }
+        // After the insert, so the timer cannot miss it while going idle.
+        timer.wake();
         return;
     }
 

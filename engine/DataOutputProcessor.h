@@ -2,6 +2,7 @@
 
 #include "engine/GestureConfig.h"
 #include "engine/GestureId.h"
+#include "engine/RampTimer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,13 +16,15 @@ namespace vimo
 {
 
 // Runs the decay ramps of one output port: at most one ramp per gesture,
-// advanced on a 3 ms timer, every step handed to the port's sendRampValue.
+// advanced every 3 ms while any exists, every step handed to the port's
+// sendRampValue. With no ramp the timer thread sleeps until the next one.
 //
-// Lock order: the application's document lock, then the ramp lock. A tick and
-// startRamp enter the document lock for reading before the ramp lock, so a
-// port may read the document from sendRampValue while a writer waits for the
-// document lock without any thread ending up waiting for the other.
-class DataOutputProcessor : public juce::HighResolutionTimer
+// Lock order: the ramp lock, then whatever sendRampValue takes. Neither a tick
+// nor startRamp holds the application's document lock: a port that reads the
+// document in sendRampValue takes it there and nothing else while it holds
+// it, so a writer waiting for it never waits on a thread that waits for
+// another lock.
+class DataOutputProcessor
 {
 public:
     struct Ramp
@@ -45,19 +48,17 @@ public:
     DataOutputProcessor (double lowerLimit, double upperLimit);
     // The port stops the timer in its own destructor, before this runs;
     // remaining ramps are dropped unsent.
-    ~DataOutputProcessor() override;
+    virtual ~DataOutputProcessor();
 
-    // Timer thread; takes the document lock for reading, then the ramp lock.
-    void hiResTimerCallback() override;
-
-    // Any thread but the timer's own. start begins the 3 ms timer, stop ends it
-    // and waits for a running tick.
+    // The thread that owns the port (message thread), never the timer's own.
+    // start runs the timer thread, stop ends it and waits for a running tick.
     void start();
     void stop();
 
-    // "Gesture Handler" thread; takes the document lock for reading, then the
-    // ramp lock exclusively; the first step is sent before it returns. Must not
-    // be called while holding a port's value lock.
+    // "Gesture Handler" thread (message thread for a changed active set);
+    // takes the ramp lock exclusively; the first step is sent before it
+    // returns and the timer is woken for the rest. Must not be called while
+    // holding a port's value lock or the document lock.
     void startRamp (const Ramp& ramp);
 
     // "Gesture Handler" thread; takes the ramp lock exclusively.
@@ -67,8 +68,11 @@ public:
     bool isRamping (GestureId id) const;
 
     // One pass over the ramps, as the timer runs it; tests step it by hand.
-    // Takes the document lock for reading, then the ramp lock.
+    // Takes the ramp lock.
     void tick();
+
+    // Any thread. The timer, for tests and tools that watch it sleep.
+    const RampTimer& getTimer() const noexcept { return timer; }
 
     // Any thread, no lock.
     std::int64_t now() const { return clock(); }
@@ -85,9 +89,9 @@ public:
     static double clampFinite (double value, double lower, double upper) noexcept;
 
 protected:
-    // Called with the ramp lock held (shared or exclusive) and the document
-    // lock held for reading. force marks a ramp's final step and values sent
-    // without a ramp; ports bypass their decimation for them.
+    // Called with the ramp lock held (shared or exclusive), never the document
+    // lock. force marks a ramp's final step and values sent without a ramp;
+    // ports bypass their decimation for them.
     virtual void sendRampValue (bool force, const GestureConfig& config, double value) = 0;
 
 private:
@@ -100,6 +104,8 @@ private:
     juce::ReadWriteLock rampLock;
     std::map<GestureId, Ramp> ramps;
     std::atomic<int> numRamps{0};
+
+    RampTimer timer;
 
     JUCE_DECLARE_NON_COPYABLE (DataOutputProcessor)
 };

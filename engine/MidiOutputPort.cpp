@@ -1,13 +1,11 @@
 #include "engine/MidiOutputPort.h"
 
 #include "engine/AccessPoints.h"
-#include "engine/GestureQueue.h"
 #include "engine/JuceMidiDeviceSystem.h"
 #include "engine/VimoDocument.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vimo
 {
@@ -41,7 +39,8 @@ bool withinDecimation (std::int64_t now, std::int64_t last, int decimationMs) no
 } // namespace
 
 MidiOutputPort::MidiOutputPort (const juce::String& virtualOutputName, std::unique_ptr<MidiDeviceSystem> system)
-    : DataOutputProcessor (-fullScale, fullScale), devices (virtualOutputName, orFramework (std::move (system)))
+    : OutputPort (-fullScale, fullScale, GestureConfig::unipolar, Values::whole),
+      devices (virtualOutputName, orFramework (std::move (system)))
 {
     resetValues();
     if (auto* document = AccessPoints::getDocument())
@@ -89,10 +88,8 @@ void MidiOutputPort::tellListeners (GestureId id, int kind, int value)
 
 void MidiOutputPort::resetValues()
 {
-    lastMappedValue.fill (unsetValue);
-    lastSentValue.fill (unsetSentValue);
-    lastSendTime.fill (0);
-    lastControllerValue.fill (-1);
+    forgetLastValues();
+    attackStarted();
 }
 
 void MidiOutputPort::documentChanged (VimoDocument* document)
@@ -108,138 +105,28 @@ void MidiOutputPort::documentClosing (VimoDocument*)
     devices.setOutputName ({});
 }
 
-void MidiOutputPort::processGesture (GestureId id, double x)
+bool MidiOutputPort::silencesTwin (const GestureConfig& config, const GestureConfig& twin) const noexcept
 {
-    if (getGestureType (id) == gesturePresence && x == 0.0)
-    {
-        const juce::ScopedReadLock sl (configLock);
-        for (const auto& entry : activeConfigs)
-            if ((GestureId)entry.second.hand == getGestureHand (id) && entry.second.midicc >= 0)
-                goToRest (true, entry.second);
-        return;
-    }
-
-    GestureConfig config;
-    GestureId useId = id;
-    {
-        const juce::ScopedReadLock sl (configLock);
-        const auto found = activeConfigs.find (id);
-        if (found == activeConfigs.end())
-            return;
-        config = found->second;
-
-        const GestureId linked = getLinkedGesture (id);
-        const auto twin = activeConfigs.find (linked);
-        if (twin != activeConfigs.end())
-        {
-            if (config.enabled)
-            {
-                const auto& other = twin->second;
-                if (config.isMidiChannel() && config.linked == 1 &&
-                    (! other.isMidiOutput() || other.channel != config.channel || other.midicc != config.midicc))
-                    if (auto* queue = AccessPoints::getGestureQueue())
-                        queue->stopGesture (linked);
-            }
-            else
-            {
-                if (! twin->second.enabled)
-                    return;
-                config = twin->second;
-                useId = linked;
-            }
-        }
-    }
-
-    if (! config.isMidiOutput())
-        return;
-    const int s = getGestureSlot (useId);
-    if (s < 0)
-        return;
-
-    const auto time = now();
-    double mapped;
-    std::int32_t previous;
-    {
-        const std::unique_lock<std::shared_mutex> sl (valueLock);
-        const auto slot = (size_t)s;
-        if (attackStartTime[slot] == 0)
-        {
-            attackStartMappedValue[slot] = lastMappedValue[slot];
-            attackStartSentValue[slot] =
-                lastSentValue[slot] == unsetSentValue ? unsetValue : lastSentValue[slot] / fullScale;
-            attackStartTime[slot] = time;
-            resetValues();
-        }
-        auto elapsed = (std::uint64_t) (time - attackStartTime[slot]);
-
-        // With nothing sent before the attack there is no "last" value to
-        // rise from: go straight to the mapped value.
-        if (config.rest == GestureConfig::markerStartOrLast && attackStartSentValue[slot] == unsetValue)
-            elapsed = std::numeric_limits<std::uint64_t>::max();
-
-        mapped = config.mapValue (GestureConfig::unipolar, elapsed, x, attackStartMappedValue[slot],
-                                  attackStartSentValue[slot]);
-        lastMappedValue[slot] = mapped;
-        previous = lastSentValue[slot];
-    }
-
-    cancelRamp (useId);
-
-    int m = (int)clampFinite (mapped * fullScale, -fullScale, fullScale);
-
-    if (previous != unsetSentValue)
-    {
-        const ScopedDocumentReader document;
-        if (document)
-            m = (int)std::round (clampFinite (document->smoothValue (m, previous), -fullScale, fullScale));
-    }
-
-    sendValue (false, useId, config.resolution, config.channel, config.midicc, config.midicc2, m);
+    // A twin on the same channel and controller is this output already.
+    return config.isMidiChannel() &&
+           (! twin.isMidiOutput() || twin.channel != config.channel || twin.midicc != config.midicc);
 }
 
-void MidiOutputPort::gestureStopped (GestureId id)
+double MidiOutputPort::getRestTarget (const GestureConfig& config) const noexcept
 {
-    const juce::ScopedReadLock sl (configLock);
-    const auto found = activeConfigs.find (id);
-    if (found == activeConfigs.end())
-        return;
-    if (found->second.isMidiOutput() && ! isRamping (id))
-        goToRest (true, found->second);
+    return std::floor (config.rest * fullScale / 100.0 + 0.5);
 }
 
-void MidiOutputPort::goToRest (bool withDecay, const GestureConfig& config)
+void MidiOutputPort::attackStarted()
 {
-    if (! config.isMidiOutput())
-        return;
-    const GestureId id = config.getGestureId();
-    const int s = getGestureSlot (id);
-    if (s < 0)
-        return;
+    lastSendTime.fill (0);
+    lastControllerValue.fill (-1);
+}
 
-    if (config.rest <= 100 && ! config.latch)
-    {
-        const int target = (int)std::floor (config.rest * fullScale / 100.0 + 0.5);
-
-        if (withDecay)
-        {
-            std::int32_t last;
-            {
-                const std::shared_lock<std::shared_mutex> sl (valueLock);
-                last = lastSentValue[(size_t)s];
-            }
-            const auto time = now();
-            startRamp ({config, last == unsetSentValue ? unsetValue : (double)last, time, (double)target,
-                        time + (std::int64_t)config.decay});
-        }
-        else
-        {
-            // Sent when the active set changes: decimation must not swallow it.
-            sendValue (true, id, config.resolution, config.channel, config.midicc, config.midicc2, target);
-        }
-    }
-
-    const std::unique_lock<std::shared_mutex> sl (valueLock);
-    attackStartTime[(size_t)s] = 0;
+void MidiOutputPort::sendLiveValue (const LiveValue& live)
+{
+    const auto& c = live.config;
+    sendValue (false, live.id, c.resolution, c.channel, c.midicc, c.midicc2, (int)live.value);
 }
 
 void MidiOutputPort::sendRampValue (bool force, const GestureConfig& config, double value)
@@ -258,7 +145,7 @@ void MidiOutputPort::sendValue (bool force, GestureId id, int resolution, std::u
         if (s < 0)
             return;
         const std::unique_lock<std::shared_mutex> sl (valueLock);
-        lastSentValue[(size_t)s] = v;
+        lastSentValue[(size_t)s] = (double)v;
     };
 
     switch (resolution)
@@ -361,7 +248,7 @@ void MidiOutputPort::sendMidi (bool force, GestureId id, std::uint32_t channel, 
 
 void MidiOutputPort::activeGesturesChanged (VimoDocument* document, const GestureConfigMap& active)
 {
-    const juce::ScopedWriteLock sl (configLock);
+    const std::unique_lock<std::shared_mutex> sl (configLock);
 
     for (const auto& [id, old] : activeConfigs)
     {

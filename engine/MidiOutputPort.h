@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/DataOutputProcessor.h"
 #include "engine/DocumentListener.h"
 #include "engine/GestureProcessor.h"
 #include "engine/MidiDeviceSystem.h"
 #include "engine/MidiOutputDevices.h"
 #include "engine/MidiOutputListener.h"
 #include "engine/MidiPortListener.h"
+#include "engine/OutputPort.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 
 namespace vimo
 {
@@ -23,12 +22,16 @@ namespace vimo
 // pitch-wheel and channel-pressure messages, sent at once to the chosen device
 // and to the virtual output.
 //
-// Lock order: configuration lock, then the document lock, then the ramp lock,
-// then the value lock, then the listeners lock and the outputs lock.
-class MidiOutputPort : public DocumentListener, public GestureProcessor, public DataOutputProcessor
+// Its rules on the shared value path: MIDI configurations only; a linked pose
+// silences a twin that does not drive the same channel and controller; values
+// are whole numbers in -16383..16383; decimation per channel and controller.
+//
+// Lock order: configuration lock, then the ramp lock, then the value lock,
+// then the listeners lock and the outputs lock; the document lock is taken
+// alone (see OutputPort).
+class MidiOutputPort : public DocumentListener, public GestureProcessor, public OutputPort
 {
 public:
-    static constexpr std::int32_t unsetSentValue = std::numeric_limits<std::int32_t>::min();
     static constexpr int controllersPerChannel = 130; // 0-127, pitch wheel, channel pressure
 
     // Message thread; registers with the current document. A null system
@@ -59,10 +62,10 @@ public:
     void documentChanged (VimoDocument* document) override;
     void documentClosing (VimoDocument* document) override;
 
-    // "Gesture Handler" thread; takes the configuration lock shared, then the
-    // document, ramp, value and outputs locks in turn.
-    void processGesture (GestureId id, double x) override;
-    void gestureStopped (GestureId id) override;
+    // "Gesture Handler" thread; the shared value path (OutputPort), then the
+    // value, listeners and outputs locks.
+    void processGesture (GestureId id, double x) override { handleGestureValue (id, x); }
+    void gestureStopped (GestureId id) override { handleGestureStopped (id); }
 
     // Any thread, no lock; the devices' own calls say what they take.
     MidiOutputDevices& getDevices() noexcept { return devices; }
@@ -71,29 +74,24 @@ protected:
     // Ramp-timer thread, or the caller of startRamp; takes the value lock.
     void sendRampValue (bool force, const GestureConfig& config, double value) override;
 
+    bool isPortOutput (const GestureConfig& config) const noexcept override { return config.isMidiOutput(); }
+    bool silencesTwin (const GestureConfig& config, const GestureConfig& twin) const noexcept override;
+    double getRestTarget (const GestureConfig& config) const noexcept override;
+    void attackStarted() override;
+    void sendLiveValue (const LiveValue& live) override;
+
 private:
     void resetValues();
-    void goToRest (bool withDecay, const GestureConfig& config);
     void sendValue (bool force, GestureId id, int resolution, std::uint32_t channel, int controller,
                     int secondController, int value);
     void sendMidi (bool force, GestureId id, std::uint32_t channel, int controller, int secondController, int value,
                    bool negative);
     void tellListeners (GestureId id, int kind, int value);
 
-    juce::ReadWriteLock configLock;
-    GestureConfigMap activeConfigs;
-
     juce::CriticalSection listenersLock;
     juce::Array<MidiOutputListener*> listeners;
 
-    // Never taken twice by one thread, so a plain shared mutex: the hot path
-    // passes it once or twice per value.
-    std::shared_mutex valueLock;
-    std::array<double, numGestureSlots> lastMappedValue{};
-    std::array<std::int32_t, numGestureSlots> lastSentValue{};
-    std::array<std::int64_t, numGestureSlots> attackStartTime{};
-    std::array<double, numGestureSlots> attackStartMappedValue{};
-    std::array<double, numGestureSlots> attackStartSentValue{};
+    // Under the value lock.
     std::array<std::int64_t, 16 * controllersPerChannel> lastSendTime{};
     std::array<std::int64_t, 16 * controllersPerChannel> lastControllerValue{};
     std::atomic<int> decimation{0};

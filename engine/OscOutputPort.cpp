@@ -1,7 +1,6 @@
 #include "engine/OscOutputPort.h"
 
 #include "engine/AccessPoints.h"
-#include "engine/GestureQueue.h"
 #include "engine/VimoDocument.h"
 
 #include <algorithm>
@@ -23,10 +22,8 @@ void writeAlertToStandardError (const juce::String& title, const juce::String& m
 }
 } // namespace
 
-OscOutputPort::OscOutputPort() : DataOutputProcessor (-1.0, 1.0)
+OscOutputPort::OscOutputPort() : OutputPort (-1.0, 1.0, GestureConfig::bipolar, Values::continuous)
 {
-    lastMappedValue.fill (unsetValue);
-    lastSentValue.fill (unsetValue);
     client.setAlertHandler (writeAlertToStandardError);
 
     if (auto* document = AccessPoints::getDocument())
@@ -87,7 +84,7 @@ void OscOutputPort::documentClosing (VimoDocument*)
 
 void OscOutputPort::activeGesturesChanged (VimoDocument* document, const GestureConfigMap& active)
 {
-    const juce::ScopedWriteLock sl (configLock);
+    const std::unique_lock<std::shared_mutex> sl (configLock);
 
     for (const auto& [id, old] : activeConfigs)
     {
@@ -104,7 +101,7 @@ void OscOutputPort::activeGesturesChanged (VimoDocument* document, const Gesture
 
         if (old.isOscOutput() && (found == active.end() || ! found->second.hasOutput() || found->second.isOscOutput()))
         {
-            sendValue (true, id, 0.0);
+            sendValue (true, id, 0.0, nullptr);
             tellListeners (id, 0.0);
         }
     }
@@ -116,136 +113,27 @@ void OscOutputPort::activeGesturesChanged (VimoDocument* document, const Gesture
     activeConfigs = active;
 }
 
-void OscOutputPort::processGesture (GestureId id, double x)
+double OscOutputPort::getRestTarget (const GestureConfig& config) const noexcept
 {
-    if (getGestureType (id) == gesturePresence && x == 0.0)
-    {
-        const juce::ScopedReadLock sl (configLock);
-        for (const auto& entry : activeConfigs)
-            if ((GestureId)entry.second.hand == getGestureHand (id))
-                goToRest (true, entry.second);
-        return;
-    }
-
-    GestureConfig config;
-    GestureId useId = id;
-    {
-        const juce::ScopedReadLock sl (configLock);
-        const auto found = activeConfigs.find (id);
-        if (found == activeConfigs.end())
-            return;
-        config = found->second;
-
-        const GestureId linked = getLinkedGesture (id);
-        const auto twin = activeConfigs.find (linked);
-        if (twin != activeConfigs.end())
-        {
-            if (! config.enabled)
-            {
-                if (! twin->second.enabled)
-                    return;
-                config = twin->second;
-                useId = linked;
-            }
-            else if (config.isOscChannel() && config.linked == 1)
-            {
-                if (auto* queue = AccessPoints::getGestureQueue())
-                    queue->stopGesture (linked);
-            }
-        }
-    }
-
-    if (! config.isOscOutput())
-        return;
-    const int s = getGestureSlot (useId);
-    if (s < 0)
-        return;
-    const auto slot = (size_t)s;
-
-    // One fetch of the document for smoothing and the path.
-    const ScopedDocumentReader document;
-
-    const auto time = now();
-    double mapped, previous;
-    {
-        const std::unique_lock<std::shared_mutex> sl (valueLock);
-        if (attackStartTime[slot] == 0)
-        {
-            attackStartMappedValue[slot] = lastMappedValue[slot];
-            attackStartSentValue[slot] = lastSentValue[slot];
-            attackStartTime[slot] = time;
-            lastMappedValue.fill (unsetValue);
-            lastSentValue.fill (unsetValue);
-            lastSendTime.fill (0);
-        }
-        auto elapsed = (std::uint64_t) (time - attackStartTime[slot]);
-
-        // Nothing sent before this attack: no "last" value to rise from.
-        if (config.rest == GestureConfig::markerStartOrLast && attackStartSentValue[slot] == unsetValue)
-            elapsed = std::numeric_limits<std::uint64_t>::max();
-
-        mapped = config.mapValue (GestureConfig::bipolar, elapsed, x, attackStartMappedValue[slot],
-                                  attackStartSentValue[slot]);
-        lastMappedValue[slot] = mapped;
-        previous = lastSentValue[slot];
-    }
-
-    cancelRamp (useId);
-
-    double v = clampFinite (mapped, -1.0, 1.0);
-    if (previous != unsetValue && document)
-        v = clampFinite (document->smoothValue (v, previous), -1.0, 1.0);
-
-    sendValue (false, useId, v);
+    return config.rest <= -100 ? -1.0 : config.rest / 100.0;
 }
 
-void OscOutputPort::gestureStopped (GestureId id)
+void OscOutputPort::readDocument (const VimoDocument& document, LiveValue& live)
 {
-    const juce::ScopedReadLock sl (configLock);
-    const auto found = activeConfigs.find (id);
-    if (found != activeConfigs.end() && found->second.isOscOutput() && ! isRamping (id))
-        goToRest (true, found->second);
+    live.address = document.getOscPath (live.id);
 }
 
-void OscOutputPort::goToRest (bool withDecay, const GestureConfig& config)
+void OscOutputPort::sendLiveValue (const LiveValue& live)
 {
-    if (! config.isOscOutput())
-        return;
-    const GestureId id = config.getGestureId();
-    const int s = getGestureSlot (id);
-    if (s < 0)
-        return;
-
-    if (config.rest <= 100 && ! config.latch)
-    {
-        const double target = config.rest <= -100 ? -1.0 : config.rest / 100.0;
-        if (withDecay)
-        {
-            double last;
-            {
-                const std::shared_lock<std::shared_mutex> sl (valueLock);
-                last = lastSentValue[(size_t)s];
-            }
-            const auto time = now();
-            startRamp ({config, last, time, target, time + (std::int64_t)config.decay});
-        }
-        else
-        {
-            // Sent when the active set changes: decimation must not swallow it.
-            sendValue (true, id, target);
-        }
-    }
-
-    const std::unique_lock<std::shared_mutex> sl (valueLock);
-    attackStartTime[(size_t)s] = 0;
+    sendValue (false, live.id, live.value, &live.address);
 }
 
 void OscOutputPort::sendRampValue (bool force, const GestureConfig& config, double value)
 {
-    sendValue (force, config.getGestureId(), value);
+    sendValue (force, config.getGestureId(), value, nullptr);
 }
 
-void OscOutputPort::sendValue (bool force, GestureId id, double value)
+void OscOutputPort::sendValue (bool force, GestureId id, double value, const juce::String* livePath)
 {
     const int s = getGestureSlot (id);
     if (s < 0 || enabled.load (std::memory_order_relaxed) == 0)
@@ -270,12 +158,14 @@ void OscOutputPort::sendValue (bool force, GestureId id, double value)
     if (repeated)
         return;
 
-    juce::String path;
+    juce::String readPath;
+    if (livePath == nullptr)
     {
         const ScopedDocumentReader document;
         if (document)
-            path = document->getOscPath (id);
+            readPath = document->getOscPath (id);
     }
+    const juce::String& path = livePath != nullptr ? *livePath : readPath;
     if (path.isEmpty())
         return;
 

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "engine/DataOutputProcessor.h"
 #include "engine/DocumentListener.h"
 #include "engine/GestureProcessor.h"
 #include "engine/OscBundleWriter.h"
 #include "engine/OscClient.h"
 #include "engine/OscOutputListener.h"
+#include "engine/OutputPort.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 
 namespace vimo
 {
@@ -19,9 +18,14 @@ namespace vimo
 // Sends the values of every gesture mapped to OSC as one float32 in an
 // immediate bundle, one datagram per value, to the document's host and port.
 //
-// Lock order: configuration lock, then the document lock, then the ramp lock,
-// then the value lock, then the packet lock and the client lock.
-class OscOutputPort : public DocumentListener, public GestureProcessor, public DataOutputProcessor
+// Its rules on the shared value path: OSC configurations only; a linked pose
+// always silences its twin; values in -1..1; decimation per gesture; the
+// gesture's path is read from the document with the value.
+//
+// Lock order: configuration lock, then the ramp lock, then the value lock,
+// then the packet lock and the client lock; the document lock is taken alone
+// (see OutputPort).
+class OscOutputPort : public DocumentListener, public GestureProcessor, public OutputPort
 {
 public:
     // Message thread; registers with the current document and starts the
@@ -52,37 +56,39 @@ public:
     void documentChanged (VimoDocument* document) override;
     void documentClosing (VimoDocument* document) override;
 
-    // "Gesture Handler" thread; takes the configuration lock shared, then the
-    // document, ramp, value and client locks in turn.
-    void processGesture (GestureId id, double x) override;
-    void gestureStopped (GestureId id) override;
+    // "Gesture Handler" thread; the shared value path (OutputPort), then the
+    // value, packet and client locks.
+    void processGesture (GestureId id, double x) override { handleGestureValue (id, x); }
+    void gestureStopped (GestureId id) override { handleGestureStopped (id); }
 
     // Any thread, no lock; the client's own calls say what they take.
     const OscClient& getClient() const noexcept { return client; }
 
 protected:
-    // Ramp-timer thread, or the caller of startRamp.
+    // Ramp-timer thread, or the caller of startRamp; reads the path under the
+    // document lock, then takes the value, packet and client locks.
     void sendRampValue (bool force, const GestureConfig& config, double value) override;
 
-private:
-    void goToRest (bool withDecay, const GestureConfig& config);
-    void sendValue (bool force, GestureId id, double value);
-    void tellListeners (GestureId id, double value);
+    bool isPortOutput (const GestureConfig& config) const noexcept override { return config.isOscOutput(); }
+    bool silencesTwin (const GestureConfig& config, const GestureConfig&) const noexcept override
+    {
+        return config.isOscChannel();
+    }
+    double getRestTarget (const GestureConfig& config) const noexcept override;
+    void attackStarted() override { lastSendTime.fill (0); }
+    void readDocument (const VimoDocument& document, LiveValue& live) override;
+    void sendLiveValue (const LiveValue& live) override;
 
-    juce::ReadWriteLock configLock;
-    GestureConfigMap activeConfigs;
+private:
+    // A live value brings the path read with it; for the others (null) it
+    // is read from the document once the value is known to go out.
+    void sendValue (bool force, GestureId id, double value, const juce::String* path);
+    void tellListeners (GestureId id, double value);
 
     juce::CriticalSection listenersLock;
     juce::Array<OscOutputListener*> listeners;
 
-    // Never taken twice by one thread, so a plain shared mutex: the hot path
-    // passes it once or twice per value.
-    std::shared_mutex valueLock;
-    std::array<double, numGestureSlots> lastMappedValue{};
-    std::array<double, numGestureSlots> lastSentValue{};
-    std::array<std::int64_t, numGestureSlots> attackStartTime{};
-    std::array<double, numGestureSlots> attackStartMappedValue{};
-    std::array<double, numGestureSlots> attackStartSentValue{};
+    // Under the value lock.
     std::array<std::int64_t, numGestureSlots> lastSendTime{};
     std::array<std::atomic<bool>, numGestureSlots> pathTooLongReported{};
     std::atomic<int> decimation{0};

@@ -444,11 +444,17 @@ void VimoDocument::setOscEnabled (bool enabled)
 }
 int VimoDocument::getSmoothing() const
 {
-    return getLocked (smoothing);
+    return smoothing.load (std::memory_order_relaxed);
 }
 void VimoDocument::setSmoothing (int factor)
 {
-    setDirect (smoothing, factor);
+    if (smoothing.load (std::memory_order_relaxed) == factor)
+        return;
+    {
+        const juce::ScopedWriteLock writer (lock);
+        smoothing.store (factor, std::memory_order_relaxed);
+    }
+    notifyDirectChange();
 }
 int VimoDocument::getActiveHand() const
 {
@@ -595,7 +601,7 @@ void VimoDocument::forEachChordPlexDestination (
 
 double VimoDocument::smoothValue (double newValue, double oldValue) const
 {
-    const int s = getLocked (smoothing);
+    const int s = smoothing.load (std::memory_order_relaxed);
     return s <= 0 ? newValue : oldValue + (newValue - oldValue) / (s + 1);
 }
 

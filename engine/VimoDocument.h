@@ -13,6 +13,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -200,7 +201,7 @@ public:
     void forEachChordPlexDestination (const std::function<void (GestureId, const ChordPlexDestination&)>& fn) const;
 
     //==========================================================================
-    // Any thread (the output ports'); takes the read lock.
+    // Any thread (the output ports'); takes no lock.
     double smoothValue (double newValue, double oldValue) const;
 
     // Message thread.
@@ -251,7 +252,9 @@ private:
     OscPathMap oscPaths;
     AssignmentMap chordPlexAssignments;
     DestinationMap chordPlexDestinations;
-    int smoothing = 0;
+    // Read on every output value: atomic, so smoothing takes no lock. Written
+    // under the write lock like the rest.
+    std::atomic<int> smoothing{0};
     int activeHand = 0;
     HandBoundaries leftBoundaries, rightBoundaries;
 

@@ -385,7 +385,7 @@ std::unique_ptr<juce::XmlElement> VimoFileFormat::createXml (const VimoDocument&
         setUnsigned (*e, "inoutid", dest.inoutid);
     }
 
-    leap->createNewChildElement ("dataFiltering")->setAttribute ("smoothing", d.smoothing);
+    leap->createNewChildElement ("dataFiltering")->setAttribute ("smoothing", d.smoothing.load());
 
     auto* gestures = leap->createNewChildElement ("gestures");
     for (const auto& entry : d.gestureConfigs)

@@ -1,7 +1,13 @@
+#include "engine/AccessPoints.h"
 #include "engine/GestureProcessor.h"
 #include "engine/GestureQueue.h"
 #include "engine/HandPositionGesture.h"
 #include "engine/LeapHandler.h"
+#include "engine/MidiOutputPort.h"
+#include "engine/OscOutputPort.h"
+#include "engine/VimoDocument.h"
+
+#include "BenchPeers.h"
 
 #include "platform/leap/Frame.h"
 
@@ -10,7 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <new>
+#include <sstream>
 
 // Counts every allocation in this binary, so the figures show what one frame
 // allocates. GCC cannot see that these replacements pair up, hence the pragma.
@@ -80,6 +88,25 @@ void reportPerFrame (benchmark::State& state, long long allocationsBefore)
         benchmark::Counter ((double)(allocations.load() - allocationsBefore) / (double)state.iterations());
 }
 
+// The whole road of one frame on one thread: frame in, gestures through the
+// queue's processors, deleted.
+void runFrames (benchmark::State& state, vimo::GestureQueue& queue)
+{
+    vimo::LeapHandler leap (&queue, nullptr);
+    const auto frames = twoHandFrames();
+    auto& controller = leap.getController();
+    queue.processPending();
+
+    const auto before = allocations.load();
+    std::size_t i = 0;
+    for (auto _ : state)
+    {
+        controller.injectFrame (frames[i++ % frames.size()]);
+        queue.processPending();
+    }
+    reportPerFrame (state, before);
+}
+
 // Device thread side: one frame of two hands turned into gestures and queued.
 void leapHandlerFrameTwoHands (benchmark::State& state)
 {
@@ -133,20 +160,74 @@ void frameToThreeProcessors (benchmark::State& state)
     SummingProcessor processors[3];
     for (auto& p : processors)
         queue.addProcessor (&p);
-    vimo::LeapHandler leap (&queue, nullptr);
-    const auto frames = twoHandFrames();
-    auto& controller = leap.getController();
-    queue.processPending();
-
-    const auto before = allocations.load();
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        controller.injectFrame (frames[i++ % frames.size()]);
-        queue.processPending();
-    }
-    reportPerFrame (state, before);
+    runFrames (state, queue);
     benchmark::DoNotOptimize (processors[0].sum);
 }
 BENCHMARK (frameToThreeProcessors);
+
+// The demo document, wherever the build put it: beside the application, or
+// in the source tree above the benchmark.
+juce::File findDemoDocument()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    for (; folder.getParentDirectory() != folder; folder = folder.getParentDirectory())
+        for (const char* place : {"bin/resources/Demo.vimo", "resources/Demo.vimo"})
+            if (folder.getChildFile (place).existsAsFile())
+                return folder.getChildFile (place);
+    return {};
+}
+
+// The whole road of one frame through the application's own ports, with the
+// demo document's mappings: every gesture to OSC (to a loopback receiver),
+// the MIDI port running its shared steps into a discarding output.
+void frameToRealPorts (benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    const auto demo = findDemoDocument();
+    if (! demo.existsAsFile())
+    {
+        state.SkipWithError ("resources/Demo.vimo not found");
+        return;
+    }
+
+    vimo::bench::LoopbackDrain drain;
+    vimo::VimoDocument document;
+    if (document.loadDocument (demo).failed())
+    {
+        state.SkipWithError ("the demo document does not load");
+        return;
+    }
+    document.setOscHostname ("127.0.0.1");
+    document.setOscPortNumber (drain.port);
+    document.setOscEnabled (true);
+
+    vimo::GestureQueue queue;
+    vimo::AccessPoints::reset();
+    vimo::AccessPoints::setDocument (&document);
+    vimo::AccessPoints::setGestureQueue (&queue);
+
+    std::ostringstream quiet;
+    auto* previous = std::cout.rdbuf (quiet.rdbuf());
+    {
+        vimo::MidiOutputPort midi ("VIMO", std::make_unique<vimo::bench::DiscardingMidiSystem>());
+        vimo::OscOutputPort osc;
+        for (auto* port : std::initializer_list<vimo::DocumentListener*>{&midi, &osc})
+        {
+            port->documentChanged (&document);
+            port->activeGesturesChanged (&document, document.computeActiveGestures());
+        }
+        queue.addProcessor (&midi);
+        queue.addProcessor (&osc);
+
+        const auto sentBefore = drain.received.load();
+        runFrames (state, queue);
+        state.counters["datagrams/frame"] =
+            benchmark::Counter ((double)(drain.received.load() - sentBefore) / (double)state.iterations());
+        queue.disable();
+        midi.stop();
+    }
+    std::cout.rdbuf (previous);
+    vimo::AccessPoints::reset();
+}
+BENCHMARK (frameToRealPorts);
 } // namespace

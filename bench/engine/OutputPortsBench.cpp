@@ -1,16 +1,14 @@
 #include "engine/AccessPoints.h"
 #include "engine/DataOutputProcessor.h"
 #include "engine/MidiOutputPort.h"
+#include "engine/OscBundleWriter.h"
 #include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
+#include "BenchPeers.h"
+
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,65 +22,8 @@ namespace
 {
 using namespace vimo;
 
-class DiscardingSink : public MidiOutputSink
-{
-public:
-    void sendMessageNow (const juce::MidiMessage& m) override { benchmark::DoNotOptimize (m.getRawData()); }
-};
-
-class DiscardingMidiSystem : public MidiDeviceSystem
-{
-public:
-    juce::Array<Device> getAvailableDevices() override { return {}; }
-    std::unique_ptr<MidiOutputSink> openDevice (const juce::String&) override { return nullptr; }
-    std::unique_ptr<MidiOutputSink> createVirtualOutput (const juce::String&) override
-    {
-        return std::make_unique<DiscardingSink>();
-    }
-};
-
-// A loopback UDP socket drained by its own thread, so the sender never meets
-// a full buffer.
-class LoopbackDrain
-{
-public:
-    LoopbackDrain()
-    {
-        fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a));
-        socklen_t len = sizeof (a);
-        ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &len);
-        port = ntohs (a.sin_port);
-        timeval tv{0, 100000};
-        ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof (tv));
-        reader = std::thread (
-            [this]
-            {
-                char buffer[2048];
-                while (running)
-                    if (::recv (fd, buffer, sizeof (buffer), 0) > 0)
-                        ++received;
-            });
-    }
-
-    ~LoopbackDrain()
-    {
-        running = false;
-        reader.join();
-        ::close (fd);
-    }
-
-    int port = 0;
-    std::atomic<long> received{0};
-
-private:
-    int fd = -1;
-    std::atomic<bool> running{true};
-    std::thread reader;
-};
+using bench::DiscardingMidiSystem;
+using bench::LoopbackDrain;
 
 GestureConfig configFor (GestureId id, std::uint32_t channel, int cc)
 {
@@ -192,35 +133,109 @@ void OscFrameOf20GesturesThroughPort (benchmark::State& state)
 }
 BENCHMARK (OscFrameOf20GesturesThroughPort);
 
+std::vector<std::string> framePaths()
+{
+    std::vector<std::string> paths;
+    for (int s = 0; paths.size() < gesturesPerFrame; ++s)
+        if (getGestureType (getGestureIdForSlot (s)) != gesturePresence)
+            paths.push_back (getDefaultOscPath (getGestureIdForSlot (s)).toStdString());
+    return paths;
+}
+
+void sendWithLiblo (lo_address target, const std::string& path, float x)
+{
+    lo_bundle bundle = lo_bundle_new (LO_TT_IMMEDIATE);
+    lo_message message = lo_message_new();
+    lo_message_add_float (message, x);
+    lo_bundle_add_message (bundle, path.c_str(), message);
+    lo_send_bundle (target, bundle);
+    lo_bundle_free_recursive (bundle);
+}
+
 // The same datagrams straight through liblo: the baseline for the ratio.
 void OscFrameOf20GesturesWithLiblo (benchmark::State& state)
 {
     LoopbackDrain drain;
     const auto portText = std::to_string (drain.port);
     lo_address target = lo_address_new ("127.0.0.1", portText.c_str());
-    std::vector<std::string> paths;
-    for (int s = 0; paths.size() < gesturesPerFrame; ++s)
-        if (getGestureType (getGestureIdForSlot (s)) != gesturePresence)
-            paths.push_back (getDefaultOscPath (getGestureIdForSlot (s)).toStdString());
+    const auto paths = framePaths();
 
     float x = -1.0f;
     for (auto _ : state)
     {
         for (const auto& path : paths)
-        {
-            lo_bundle bundle = lo_bundle_new (LO_TT_IMMEDIATE);
-            lo_message message = lo_message_new();
-            lo_message_add_float (message, x);
-            lo_bundle_add_message (bundle, path.c_str(), message);
-            lo_send_bundle (target, bundle);
-            lo_bundle_free_recursive (bundle);
-        }
+            sendWithLiblo (target, path, x);
         x = x >= 1.0f ? -1.0f : x + 0.001f;
     }
     lo_address_free (target);
     state.counters["gestures"] = (double)paths.size();
 }
 BENCHMARK (OscFrameOf20GesturesWithLiblo);
+
+// The frame through the port against the same datagrams with liblo, to the
+// same receiver, in turns: ratio = port / liblo, medians of the turns.
+void OscFrameOf20GesturesPortOverLiblo (benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    Engine engine;
+    OscSetup osc (engine, 23);
+    const auto portText = std::to_string (osc.drain.port);
+    lo_address target = lo_address_new ("127.0.0.1", portText.c_str());
+    const auto paths = framePaths();
+
+    double x = -1.0;
+    bench::runInterleaved (
+        state,
+        [&]
+        {
+            for (auto id : osc.ids)
+                osc.port.processGesture (id, x);
+            x = x >= 1.0 ? -1.0 : x + 0.001;
+        },
+        [&]
+        {
+            for (const auto& path : paths)
+                sendWithLiblo (target, path, (float)x);
+        });
+    lo_address_free (target);
+}
+BENCHMARK (OscFrameOf20GesturesPortOverLiblo)->Iterations (20000);
+
+// Only the encoding of the frame's 20 bundles: the port's writer against
+// liblo's bundle serialiser. ratio = ours / liblo.
+void OscEncodingOf20BundlesWriterOverLiblo (benchmark::State& state)
+{
+    const auto paths = framePaths();
+    OscBundleWriter writer;
+    char buffer[OscBundleWriter::bufferSize];
+    float x = -1.0f;
+    bench::runInterleaved (
+        state,
+        [&]
+        {
+            for (const auto& path : paths)
+            {
+                writer.build (path.c_str(), path.size(), x);
+                benchmark::DoNotOptimize (writer.data());
+            }
+            x = x >= 1.0f ? -1.0f : x + 0.001f;
+        },
+        [&]
+        {
+            for (const auto& path : paths)
+            {
+                lo_bundle bundle = lo_bundle_new (LO_TT_IMMEDIATE);
+                lo_message message = lo_message_new();
+                lo_message_add_float (message, x);
+                lo_bundle_add_message (bundle, path.c_str(), message);
+                size_t size = sizeof (buffer);
+                lo_bundle_serialise (bundle, buffer, &size);
+                benchmark::DoNotOptimize (buffer);
+                lo_bundle_free_recursive (bundle);
+            }
+        });
+}
+BENCHMARK (OscEncodingOf20BundlesWriterOverLiblo)->Iterations (100000);
 
 class NullRampProcessor : public DataOutputProcessor
 {

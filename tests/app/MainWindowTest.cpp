@@ -21,13 +21,14 @@ protected:
     {
         VIMO_REQUIRE_DISPLAY();
         settings = std::make_unique<vimo::StoredSettings> (folder.file ("VIMO.settings"));
-        vimo::AccessPoints::setStoredSettings (settings.get());
+        vimo::setStoredSettings (settings.get());
     }
 
     void TearDown() override
     {
         window.reset();
         vimo::AccessPoints::reset();
+        vimo::setStoredSettings (nullptr);
     }
 
     juce::PropertiesFile& properties() { return *settings->getProperties(); }

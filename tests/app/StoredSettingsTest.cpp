@@ -1,4 +1,5 @@
 #include "app/StoredSettings.h"
+#include "app/CommandTable.h"
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
 #include "tests/support/MessagePump.h"
@@ -33,6 +34,7 @@ struct StoredSettingsTest : testing::Test
         else
             unsetenv ("XDG_CONFIG_HOME");
         commandManager = nullptr;
+        setStoredSettings (nullptr);
         AccessPoints::reset();
     }
 
@@ -205,7 +207,7 @@ TEST_F (StoredSettingsTest, accessPointsAndTheDocumentReachTheStoredSettings)
     EXPECT_EQ (getGlobalProperties(), nullptr);
 
     StoredSettings settings;
-    AccessPoints::setStoredSettings (&settings);
+    setStoredSettings (&settings);
     EXPECT_EQ (getStoredSettings(), &settings);
     EXPECT_EQ (getGlobalProperties(), settings.getProperties());
 

@@ -28,9 +28,7 @@ VimoDocument* asDocument (Placeholder& p)
 TEST_F (AccessPointsTest, emptyUntilFilledAndAfterReset)
 {
     EXPECT_EQ (AccessPoints::getDocument(), nullptr);
-    EXPECT_EQ (AccessPoints::getStoredSettings(), nullptr);
     EXPECT_EQ (AccessPoints::getGestureQueue(), nullptr);
-    EXPECT_EQ (commandManager, nullptr);
 
     Placeholder doc{1};
     AccessPoints::setDocument (asDocument (doc));

@@ -1,5 +1,4 @@
 #include "engine/DataOutputProcessor.h"
-#include "engine/AccessPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -216,64 +216,102 @@ TEST (DataOutputProcessor, TimerDrivesRampToItsEnd)
         EXPECT_LE (all[i].value, all[i - 1].value);
 }
 
-// A tick that reads the document from sendRampValue while a gesture thread
-// holds the document and waits for the ramp lock, and the message thread waits
-// to replace the document: every thread must get through.
-TEST (DataOutputProcessor, TickReadingDocumentDoesNotDeadlockWithWaitingWriter)
+bool eventually (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5))
 {
-    vimo::AccessPoints::reset();
-    RecordingProcessor p;
-    p.startRamp (makeRamp (leftOpenX, 16383.0, 0.0, 1000, 300));
-    p.takeSteps();
-
-    std::promise<void> inSend, writerWaiting;
-    auto writerWaitingFuture = writerWaiting.get_future().share();
-    std::atomic<bool> first{true};
-    std::thread::id timerThreadId;
-
-    p.onSend = [&]
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (! done())
     {
-        if (std::this_thread::get_id() != timerThreadId || ! first.exchange (false))
-            return;
-        inSend.set_value();
-        writerWaitingFuture.wait();
-        const vimo::ScopedDocumentReader document; // e.g. an OSC path
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+TEST (DataOutputProcessor, TimerSleepsWithoutRampsAndWakesForTheNextOne)
+{
+    RecordingProcessor p;
+    p.setClock (nullptr);
+    p.start();
+    ASSERT_TRUE (eventually ([&] { return p.getTimer().isSleeping(); }));
+    const auto ticksWhileIdle = p.getTimer().getTickCount();
+    EXPECT_EQ (ticksWhileIdle, 0u);
+
+    const auto start = p.now();
+    p.startRamp (makeRamp (leftOpenX, 1000.0, 0.0, start, 10));
+    ASSERT_TRUE (eventually ([&] { return ! p.isRamping (leftOpenX.getGestureId()); }));
+    EXPECT_TRUE (p.takeSteps().back().force);
+    EXPECT_GT (p.getTimer().getTickCount(), ticksWhileIdle);
+    EXPECT_TRUE (eventually ([&] { return p.getTimer().isSleeping(); }));
+    p.stop();
+}
+
+// Ramps added at every moment: while the timer thread goes idle, ticks, is
+// started and stopped. Each one must still end on its target with force once
+// the timer runs.
+TEST (DataOutputProcessor, StartStopChurnNeverLosesARamp)
+{
+    RecordingProcessor p;
+    p.setClock (nullptr);
+    std::vector<GestureConfig> configs;
+    for (int s = 0; s < vimo::numGestureSlots; ++s)
+    {
+        const auto id = vimo::getGestureIdForSlot (s);
+        configs.emplace_back ((int)vimo::getGestureHand (id), (int)vimo::getGestureOpenness (id),
+                              (int)vimo::getGestureType (id));
+    }
+
+    std::atomic<bool> adding{true};
+    auto addRamps = [&] (unsigned seed)
+    {
+        std::srand (seed);
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto now = p.now();
+            p.startRamp (
+                makeRamp (configs[(size_t)(i % vimo::numGestureSlots)], 1000.0 + i, -1.0, now, std::rand() % 5 + 1));
+            std::this_thread::sleep_for (std::chrono::microseconds (std::rand() % 4000));
+        }
+        adding = false;
     };
 
-    std::promise<void> gestureHasDocument;
-    auto timerDone = std::async (std::launch::async,
-                                 [&]
-                                 {
-                                     timerThreadId = std::this_thread::get_id();
-                                     p.time = 1010;
-                                     p.tick();
-                                 });
-    ASSERT_EQ (inSend.get_future().wait_for (std::chrono::seconds (2)), std::future_status::ready);
+    // The timer left running: ramps arrive while it ticks and while it goes idle.
+    p.start();
+    addRamps (1);
 
-    auto gestureDone = std::async (std::launch::async,
-                                   [&]
-                                   {
-                                       const vimo::ScopedDocumentReader document;
-                                       gestureHasDocument.set_value();
-                                       p.startRamp (makeRamp (rightOpenX, 100.0, 0.0, 1010, 300));
-                                   });
-    gestureHasDocument.get_future().wait();
-
-    auto writerDone = std::async (std::launch::async,
-                                  [&] { const juce::ScopedWriteLock sl (vimo::AccessPoints::getDocumentLock()); });
-    std::this_thread::sleep_for (std::chrono::milliseconds (30)); // let the writer queue up
-    writerWaiting.set_value();
-
-    const auto limit = std::chrono::seconds (3);
-    const bool allDone = timerDone.wait_for (limit) == std::future_status::ready &&
-                         gestureDone.wait_for (limit) == std::future_status::ready &&
-                         writerDone.wait_for (limit) == std::future_status::ready;
-    if (! allDone)
+    // Started and stopped over and over while ramps arrive.
+    adding = true;
+    std::thread gesture (addRamps, 2);
+    for (unsigned i = 0; adding; ++i)
     {
-        std::fprintf (stderr, "deadlock between ramp, document and gesture threads\n");
-        std::quick_exit (1); // the stuck threads cannot be joined
+        if (i % 2 == 0)
+            p.start();
+        else
+            p.stop();
+        std::this_thread::sleep_for (std::chrono::microseconds (std::rand() % 3000));
     }
-    vimo::AccessPoints::reset();
+    gesture.join();
+
+    p.start();
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            for (const auto& c : configs)
+                if (p.isRamping (c.getGestureId()))
+                    return false;
+            return true;
+        }));
+    p.stop();
+
+    std::map<vimo::GestureId, Step> last;
+    for (const auto& step : p.takeSteps())
+        last[step.id] = step;
+    ASSERT_EQ (last.size(), configs.size());
+    for (const auto& [id, step] : last)
+    {
+        EXPECT_TRUE (step.force) << vimo::getGestureName (id);
+        EXPECT_EQ (step.value, -1.0) << vimo::getGestureName (id);
+    }
 }
 
 } // namespace
