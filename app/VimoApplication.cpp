@@ -292,6 +292,9 @@ void VimoApplication::shutdown()
     // objects it works on.
     if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
         modal->cancelAllModalComponents();
+    if (documentSettingsWindow != nullptr)
+        if (auto* page = dynamic_cast<SettingsComponent*> (documentSettingsWindow->getPage()))
+            page->dismissFileChooser();
 
     if (storedSettings != nullptr)
         storedSettings->flush();
