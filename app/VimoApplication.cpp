@@ -10,6 +10,7 @@
 #include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
+#include "app/WebLink.h"
 #include "engine/LeapHandler.h"
 #include "engine/MidiOutputPort.h"
 #include "engine/OscOutputPort.h"
@@ -624,7 +625,13 @@ bool VimoApplication::perform (const InvocationInfo& info)
         case CommandIDs::showWindow:
             if (window != nullptr)
             {
-                const bool show = ! window->isVisible();
+                // Hidden only while another VIMO window stays on screen.
+                bool show = ! window->isVisible();
+                if (! show)
+                {
+                    window->setVisible (false);
+                    show = ! VimoDialog::isAnyWindowVisible();
+                }
                 window->setVisible (show);
                 if (show)
                 {
@@ -662,7 +669,7 @@ bool VimoApplication::perform (const InvocationInfo& info)
         case CommandIDs::openTutorials:
         case CommandIDs::visitWebsite:
         case CommandIDs::reportIssue:
-            CommandTable::getWebPage (info.commandID).launchInDefaultBrowser();
+            WebLink::open (CommandTable::getWebPage (info.commandID));
             break;
 
         default:
