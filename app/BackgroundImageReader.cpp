@@ -23,15 +23,17 @@ juce::Image decodePng (const void* data, size_t size)
     if (png_image_begin_read_from_memory (&png, data, size) == 0)
         return {};
 
-    // Premultiplied BGRA is the framework's ARGB layout in memory.
-    png.format = PNG_FORMAT_BGRA;
     if (png.width == 0 || png.height == 0 || png.width > 65535 || png.height > 65535)
     {
         png_image_free (&png);
         return {};
     }
 
-    juce::Image image (juce::Image::ARGB, (int)png.width, (int)png.height, false);
+    // The framework's pixels are B, G, R (, A) in memory; opaque pictures skip
+    // the alpha channel and its premultiplication.
+    const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = hasAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int)png.width, (int)png.height, false);
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     if (png_image_finish_read (&png, nullptr, pixels.data, (png_int_32)pixels.lineStride, nullptr) == 0)
     {
@@ -39,12 +41,13 @@ juce::Image decodePng (const void* data, size_t size)
         return {};
     }
 
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-        for (int x = 0; x < image.getWidth(); ++x)
-            p[x].premultiply();
-    }
+    if (hasAlpha)
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+            for (int x = 0; x < image.getWidth(); ++x)
+                p[x].premultiply();
+        }
     return image;
 }
 } // namespace
