@@ -1,5 +1,7 @@
 #include "app/Artwork.h"
 
+#include "VimoArtwork.h"
+
 namespace vimo
 {
 
@@ -25,24 +27,29 @@ juce::Path doubleArrow (juce::Rectangle<float> r, bool horizontal)
     return p;
 }
 
-// A hand seen from above, the left one: palm, thumb on the right.
-juce::Path handPath (bool open)
+std::unique_ptr<juce::Drawable> parse (const char* svg, int size)
 {
-    juce::Path p;
-    p.addRoundedRectangle (130.0f, 300.0f, 330.0f, 330.0f, 90.0f);
-    const float fingerX[] = {135.0f, 215.0f, 295.0f, 375.0f};
-    const float fingerTop[] = {120.0f, 60.0f, 80.0f, 150.0f};
-    for (int i = 0; i < 4; ++i)
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (svg, size));
+    if (xml == nullptr)
+        return {};
+    auto drawable = juce::Drawable::createFromSVG (*xml);
+    if (drawable == nullptr)
+        return {};
+    // Wrapped, so that a transform set by the caller mirrors the whole picture.
+    auto wrapper = std::make_unique<juce::DrawableComposite>();
+    wrapper->addAndMakeVisible (drawable.release());
+    return wrapper;
+}
+
+juce::Image render (const char* svg, int size, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    if (auto drawable = parse (svg, size))
     {
-        const float top = open ? fingerTop[i] : 250.0f;
-        const float length = open ? 330.0f - top + 40.0f : 110.0f;
-        p.addRoundedRectangle (fingerX[i], top, 74.0f, length, 37.0f);
+        juce::Graphics g (image);
+        drawable->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
     }
-    juce::Path thumb;
-    thumb.addRoundedRectangle (0.0f, 0.0f, 80.0f, open ? 230.0f : 150.0f, 40.0f);
-    thumb.applyTransform (juce::AffineTransform::rotation (open ? -0.75f : -1.2f).translated (440.0f, 380.0f));
-    p.addPath (thumb);
-    return p;
+    return image;
 }
 
 void fillDisc (juce::Graphics& g, float side)
@@ -54,60 +61,21 @@ void fillDisc (juce::Graphics& g, float side)
 
 juce::Image Artwork::createLogo (int side)
 {
-    juce::Image image (juce::Image::ARGB, side, side, true);
-    juce::Graphics g (image);
-    const float s = (float)side;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1d2b3a), s * 0.3f, s * 0.2f, juce::Colour (0xff05080c),
-                                             s * 0.8f, s, true));
-    g.fillEllipse (s * 0.02f, s * 0.02f, s * 0.96f, s * 0.96f);
-    g.setColour (emblemBlue);
-    g.drawEllipse (s * 0.06f, s * 0.06f, s * 0.88f, s * 0.88f, s * 0.04f);
-
-    // A V of two strokes, its arms ending in open palms: two hands raised.
-    juce::Path v;
-    v.startNewSubPath (s * 0.28f, s * 0.3f);
-    v.lineTo (s * 0.5f, s * 0.74f);
-    v.lineTo (s * 0.72f, s * 0.3f);
-    g.setColour (juce::Colours::white);
-    g.strokePath (v, juce::PathStrokeType (s * 0.07f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (emblemBlue.brighter (0.4f));
-    for (auto x : {0.28f, 0.72f})
-        g.fillEllipse (s * (x - 0.07f), s * 0.17f, s * 0.14f, s * 0.14f);
-    return image;
+    return render (VimoArtwork::vimologo_svg, VimoArtwork::vimologo_svgSize, side, side);
 }
 
 juce::Image Artwork::createChordPlexLogo()
 {
-    juce::Image image (juce::Image::ARGB, 588, 675, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (120.0f, juce::Font::bold));
-    g.drawFittedText ("ChordPlex", 10, 20, 568, 150, juce::Justification::centred, 1, 0.6f);
-
-    // Three nodes joined into a triangle: instruments on one network.
-    const juce::Point<float> nodes[] = {{294.0f, 250.0f}, {100.0f, 600.0f}, {488.0f, 600.0f}};
-    juce::Path triangle;
-    triangle.addTriangle (nodes[0], nodes[1], nodes[2]);
-    g.setColour (juce::Colour (0xffff8a00));
-    g.strokePath (triangle, juce::PathStrokeType (26.0f, juce::PathStrokeType::curved));
-    for (const auto& n : nodes)
-        g.fillEllipse (n.x - 45.0f, n.y - 45.0f, 90.0f, 90.0f);
-    g.setColour (juce::Colours::white);
-    g.fillEllipse (294.0f - 40.0f, 480.0f - 40.0f, 80.0f, 80.0f);
-    return image;
+    return render (VimoArtwork::chordplexlogo_svg, VimoArtwork::chordplexlogo_svgSize, 588, 675);
 }
 
 std::unique_ptr<juce::Drawable> Artwork::createHandIcon (bool leftHand, bool open)
 {
-    auto path = handPath (open);
-    if (! leftHand)
-        path.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (595.0f, 0.0f));
-    auto drawable = std::make_unique<juce::DrawablePath>();
-    drawable->setPath (path);
-    drawable->setFill (juce::Colours::white);
-    drawable->setStrokeFill (juce::Colour (0xff202020));
-    drawable->setStrokeType (juce::PathStrokeType (22.0f));
-    return drawable;
+    auto hand = open ? parse (VimoArtwork::handopen_svg, VimoArtwork::handopen_svgSize)
+                     : parse (VimoArtwork::handclosed_svg, VimoArtwork::handclosed_svgSize);
+    if (hand != nullptr && ! leftHand)
+        hand->setTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (595.0f, 0.0f));
+    return hand;
 }
 
 juce::Image Artwork::createGestureKindIcon (int group)
@@ -222,19 +190,15 @@ juce::Image Artwork::createQuickStartPicture (int step, bool windowsStyle)
 
     if (step == 0)
     {
-        auto hand = handPath (true);
-        hand.applyTransform (hand.getTransformToScaleToFit (360.0f, 60.0f, 560.0f, 520.0f, true));
-        g.setColour (juce::Colour (0xff303030));
-        g.fillPath (hand);
+        if (auto silhouette = Artwork::createHandIcon (true, true))
+            silhouette->drawWithin (g, {360.0f, 60.0f, 560.0f, 520.0f}, juce::RectanglePlacement::centred, 0.15f);
         drawCells ({120, 80, 1040, 480}, -1);
         g.setColour (juce::Colour (0xff3a3a3a));
         g.fillRoundedRectangle (440.0f, 860.0f, 400.0f, 70.0f, 20.0f);
         g.setColour (juce::Colour (0xff70ff70));
         g.fillEllipse (630.0f, 885.0f, 20.0f, 20.0f);
-        auto above = handPath (true);
-        above.applyTransform (above.getTransformToScaleToFit (560.0f, 600.0f, 180.0f, 220.0f, true));
-        g.setColour (juce::Colours::white);
-        g.fillPath (above);
+        if (auto above = Artwork::createHandIcon (true, true))
+            above->drawWithin (g, {560.0f, 600.0f, 180.0f, 220.0f}, juce::RectanglePlacement::centred, 1.0f);
     }
     else if (step == 1 || step == 2)
     {
