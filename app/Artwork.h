@@ -5,8 +5,9 @@
 namespace vimo
 {
 
-// The program's own pictures, drawn from paths when first asked for: no image
-// file ships with it. Message thread.
+// The program's own pictures: the emblem, the ChordPlex mark and the hands are
+// SVG drawings under resources/artwork built into the program; the small icons,
+// arrows and tour pictures are drawn here. Message thread.
 class Artwork
 {
 public:

@@ -11,7 +11,8 @@ namespace vimo
 class WebLink
 {
 public:
-    // False when the opener could not be started.
+    // False when no process could be started (or the address is empty); a
+    // missing or failing opener is not reported.
     static bool open (const juce::URL& url);
 
     // A hyperlink button that opens its address this way.
