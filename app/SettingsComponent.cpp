@@ -1,8 +1,8 @@
 #include "app/SettingsComponent.h"
 
-#include "app/BackgroundImageReader.h"
 #include "app/PageStyle.h"
 #include "engine/AccessPoints.h"
+#include "engine/ImageDecoder.h"
 #include "engine/VimoDocument.h"
 #include "engine/VimoFileFormat.h"
 
@@ -394,7 +394,7 @@ juce::Image SettingsComponent::fitToDocumentLimits (const juce::Image& image)
 
 bool SettingsComponent::chooseBackgroundImage (const juce::File& file)
 {
-    auto image = BackgroundImageReader::read (file);
+    auto image = ImageDecoder::read (file);
     if (! image.isValid())
     {
         juce::AlertWindow::showMessageBoxAsync (

@@ -1,8 +1,8 @@
 // The document settings page: opening it, refreshing it after a document
 // change, and taking a large background picture through "Browse...".
-#include "app/BackgroundImageReader.h"
 #include "app/SettingsComponent.h"
 #include "engine/AccessPoints.h"
+#include "engine/ImageDecoder.h"
 #include "engine/VimoDocument.h"
 
 #include <benchmark/benchmark.h>

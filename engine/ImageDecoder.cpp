@@ -1,4 +1,4 @@
-#include "app/BackgroundImageReader.h"
+#include "engine/ImageDecoder.h"
 
 #include <png.h>
 
@@ -52,7 +52,7 @@ juce::Image decodePng (const void* data, size_t size)
 }
 } // namespace
 
-juce::Image BackgroundImageReader::decode (const void* data, size_t size)
+juce::Image ImageDecoder::decode (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return {};
@@ -61,7 +61,7 @@ juce::Image BackgroundImageReader::decode (const void* data, size_t size)
     return juce::ImageFileFormat::loadFrom (data, size);
 }
 
-juce::Image BackgroundImageReader::read (const juce::File& file)
+juce::Image ImageDecoder::read (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))

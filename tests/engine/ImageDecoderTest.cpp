@@ -1,4 +1,4 @@
-#include "app/BackgroundImageReader.h"
+#include "engine/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ juce::MemoryBlock encode (juce::ImageFileFormat& format, const juce::Image& imag
     return out.getMemoryBlock();
 }
 
-TEST (BackgroundImageReader, decodesOpaqueAndTranslucentPicturesToTheSamePixels)
+TEST (ImageDecoder, decodesOpaqueAndTranslucentPicturesToTheSamePixels)
 {
     const juce::Colour colours[] = {juce::Colour (0xff123456), juce::Colour (0xffff0000), juce::Colour (0x80336699),
                                     juce::Colour (0x00000000), juce::Colour (0xff00ff7f)};
@@ -26,7 +26,7 @@ TEST (BackgroundImageReader, decodesOpaqueAndTranslucentPicturesToTheSamePixels)
 
         juce::PNGImageFormat png;
         const auto bytes = encode (png, picture);
-        const auto decoded = BackgroundImageReader::decode (bytes.getData(), bytes.getSize());
+        const auto decoded = ImageDecoder::decode (bytes.getData(), bytes.getSize());
         ASSERT_TRUE (decoded.isValid());
         ASSERT_EQ (decoded.getWidth(), 5);
         ASSERT_EQ (decoded.getHeight(), 3);
@@ -45,7 +45,7 @@ TEST (BackgroundImageReader, decodesOpaqueAndTranslucentPicturesToTheSamePixels)
     }
 }
 
-TEST (BackgroundImageReader, damagedPngAndUnknownBytesGiveNoImageInsteadOfACrash)
+TEST (ImageDecoder, damagedPngAndUnknownBytesGiveNoImageInsteadOfACrash)
 {
     juce::PNGImageFormat png;
     const auto bytes = encode (png, juce::Image (juce::Image::RGB, 64, 64, true));
@@ -53,15 +53,15 @@ TEST (BackgroundImageReader, damagedPngAndUnknownBytesGiveNoImageInsteadOfACrash
 
     // Cut inside the header, the first chunk or the pixel data.
     for (size_t length : {(size_t)8, (size_t)20, (size_t)33, bytes.getSize() / 2, bytes.getSize() - 20})
-        EXPECT_FALSE (BackgroundImageReader::decode (data, length).isValid()) << length;
+        EXPECT_FALSE (ImageDecoder::decode (data, length).isValid()) << length;
 
     juce::MemoryBlock flipped (bytes);
     static_cast<char*> (flipped.getData())[16] ^= 0x01; // the width inside the header, its checksum now wrong
-    EXPECT_FALSE (BackgroundImageReader::decode (flipped.getData(), flipped.getSize()).isValid());
+    EXPECT_FALSE (ImageDecoder::decode (flipped.getData(), flipped.getSize()).isValid());
 
-    EXPECT_FALSE (BackgroundImageReader::decode (nullptr, 0).isValid());
-    EXPECT_FALSE (BackgroundImageReader::decode ("GIF89a", 6).isValid());
-    EXPECT_TRUE (BackgroundImageReader::decode (data, bytes.getSize()).isValid());
+    EXPECT_FALSE (ImageDecoder::decode (nullptr, 0).isValid());
+    EXPECT_FALSE (ImageDecoder::decode ("GIF89a", 6).isValid());
+    EXPECT_TRUE (ImageDecoder::decode (data, bytes.getSize()).isValid());
 }
 
 } // namespace

@@ -5,11 +5,12 @@
 namespace vimo
 {
 
-// Decodes a picture file chosen by the user. PNG goes through libpng's own
+// Decodes pictures from outside: a file the user chose, a document's
+// background. PNG goes through libpng's own
 // checked reader: the framework's PNG loader, built against the system's
 // libpng, returns from libpng's error callback and so crashes on a damaged
 // file. Other formats use the framework's readers. Any thread.
-class BackgroundImageReader
+class ImageDecoder
 {
 public:
     // A null image when the file cannot be read or decoded.
