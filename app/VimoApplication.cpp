@@ -626,12 +626,7 @@ bool VimoApplication::perform (const InvocationInfo& info)
             if (window != nullptr)
             {
                 // Hidden only while another VIMO window stays on screen.
-                bool show = ! window->isVisible();
-                if (! show)
-                {
-                    window->setVisible (false);
-                    show = ! VimoDialog::isAnyWindowVisible();
-                }
+                const bool show = ! window->isVisible() || ! VimoDialog::isAnyWindowVisible (window);
                 window->setVisible (show);
                 if (show)
                 {

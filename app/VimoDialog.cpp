@@ -104,12 +104,12 @@ void VimoDialog::closeButtonPressed()
     showMainWindowIfNoneVisible();
 }
 
-bool VimoDialog::isAnyWindowVisible()
+bool VimoDialog::isAnyWindowVisible (const juce::Component* except)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
-            if (window->isVisible())
+            if (window != except && window->isVisible())
                 return true;
     return false;
 }

@@ -32,8 +32,9 @@ public:
     // window would be left on screen.
     void closeButtonPressed() override;
 
-    // Message thread. Whether any VIMO document window is on screen.
-    static bool isAnyWindowVisible();
+    // Message thread. Whether any VIMO document window other than the one
+    // given is on screen.
+    static bool isAnyWindowVisible (const juce::Component* except = nullptr);
     static void showMainWindowIfNoneVisible();
     // Message thread; no lock.
     void handleMessage (const juce::Message&) override;
