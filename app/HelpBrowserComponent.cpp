@@ -3,17 +3,75 @@
 namespace vimo
 {
 
-HelpBrowserComponent::HelpBrowserComponent (const juce::String& pageUrl) : url (pageUrl)
+HelpBrowserComponent::HelpBrowserComponent (const juce::String& pageUrl, bool engineAvailable)
+    : webEngineAvailable (engineAvailable), url (pageUrl)
 {
-    setName ("HelpBrowserComponent");
-    setSize (720, 710);
+    setName ("Help Browser");
+    if (! webEngineAvailable)
+    {
+        const auto file = juce::URL (url).getLocalFile();
+        fallbackText = juce::translate ("The web view needs WebKitGTK, which is not installed.") + "\n\n" +
+                       juce::translate ("The page can be opened in any web browser:") + "\n" +
+                       (file != juce::File() ? file.getFullPathName() : url);
+    }
+    setSize (800, 600);
 }
 
-HelpBrowserComponent::~HelpBrowserComponent() = default;
+HelpBrowserComponent::~HelpBrowserComponent()
+{
+    if (watchedWindow != nullptr)
+        watchedWindow->removeComponentListener (this);
+}
+
+void HelpBrowserComponent::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == watchedWindow.getComponent())
+        return;
+    if (watchedWindow != nullptr)
+        watchedWindow->removeComponentListener (this);
+    watchedWindow = window != this ? window : nullptr;
+    if (watchedWindow != nullptr)
+        watchedWindow->addComponentListener (this);
+}
+
+void HelpBrowserComponent::componentVisibilityChanged (juce::Component& window)
+{
+    if (window.isVisible())
+        openBrowser();
+}
+
+void HelpBrowserComponent::openBrowser()
+{
+    if (browser != nullptr || ! webEngineAvailable)
+        return;
+    // The default options unload the page while the browser is hidden.
+    browser = std::make_unique<juce::WebBrowserComponent>();
+    addAndMakeVisible (*browser);
+    resized();
+    browser->goToURL (url);
+}
+
+bool HelpBrowserComponent::isWebEngineAvailable()
+{
+    // The same libraries, by the same names, that the framework's web view opens.
+    juce::DynamicLibrary webKit, gtk;
+    return webKit.open ("libwebkit2gtk-4.0.so") && gtk.open ("libgtk-3.so");
+}
 
 void HelpBrowserComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff111111));
+    if (browser != nullptr)
+        return;
+    g.setColour (juce::Colours::white);
+    g.setFont (15.0f);
+    g.drawFittedText (fallbackText, getLocalBounds().reduced (20), juce::Justification::centred, 8);
+}
+
+void HelpBrowserComponent::resized()
+{
+    if (browser != nullptr)
+        browser->setBounds (10, 10, getWidth() - 20, getHeight() - 20);
 }
 
 } // namespace vimo

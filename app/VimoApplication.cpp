@@ -11,6 +11,7 @@
 #include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
+#include "app/WebLink.h"
 #include "engine/JuceMidiDeviceSystem.h"
 #include "engine/LeapHandler.h"
 #include "engine/MidiOutputPort.h"
@@ -321,6 +322,9 @@ void VimoApplication::shutdown()
     // objects it works on.
     if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
         modal->cancelAllModalComponents();
+    if (documentSettingsWindow != nullptr)
+        if (auto* page = dynamic_cast<SettingsComponent*> (documentSettingsWindow->getPage()))
+            page->dismissFileChooser();
 
     if (storedSettings != nullptr)
         storedSettings->flush();
@@ -657,7 +661,8 @@ bool VimoApplication::perform (const InvocationInfo& info)
         case CommandIDs::showWindow:
             if (window != nullptr)
             {
-                const bool show = ! window->isVisible();
+                // Hidden only while another VIMO window stays on screen.
+                const bool show = ! window->isVisible() || ! VimoDialog::isAnyWindowVisible (window);
                 window->setVisible (show);
                 if (show)
                 {
@@ -695,7 +700,7 @@ bool VimoApplication::perform (const InvocationInfo& info)
         case CommandIDs::openTutorials:
         case CommandIDs::visitWebsite:
         case CommandIDs::reportIssue:
-            CommandTable::getWebPage (info.commandID).launchInDefaultBrowser();
+            WebLink::open (CommandTable::getWebPage (info.commandID));
             break;
 
         default:

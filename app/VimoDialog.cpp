@@ -1,5 +1,8 @@
 #include "app/VimoDialog.h"
 
+#include "app/MainWindow.h"
+#include "app/VimoApplication.h"
+
 namespace vimo
 {
 
@@ -98,6 +101,30 @@ bool VimoDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
 void VimoDialog::closeButtonPressed()
 {
     setVisible (false);
+    showMainWindowIfNoneVisible();
+}
+
+bool VimoDialog::isAnyWindowVisible (const juce::Component* except)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
+            if (window != except && window->isVisible())
+                return true;
+    return false;
+}
+
+void VimoDialog::showMainWindowIfNoneVisible()
+{
+    // Without a dock or menu bar a process with no visible window cannot be reached.
+    if (isAnyWindowVisible())
+        return;
+    if (auto* app = VimoApplication::getApp())
+        if (auto* main = app->getMainWindow())
+        {
+            main->setVisible (true);
+            main->toFront (true);
+        }
 }
 
 void VimoDialog::handleMessage (const juce::Message& message)

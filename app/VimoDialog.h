@@ -28,8 +28,14 @@ public:
     // Message thread; no lock.
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool, juce::Component*) override { return false; }
-    // Message thread; no lock. Only hides.
+    // Message thread; no lock. Hides; shows the main window when no VIMO
+    // window would be left on screen.
     void closeButtonPressed() override;
+
+    // Message thread. Whether any VIMO document window other than the one
+    // given is on screen.
+    static bool isAnyWindowVisible (const juce::Component* except = nullptr);
+    static void showMainWindowIfNoneVisible();
     // Message thread; no lock.
     void handleMessage (const juce::Message&) override;
 

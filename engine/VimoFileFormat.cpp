@@ -1,6 +1,7 @@
 #include "engine/VimoFileFormat.h"
 
 #include "engine/AccessPoints.h"
+#include "engine/ImageDecoder.h"
 #include "engine/VimoDocument.h"
 #include "engine/XmlSafetyCheck.h"
 
@@ -154,7 +155,7 @@ juce::Image decodeImage (const juce::String& text)
         (juce::int64)size->first * size->second > VimoFileFormat::maxImagePixels)
         return {};
 
-    auto image = juce::ImageFileFormat::loadFrom (bytes->getData(), bytes->getSize());
+    auto image = ImageDecoder::decode (bytes->getData(), bytes->getSize());
     if (! image.isValid() || image.getWidth() > VimoFileFormat::maxImageSide ||
         image.getHeight() > VimoFileFormat::maxImageSide)
         return {};

@@ -2,6 +2,7 @@
 #include "app/CommandIDs.h"
 #include "app/MainWindow.h"
 #include "app/QuickStartComponent.h"
+#include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
 #include "engine/GestureProcessor.h"
@@ -578,6 +579,61 @@ TEST (ApplicationPages, helpPagesAreProperFileUrlsBesideTheProgram)
     EXPECT_EQ (juce::URL (url).getLocalFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                                    .getParentDirectory()
                                                    .getChildFile ("resources/index.html"));
+}
+
+} // namespace
+
+namespace
+{
+using namespace vimo;
+
+TEST_F (ApplicationTest, noKeyOrButtonLeavesVimoWithoutAVisibleWindow)
+{
+    start();
+    auto* main = app->getMainWindow();
+    auto* quickStart = app->getQuickStartWindow();
+    ASSERT_TRUE (quickStart->isVisible());
+
+    // "Show Window" hides the main window while the quick start stays up.
+    EXPECT_TRUE (invoke (CommandIDs::showWindow));
+    EXPECT_FALSE (main->isVisible());
+
+    // Closing that last dialog brings the main window back.
+    quickStart->closeButtonPressed();
+    EXPECT_FALSE (quickStart->isVisible());
+    EXPECT_TRUE (main->isVisible());
+
+    // Alone on screen, "Show Window" keeps the main window shown.
+    EXPECT_TRUE (invoke (CommandIDs::showWindow));
+    EXPECT_TRUE (main->isVisible());
+
+    // Ctrl+W in a dialog hides that dialog only.
+    VimoDialog::showDialog (app->getAboutWindow());
+    EXPECT_TRUE (app->getAboutWindow()->keyPressed (juce::KeyPress::createFromDescription ("command + W"), nullptr));
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return ! app->getAboutWindow()->isVisible(); }));
+    EXPECT_TRUE (main->isVisible());
+}
+
+TEST_F (ApplicationTest, aColourPopupOrFileChooserOpenAtQuitIsDismissedBeforeShutdown)
+{
+    start();
+    auto* page = dynamic_cast<SettingsComponent*> (app->getDocumentSettingsWindow()->getPage());
+    ASSERT_NE (page, nullptr);
+    VimoDialog::showDialog (app->getDocumentSettingsWindow());
+    page->positiveEditor->showPopup();
+    page->browseButton.triggerClick();
+    vimo::test::pumpMessages (50);
+    ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    stop();
+    vimo::test::pumpMessages (20);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        EXPECT_EQ (dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)), nullptr);
+        EXPECT_EQ (dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)), nullptr);
+    }
 }
 
 } // namespace

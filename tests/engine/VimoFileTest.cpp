@@ -504,6 +504,17 @@ TEST_F (VimoFileTest, pngBackgroundIsAccepted)
     ASSERT_TRUE (d.getBackgroundImage().isValid());
     EXPECT_EQ (d.getBackgroundImage().getWidth(), 20);
     EXPECT_EQ (d.getBackgroundImage().getPixelAt (3, 4), juce::Colours::red);
+
+    // A damaged picture (the pixel data's checksum fails) once crashed the loader.
+    auto damaged = out.getMemoryBlock();
+    static_cast<char*> (damaged.getData())[damaged.getSize() - 20] ^= 0x5a;
+    const auto damagedFile = writeText (
+        folder, documentWithBody ("version=\"1.3.0\"", "<bgimage>" + damaged.toBase64Encoding() + "</bgimage>"),
+        "damaged.vimo");
+    VimoDocument e;
+    e.setBackgroundImage (image);
+    ASSERT_TRUE (e.loadDocument (damagedFile).wasOk());
+    EXPECT_FALSE (e.getBackgroundImage().isValid());
 }
 
 namespace
