@@ -243,3 +243,37 @@ TEST_F (CHAIConnection, aManagerThatStopsReadingCostsOneBoundedSendThenTheCHAIRe
     EXPECT_EQ (events.Count (H::kDisconnected), 1u);
     EXPECT_EQ (events.Count (H::kConnected), 2u);
 }
+
+TEST (CHAIFrameCheck, aCHAIBuiltWithAnotherCheckConstantSpeaksOnlyToAManagerWithTheSame)
+{
+    constexpr std::uint32_t kOther = 0x1234ABCDu;
+    for (const bool matching : {true, false})
+    {
+        ManualClock clock;
+        CTestNetworkManager::Options managerOptions;
+        managerOptions.checkConstant = matching ? kOther : CPG::kDefaultFrameCheckConstant;
+        CTestNetworkManager manager (managerOptions);
+        ASSERT_TRUE (manager.Start());
+        auto options = TestOptions (manager.GetPort(), clock);
+        options.frameCheckConstant = kOther;
+        auto* chai = CPCHAI::CComputerCHAI::Create (options);
+        ASSERT_NE (chai, nullptr);
+        ShutdownGuard guard{chai};
+        ASSERT_EQ (chai->Connect(), 0u);
+        EXPECT_EQ (chai->SendHealthWarning ({}, 1, 2, "t", "x"), 0u);
+        ASSERT_TRUE (WaitUntil ([&] { return manager.GetGoodFrameCount() + manager.GetBadFrameCount() == 1; }));
+        EXPECT_EQ (manager.GetGoodFrameCount(), matching ? 1u : 0u);
+    }
+}
+
+TEST (CHAIFrameCheck, theShippedCHAILooksForTheManagerOnItsOwnPortWithTheDefaultConstant)
+{
+    CPNS::ICHAI* chai = CPNS::CreateCHAI();
+    ASSERT_NE (chai, nullptr);
+    const auto* computer = dynamic_cast<CPCHAI::CComputerCHAI*> (chai);
+    ASSERT_NE (computer, nullptr);
+    EXPECT_EQ (computer->GetOptions().port, 40987);
+    EXPECT_EQ (computer->GetOptions().frameCheckConstant, CPG::kDefaultFrameCheckConstant);
+    EXPECT_EQ (computer->GetOptions().disconnectPauseMs, 500u);
+    chai->Shutdown();
+}
