@@ -48,6 +48,22 @@ std::vector<std::uint8_t> WarningPayload (std::uint16_t code)
     return bytes;
 }
 
+// A CHAI on the real clock, connected to a manager that keeps no payloads.
+struct ConnectedCHAI
+{
+    ConnectedCHAI()
+    {
+        manager.Start();
+        chai = CPCHAI::CComputerCHAI::Create (Options (manager.GetPort(), nullptr));
+        chai->Connect();
+        manager.WaitForAccepted (1, std::chrono::seconds (5));
+    }
+    ~ConnectedCHAI() { chai->Shutdown(); }
+
+    CPMGR::CTestNetworkManager manager{CPMGR::CTestNetworkManager::Options{0, CPG::kDefaultFrameCheckConstant, false}};
+    CPCHAI::CComputerCHAI* chai = nullptr;
+};
+
 void BM_IdleSchedulerPass (benchmark::State& state)
 {
     SteppedClock clock;
@@ -98,13 +114,9 @@ BENCHMARK (BM_PassOverSixteenContainers)->Unit (benchmark::kMicrosecond);
 // Containers the manager writes, dispatched by the CHAI thread as they arrive.
 void BM_ContainersPerSecondThroughDispatch (benchmark::State& state)
 {
-    CPMGR::CTestNetworkManager::Options managerOptions;
-    managerOptions.keepPayloads = false;
-    CPMGR::CTestNetworkManager manager (managerOptions);
-    manager.Start();
-    auto* chai = CPCHAI::CComputerCHAI::Create (Options (manager.GetPort(), nullptr));
-    chai->Connect();
-    manager.WaitForAccepted (1, std::chrono::seconds (5));
+    ConnectedCHAI connected;
+    CPMGR::CTestNetworkManager& manager = connected.manager;
+    CPCHAI::CComputerCHAI* chai = connected.chai;
 
     const std::size_t batch = 64;
     std::vector<std::vector<std::uint8_t>> payloads (batch, WarningPayload (1));
@@ -117,7 +129,6 @@ void BM_ContainersPerSecondThroughDispatch (benchmark::State& state)
             std::this_thread::yield();
     }
     state.counters["containers_per_s"] = benchmark::Counter ((double)sent, benchmark::Counter::kIsRate);
-    chai->Shutdown();
 }
 BENCHMARK (BM_ContainersPerSecondThroughDispatch)->UseRealTime()->Unit (benchmark::kMillisecond);
 
@@ -137,13 +148,9 @@ struct GapRecorder : CPNS::ICHAI_Timer_NotificationHandler
 // A 1 ms timer fires at every scheduler run; its longest gap is the scheduler's.
 void BM_SchedulerGapUnderLoad (benchmark::State& state)
 {
-    CPMGR::CTestNetworkManager::Options managerOptions;
-    managerOptions.keepPayloads = false;
-    CPMGR::CTestNetworkManager manager (managerOptions);
-    manager.Start();
-    auto* chai = CPCHAI::CComputerCHAI::Create (Options (manager.GetPort(), nullptr));
-    chai->Connect();
-    manager.WaitForAccepted (1, std::chrono::seconds (5));
+    ConnectedCHAI connected;
+    CPMGR::CTestNetworkManager& manager = connected.manager;
+    CPCHAI::CComputerCHAI* chai = connected.chai;
     GapRecorder gaps;
     CPNS::ITimer* timer = chai->CreateTimer (&gaps);
     timer->StartTimer (1, false);
@@ -162,7 +169,6 @@ void BM_SchedulerGapUnderLoad (benchmark::State& state)
     }
     state.counters["longest_gap_ms"] = (double)longest / 1000.0;
     state.counters["dispatched"] = (double)chai->GetPort().GetDispatchedCount();
-    chai->Shutdown();
 }
 BENCHMARK (BM_SchedulerGapUnderLoad)->Iterations (4)->UseRealTime()->Unit (benchmark::kMillisecond);
 
