@@ -16,6 +16,12 @@ CTimer::CTimer (CCHAICore* core, CTimerList* list, CPNS::ICHAI_Timer_Notificatio
 {
 }
 
+CTimer::~CTimer()
+{
+    if (m_List != nullptr)
+        m_List->Forget (this);
+}
+
 void CTimer::StartTimer (std::uint32_t milliseconds, bool oneShot)
 {
     Start ((std::uint64_t)milliseconds * 1000, oneShot);

@@ -23,6 +23,8 @@ public:
     static constexpr std::uint16_t kObjectType = 8;
 
     CTimer (CCHAICore* core, CTimerList* list, CPNS::ICHAI_Timer_NotificationHandler* handler);
+    // Leaves its list: the registry may destroy a timer the list still holds.
+    ~CTimer() override;
 
     // Any thread; take the CHAI lock.
     void StartTimer (std::uint32_t milliseconds, bool oneShot) override;

@@ -42,6 +42,12 @@ bool CTimerList::Release (CTimer* timer)
     return true;
 }
 
+void CTimerList::Forget (CTimer* timer) noexcept
+{
+    if (Contains (timer))
+        m_Timers.Remove (timer);
+}
+
 void CTimerList::ReleaseAll()
 {
     while (CTimer* timer = m_Timers.GetFirst())

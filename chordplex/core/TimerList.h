@@ -28,6 +28,8 @@ public:
     // when it was not listed.
     bool Release (CTimer* timer);
     void ReleaseAll();
+    // A timer being destroyed leaves the list without a release.
+    void Forget (CTimer* timer) noexcept;
     bool Contains (const CTimer* timer) const noexcept;
 
     // Fires what is due; the milliseconds until the next due time, rounded up.

@@ -576,6 +576,9 @@ int ConnectWithNoRoomForTheReader (std::uint16_t port)
 
 TEST (LinkReaderThread, aReaderThatCannotStartLeavesTheLinkDisconnected)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory and fork rules leave no room for this trick";
+#endif
     CTestNetworkManager manager;
     ASSERT_TRUE (manager.Start());
     const std::uint16_t port = manager.GetPort();
