@@ -1,6 +1,7 @@
 #include "CHAITestSupport.h"
 
 #include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/SystemText.h"
 #include "tools/cpmanager/LocalManagerScript.h"
@@ -276,4 +277,30 @@ TEST (CHAIFrameCheck, theShippedCHAILooksForTheManagerOnItsOwnPortWithTheDefault
     EXPECT_EQ (computer->GetOptions().frameCheckConstant, CPG::kDefaultFrameCheckConstant);
     EXPECT_EQ (computer->GetOptions().disconnectPauseMs, 500u);
     chai->Shutdown();
+}
+
+TEST_F (CHAIConnection, twoDeclarations150msApartGiveOneSettleReportMoreThan200msAfterTheSecond)
+{
+    ConnectAndSettle();
+    auto declare = [&] (std::uint32_t duplicate)
+    {
+        const std::uint64_t dispatched = chai->GetPort().GetDispatchedCount();
+        CPG::CCPContainerMessage container;
+        container.AddSM_DeviceDeclaration (0xF0, CPNS::DeviceID (0x44, 3, duplicate, 0), {}, CPG::CDeclarationWords{},
+                                           "Synth", "studio");
+        ASSERT_TRUE (script.SendContainer (container));
+        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > dispatched; }));
+    };
+
+    declare (1);
+    Step (*chai, clock, 150);
+    declare (2);
+    const std::uint64_t secondAt = clock.NowMs();
+    StepUntil (*chai, clock, 3000, [&] { return events.Count (H::kNetworkSettled) == 2; });
+    ASSERT_EQ (events.Count (H::kNetworkSettled), 2u);
+    const std::uint64_t settledAfter = events.Events().back().atMs - secondAt;
+    EXPECT_GT (settledAfter, 200u);
+    EXPECT_LT (settledAfter, 500u);
+    StepUntil (*chai, clock, 2000, [] { return false; });
+    EXPECT_EQ (events.Count (H::kNetworkSettled), 2u);
 }
