@@ -1,7 +1,9 @@
 #include "chordplex/core/CHAICore.h"
 
+#include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
+#include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/MonotonicCHAIClock.h"
 #include "chordplex/core/Timer.h"
 #include "chordplex/runtime/CPContainerMessage.h"
@@ -67,7 +69,8 @@ bool CCHAICore::StartThread()
     CHAILock();
     Disconnect();
     m_CHAIDevice.Attach (nullptr);
-    m_Devices.RemoveAllDevices();
+    m_Devices.RemoveAll();
+    m_CHAIDevice.Attach (m_Devices.CreateCHAIDevice());
     CHAIUnlock();
     m_ThreadStarted = true;
     return true;
@@ -86,7 +89,7 @@ void CCHAICore::StopThread()
     CHAILock();
     Disconnect();
     m_CHAIDevice.Attach (nullptr);
-    m_Devices.RemoveAllDevices();
+    m_Devices.RemoveAll();
     m_TrashCan.DestroyAll();
     CHAIUnlock();
 }
@@ -406,6 +409,29 @@ void CCHAICore::RedeclareDevices()
     CPG::CMACMutexLock lock (m_Mutex);
     if (IsConnected())
         m_Devices.RedeclareDevices();
+}
+
+CPNS::ILocalDevice* CCHAICore::AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                               std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                               std::uint32_t extendedCapabilities, const char* name)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Devices.AddDevice_W (model, duplicateNumber, duplicateMode, capabilities, extendedCapabilities, name);
+}
+
+CPNS::IBaseLocalDevice* CCHAICore::FindLocalDevice (const CPNS::DeviceID& identity)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Devices.FindLocalDeviceInterface (identity);
+}
+
+bool CCHAICore::RemoveLocalDevice (CPNS::IBaseLocalDevice* device)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (auto* local = dynamic_cast<CBaseLocalDevice*> (device))
+        if (m_Devices.FindLocalDevice (local->GetIdentity()) == local)
+            m_Devices.RemoveLocalDevice (*local);
+    return true;
 }
 
 void CCHAICore::SetCHAIGroups (std::uint32_t groups)

@@ -92,6 +92,11 @@ public:
     void StopSnapshotMode() override;
     std::uint32_t GetCurrentSnapshotMode() override { return m_SnapshotMode.load(); }
     void RedeclareDevices() override;
+    CPNS::ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                        std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                        const char* name) override;
+    CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
+    bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
     std::uint32_t Connect() override;
     void Disconnect() override;
     bool IsConnected() override { return m_State.load() == kConnected; }

@@ -15,12 +15,18 @@ struct CCHAIOptions
 {
     static constexpr std::uint32_t kDefaultDisconnectPauseMs = 500;
     static constexpr std::uint32_t kDefaultDeclarationPauseMs = 3;
+    // The brand the CHAI's local devices carry: neither 0 (no device) nor 1
+    // (the CHAIs' own devices, hidden from every application).
+    static constexpr std::uint16_t kDefaultBrandWord = 0x5649;
+    static constexpr const char* kDefaultBrandName = "VIMO";
 
     std::uint16_t port = 0; // 0: the network manager's own port
     std::uint32_t frameCheckConstant = CPG::kDefaultFrameCheckConstant;
     ICHAIClock* clock = nullptr; // null: the monotonic clock; must outlive the CHAI
     std::uint32_t disconnectPauseMs = kDefaultDisconnectPauseMs;
     std::uint32_t declarationPauseMs = kDefaultDeclarationPauseMs;
+    std::uint16_t brandWord = kDefaultBrandWord;
+    const char* brandName = kDefaultBrandName; // a text that outlives the CHAI
 };
 
 } // namespace CPCHAI

@@ -276,15 +276,15 @@ void CCHAIPort::DispatchLocalManager (const CPG::CCPMessage_Generic& message)
         case 0x02:
             if (const auto* reply =
                     dynamic_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionReply*> (&message))
-                devices.RouteLocalManagerNotice (reply->GetRequested(), message);
+                devices.OnDuplicateResolutionReply (*reply);
             break;
         case 0x06:
             if (const auto* changed = dynamic_cast<const CPG::CCPMessage_LM_DeviceIdentityChanged*> (&message))
-                devices.RouteLocalManagerNotice (changed->GetPrevious(), message);
+                devices.OnDeviceIdentityChanged (*changed);
             break;
         case 0x07:
             if (const auto* lost = dynamic_cast<const CPG::CCPMessage_LM_DeviceLostOrNotFound*> (&message))
-                devices.RouteLocalManagerNotice (lost->GetDeviceId(), message);
+                devices.OnDeviceLostOrNotFound (*lost);
             break;
         case 0x20:
             if (const auto* info = dynamic_cast<const CPG::CCPMessage_LM_GetVNMInfoReply*> (&message))

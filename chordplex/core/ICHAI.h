@@ -9,10 +9,12 @@
 namespace CPNS
 {
 
+class IBaseLocalDevice;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
 class ICHAI_Timer_NotificationHandler;
 class ICHAI_WatcherNotificationHandler;
+class ILocalDevice;
 class ITimer;
 
 // One ChordPlex stack inside the application. Every operation takes the API
@@ -54,6 +56,14 @@ public:
     // No lock.
     virtual std::uint32_t GetCurrentSnapshotMode() = 0;
     virtual void RedeclareDevices() = 0;
+    // A plain device of this CHAI's brand; capabilities: bits 0 to 7 kept. Mode 0 refuses a taken
+    // DeviceID (null, event code 2); any other mode raises the duplicate number (event code 3).
+    virtual ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                          std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                          std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual IBaseLocalDevice* FindLocalDevice (const DeviceID& identity) = 0;
+    // Removes the device and its sub-devices; always true.
+    virtual bool RemoveLocalDevice (IBaseLocalDevice* device) = 0;
     // 0, or 1 when the link could not be opened (the CHAI then retries by itself).
     virtual std::uint32_t Connect() = 0;
     // Stays disconnected until the next Connect; pauses while holding the lock.

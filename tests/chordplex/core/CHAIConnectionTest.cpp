@@ -46,13 +46,20 @@ protected:
         return n;
     }
 
+    // Connected, the CHAI device declared and the manager's version known: the first settle.
     void ConnectAndSettle()
     {
         const std::uint64_t accepted = manager.GetAcceptedCount();
+        const std::size_t connected = events.Count (H::kConnected);
+        const std::size_t settled = events.Count (H::kNetworkSettled);
         ASSERT_EQ (chai->Connect(), 0u);
         ASSERT_TRUE (manager.WaitForAccepted (accepted + 1, kPatience));
-        StepUntil (*chai, clock, 1000, [&] { return events.Count (H::kNetworkSettled) > 0; });
-        ASSERT_EQ (events.Count (H::kNetworkSettled), 1u);
+        ASSERT_TRUE (events.WaitForCount (H::kConnected, connected + 1)) << "the resolution was answered";
+        const std::size_t asked = VersionRequests();
+        StepUntil (*chai, clock, 2000, [&] { return VersionRequests() > asked; });
+        ASSERT_TRUE (WaitUntil ([&] { return chai->GetSettleSubState() != 3; })) << "the version was answered";
+        StepUntil (*chai, clock, 500, [&] { return events.Count (H::kNetworkSettled) > settled; });
+        ASSERT_EQ (events.Count (H::kNetworkSettled), settled + 1);
     }
 
     // The manager announces a change; the settle that follows asks its version.
@@ -71,16 +78,16 @@ protected:
 };
 } // namespace
 
-TEST_F (CHAIConnection, connectAsksTheManagersVersionWhenTheNetworkChangesThenReportsItSettled)
+TEST_F (CHAIConnection, connectAsksTheManagersVersionOnceAndReportsEachSettledChange)
 {
     ConnectAndSettle();
     EXPECT_EQ (events.Codes(), (Codes{H::kConnected, H::kNetworkSettled}));
     EXPECT_TRUE (chai->IsConnected());
 
+    EXPECT_EQ (VersionRequests(), 1u);
     ChangeTheNetwork();
     StepUntil (*chai, clock, 2000, [&] { return events.Count (H::kNetworkSettled) == 2; });
     EXPECT_EQ (events.Codes(), (Codes{H::kConnected, H::kNetworkSettled, H::kNetworkModified, H::kNetworkSettled}));
-    EXPECT_EQ (VersionRequests(), 1u);
 
     std::uint16_t own = 0;
     std::uint16_t vnm = 0;
@@ -124,11 +131,13 @@ TEST_F (CHAIConnection, aManagerOfVersion0x1100OrOlderIsReportedAndStillSettles)
 TEST_F (CHAIConnection, aVersionRequestNeverAnsweredLeavesTheSettleWaitingAndBlocksNothing)
 {
     script.SetResponder (CPG::CCPMessage_LM_GetVNMInfoRequest::messageCode, {});
-    ConnectAndSettle();
-    ChangeTheNetwork();
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (manager.WaitForAccepted (1, kPatience));
+    StepUntil (*chai, clock, 2000, [&] { return VersionRequests() == 1; });
     StepUntil (*chai, clock, 10000, [] { return false; });
     EXPECT_EQ (VersionRequests(), 1u);
-    EXPECT_EQ (events.Count (H::kNetworkSettled), 1u);
+    EXPECT_EQ (events.Count (H::kConnected), 1u);
+    EXPECT_EQ (events.Count (H::kNetworkSettled), 0u);
     EXPECT_EQ (chai->GetSettleSubState(), 3u);
     std::uint16_t own = 0;
     std::uint16_t vnm = 0;
@@ -137,13 +146,12 @@ TEST_F (CHAIConnection, aVersionRequestNeverAnsweredLeavesTheSettleWaitingAndBlo
 
     // Everything else still works, and a reconnect asks again.
     EXPECT_EQ (chai->SendHealthWarning ({}, 1, 2, "t", "x"), 0u);
-    const std::uint64_t accepted = manager.GetAcceptedCount();
     chai->Disconnect();
     ASSERT_EQ (chai->Connect(), 0u);
-    ASSERT_TRUE (manager.WaitForAccepted (accepted + 1, kPatience));
+    ASSERT_TRUE (manager.WaitForAccepted (2, kPatience));
     StepUntil (*chai, clock, 2000, [&] { return VersionRequests() == 2; });
     EXPECT_EQ (VersionRequests(), 2u);
-    EXPECT_EQ (events.Count (H::kNetworkSettled), 1u);
+    EXPECT_EQ (events.Count (H::kNetworkSettled), 0u);
 }
 
 TEST_F (CHAIConnection, aManagerThatClosesIsReportedWithin2sAndReconnected2To6sLater)
@@ -160,11 +168,11 @@ TEST_F (CHAIConnection, aManagerThatClosesIsReportedWithin2sAndReconnected2To6sL
     EXPECT_LE (events.Events().back().atMs - closedAt, 2050u);
     EXPECT_EQ (chai->GetState(), CCHAICore::kLost);
 
-    StepUntil (*chai, clock, 7000, [&] { return events.Count (H::kConnected) == 2; });
-    ASSERT_EQ (events.Count (H::kConnected), 2u);
-    const std::uint64_t reconnectedAfter = events.Events().back().atMs - closedAt;
+    StepUntil (*chai, clock, 7000, [&] { return chai->GetState() != CCHAICore::kLost; });
+    const std::uint64_t reconnectedAfter = chai->GetLastConnectMs() - closedAt;
     EXPECT_GE (reconnectedAfter, 2000u);
     EXPECT_LE (reconnectedAfter, 6100u);
+    EXPECT_TRUE (events.WaitForCount (H::kConnected, 2));
     EXPECT_TRUE (manager.WaitForAccepted (accepted + 1, kPatience));
     EXPECT_TRUE (chai->IsConnected());
 }
@@ -192,8 +200,8 @@ TEST_F (CHAIConnection, withNoListenerAConnectIsTriedAboutEvery4s)
     EXPECT_TRUE (events.Codes().empty()) << "nothing is reported until it connects";
 
     manager.SetRefuseConnections (false);
-    StepUntil (*chai, clock, 7000, [&] { return chai->IsConnected(); });
-    EXPECT_TRUE (chai->IsConnected());
+    StepUntil (*chai, clock, 7000, [&] { return manager.GetAcceptedCount() == 1; });
+    EXPECT_TRUE (events.WaitForCount (H::kConnected, 1));
 }
 
 TEST_F (CHAIConnection, disconnectReportsOnceAndStaysDisconnected)
@@ -240,9 +248,9 @@ TEST_F (CHAIConnection, aManagerThatStopsReadingCostsOneBoundedSendThenTheCHAIRe
     // The link's own close notice moves the CHAI on; the API lock is free meanwhile.
     ASSERT_TRUE (WaitUntil ([&] { return chai->GetState() == CCHAICore::kLinkClosed; }));
     manager.SetReading (true);
-    StepUntil (*chai, clock, 7000, [&] { return events.Count (H::kConnected) == 2; });
+    StepUntil (*chai, clock, 7000, [&] { return chai->GetState() == CCHAICore::kConnecting || chai->IsConnected(); });
+    EXPECT_TRUE (events.WaitForCount (H::kConnected, 2));
     EXPECT_EQ (events.Count (H::kDisconnected), 1u);
-    EXPECT_EQ (events.Count (H::kConnected), 2u);
 }
 
 TEST (CHAIFrameCheck, aCHAIBuiltWithAnotherCheckConstantSpeaksOnlyToAManagerWithTheSame)
@@ -262,8 +270,9 @@ TEST (CHAIFrameCheck, aCHAIBuiltWithAnotherCheckConstantSpeaksOnlyToAManagerWith
         ShutdownGuard guard{chai};
         ASSERT_EQ (chai->Connect(), 0u);
         EXPECT_EQ (chai->SendHealthWarning ({}, 1, 2, "t", "x"), 0u);
-        ASSERT_TRUE (WaitUntil ([&] { return manager.GetGoodFrameCount() + manager.GetBadFrameCount() == 1; }));
-        EXPECT_EQ (manager.GetGoodFrameCount(), matching ? 1u : 0u);
+        // The CHAI device's resolution request and the warning.
+        ASSERT_TRUE (WaitUntil ([&] { return manager.GetGoodFrameCount() + manager.GetBadFrameCount() == 2; }));
+        EXPECT_EQ (manager.GetGoodFrameCount(), matching ? 2u : 0u);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "chordplex/core/Timer.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -78,21 +79,28 @@ struct ReceivedWarning
 std::vector<ReceivedWarning> WarningsReceived (const CPMGR::CTestNetworkManager& manager)
 {
     std::vector<ReceivedWarning> warnings;
-    for (const auto& frame : manager.GetReceivedFrames())
-    {
-        auto* blob = new CPG::CCPContainerMessageBlob();
-        blob->Assign (frame.frame.payload.data(), (std::uint32_t)frame.frame.payload.size());
-        CPG::CCPContainerMessage container;
-        if (! container.AttachBlob (blob) || ! container.DeserializeMessages())
-            continue;
-        for (auto* m = container.GetMessages().GetFirst(); m != nullptr;
-             m = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (m))
-            if (const auto* w = dynamic_cast<const CPG::CCPMessage_HM_Warning*> (m))
-                warnings.push_back ({container.GetSource(), w->GetWarningCode(), w->GetLevel(), w->GetTitle().GetText(),
-                                     w->GetText().GetText()});
-    }
+    ForEachReceivedMessage (manager,
+                            [&] (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& m)
+                            {
+                                if (const auto* w = dynamic_cast<const CPG::CCPMessage_HM_Warning*> (&m))
+                                    warnings.push_back ({container.GetSource(), w->GetWarningCode(), w->GetLevel(),
+                                                         w->GetTitle().GetText(), w->GetText().GetText()});
+                            });
     return warnings;
 }
+
+std::vector<std::uint16_t> SignalsBroadcast (const CPMGR::CTestNetworkManager& manager)
+{
+    std::vector<std::uint16_t> signals;
+    ForEachReceivedMessage (manager,
+                            [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                            {
+                                if (const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m))
+                                    signals.push_back (s->GetSignal());
+                            });
+    return signals;
+}
+
 // A CHAI on a test manager, not yet connected.
 class CHAIRunning : public ::testing::Test
 {
@@ -102,6 +110,7 @@ protected:
         ASSERT_TRUE (manager.Start());
         chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
         ASSERT_NE (chai, nullptr);
+        chai->RegisterNotificationHandler (&events);
     }
     void TearDown() override
     {
@@ -111,6 +120,7 @@ protected:
 
     ManualClock clock;
     CPMGR::CTestNetworkManager manager;
+    EventRecorder events;
     CPCHAI::CComputerCHAI* chai = nullptr;
 };
 } // namespace
@@ -137,7 +147,7 @@ TEST (CHAILifecycle, shutdownJoinsBothThreadsAndReleasesEveryObjectAlsoWhenTheMa
             timer->RegisterObjectNotificationHandler (&counter);
             timer->StartTimer (10, false);
         }
-        EXPECT_EQ (chai->GetTrashCan().GetCount(), 3u);
+        EXPECT_EQ (chai->GetTrashCan().GetCount(), 4u) << "the timers and the CHAI's own device";
 
         if (! managerReads)
         {
@@ -148,7 +158,8 @@ TEST (CHAILifecycle, shutdownJoinsBothThreadsAndReleasesEveryObjectAlsoWhenTheMa
             }
         }
         chai->Shutdown();
-        EXPECT_EQ (CHAIThreadCount(), 0u) << (managerReads ? "reading" : "not reading");
+        // A joined thread may linger in the task list until the kernel has reaped it.
+        EXPECT_TRUE (WaitUntil ([] { return CHAIThreadCount() == 0; })) << (managerReads ? "reading" : "not reading");
         EXPECT_EQ (counter.destroyed, 3);
         EXPECT_EQ (counter.hookCounterSeen, 1u) << "destruction handlers see one reference";
     }
@@ -166,9 +177,11 @@ TEST_F (CHAIRunning, theWorkerAndTheReaderRunUnderTheirNames)
 
 TEST_F (CHAIRunning, healthWarningsCarryTheCHAIDevicesIdentityAndTheApplicationsName)
 {
-    RecordingDevice own (CPNS::DeviceID (1, 1, 0x1234, 0));
-    chai->GetCHAIDevice().Attach (&own);
+    const CPNS::DeviceID own = chai->GetCHAIDevice().GetDeviceID__();
+    ASSERT_TRUE (own.IsBrandModel (1, 1)) << "the CHAI's own device";
     ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (manager.WaitForAccepted (1, kPatience));
+    manager.ClearLog();
     chai->SetApplicationName ("VIMO");
 
     EXPECT_EQ (chai->SendHealthWarning (CPNS::Endpoint ({}, 5), 0x10, 0x20, "Low battery", "left hand"), 0u);
@@ -181,7 +194,7 @@ TEST_F (CHAIRunning, healthWarningsCarryTheCHAIDevicesIdentityAndTheApplications
 
     const auto warnings = WarningsReceived (manager);
     ASSERT_EQ (warnings.size(), 4u);
-    EXPECT_EQ (warnings[0].source, CPNS::Endpoint (CPNS::DeviceID (1, 1, 0x1234, 0), 5));
+    EXPECT_EQ (warnings[0].source, CPNS::Endpoint (own, 5));
     EXPECT_EQ (warnings[0].title, "Low battery [VIMO]");
     EXPECT_EQ (warnings[0].text, "left hand");
     EXPECT_EQ (warnings[0].code, 0x10);
@@ -200,19 +213,23 @@ TEST_F (CHAIRunning, healthWarningsCarryTheCHAIDevicesIdentityAndTheApplications
     // Without a link nothing is handed over.
     chai->Disconnect();
     EXPECT_EQ (chai->SendHealthWarning ({}, 1, 1, "x", "y"), 1u);
-    chai->GetCHAIDevice().Attach (nullptr);
 }
 
 TEST_F (CHAIRunning, snapshotModesStartOnceEndOnTheirSignalOrExpireWithoutTheirInitiator)
 {
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (manager.WaitForAccepted (1, kPatience));
     chai->GetThread().Stop();
-    EventRecorder events;
-    chai->RegisterNotificationHandler (&events);
-    RecordingDevice own (CPNS::DeviceID (1, 1, 0x55, 0));
-    chai->GetCHAIDevice().Attach (&own);
+    manager.ClearLog();
+    events.Clear();
+    auto broadcast = [&] (std::size_t count)
+    {
+        EXPECT_TRUE (WaitUntil ([&] { return SignalsBroadcast (manager).size() >= count; }));
+        return SignalsBroadcast (manager);
+    };
 
     EXPECT_EQ (chai->StartSnapshotMode1(), 0u);
-    EXPECT_EQ (own.broadcast, (std::vector<std::uint16_t>{CCHAICore::kSnapshotMode1Start}));
+    EXPECT_EQ (broadcast (1), (std::vector<std::uint16_t>{CCHAICore::kSnapshotMode1Start}));
     EXPECT_EQ (chai->GetCurrentSnapshotMode(), 0u) << "the mode begins when its signal comes back";
     chai->CHAILock();
     chai->OnSnapshotModeStart (1);
@@ -224,10 +241,11 @@ TEST_F (CHAIRunning, snapshotModesStartOnceEndOnTheirSignalOrExpireWithoutTheirI
     for (int i = 0; i < 5; ++i)
         Step (*chai, clock, 1001);
     EXPECT_EQ (chai->GetCurrentSnapshotMode(), 1u);
-    EXPECT_EQ (own.broadcast.size(), 6u);
+    const auto announced = broadcast (6);
+    EXPECT_EQ (std::count (announced.begin(), announced.end(), CCHAICore::kSnapshotMode1Start), 6);
 
     chai->StopSnapshotMode();
-    EXPECT_EQ (own.broadcast.back(), CCHAICore::kSnapshotMode1Stop);
+    EXPECT_EQ (broadcast (7).back(), CCHAICore::kSnapshotMode1Stop);
     chai->CHAILock();
     chai->OnSnapshotModeStop (1);
     // Another CHAI's mode 2 ends two seconds after its last announcement.
@@ -239,5 +257,4 @@ TEST_F (CHAIRunning, snapshotModesStartOnceEndOnTheirSignalOrExpireWithoutTheirI
     EXPECT_EQ (chai->GetCurrentSnapshotMode(), 0u);
     EXPECT_EQ (events.Codes(), (std::vector<std::uint32_t>{H::kSnapshotMode1Started, H::kSnapshotMode1Ended,
                                                            H::kSnapshotMode2Started, H::kSnapshotMode2Ended}));
-    chai->GetCHAIDevice().Attach (nullptr);
 }

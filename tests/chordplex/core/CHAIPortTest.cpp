@@ -1,9 +1,9 @@
 #include "CHAITestSupport.h"
 
-#include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/TCPIPMessageLinkCHAI.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
@@ -131,14 +131,15 @@ TEST_F (CHAIPasses, onlyContainersOfMatchingCHAIGroupsAreDispatched)
 
 TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDestinationGoesOut)
 {
-    const CPNS::DeviceID first (0x40, 2, 1, 0);
-    const CPNS::DeviceID second (0x40, 2, 2, 0);
-    auto* a = new RecordingDevice (first);
-    auto* b = new RecordingDevice (second);
-    chai->GetDeviceManager().AddDevice (a);
-    chai->GetDeviceManager().AddDevice (b);
+    ASSERT_NE (chai->AddLocalDevice (2, 1, 0, 0, 0, "first"), nullptr);
+    ASSERT_NE (chai->AddLocalDevice (2, 2, 0, 0, 0, "second"), nullptr);
+    const CPNS::DeviceID first (CPCHAI::CCHAIOptions::kDefaultBrandWord, 2, 1, 0);
+    const CPNS::DeviceID second (CPCHAI::CCHAIOptions::kDefaultBrandWord, 2, 2, 0);
+    // Unanswered, the devices' resolution requests leave nothing in the queue.
+    CPMGR::CLocalManagerScript script (manager);
+    script.SetResponder (CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode, {});
     ASSERT_EQ (chai->Connect(), 0u);
-    ASSERT_TRUE (manager.WaitForAccepted (1, kPatience));
+    ASSERT_TRUE (manager.WaitForGoodFrames (3, kPatience));
 
     auto recordingControl = [&] (std::initializer_list<CPNS::DeviceID> targets)
     {
@@ -151,11 +152,11 @@ TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDe
     };
 
     manager.ClearLog();
+    const std::uint64_t dispatched = chai->GetPort().GetDispatchedCount();
     EXPECT_TRUE (recordingControl ({first, second}));
     EXPECT_EQ (link->GetReceiveQueueSize(), 1u) << "pushed back once";
-    chai->GetPort().ReceivePending();
-    EXPECT_EQ (a->messages.size(), 1u);
-    EXPECT_EQ (b->messages.size(), 1u);
+    EXPECT_EQ (chai->GetPort().ReceivePending(), 1u);
+    EXPECT_EQ (chai->GetPort().GetDispatchedCount(), dispatched + 1);
 
     EXPECT_TRUE (recordingControl ({first, kRemote}));
     EXPECT_EQ (link->GetReceiveQueueSize(), 0u);

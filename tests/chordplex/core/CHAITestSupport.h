@@ -1,11 +1,12 @@
 #pragma once
 
-#include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAIOptions.h"
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/core/ICHAIClock.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
+#include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "tools/cpmanager/TestNetworkManager.h"
 
 #include <atomic>
 #include <chrono>
@@ -176,49 +177,23 @@ std::uint64_t StepUntil (CPCHAI::CCHAICore& chai, ManualClock& clock, std::uint6
     return spent;
 }
 
-// A local device that only records the service traffic it is given and the signals it broadcasts.
-class RecordingDevice : public CPCHAI::CBaseLocalDevice
+// Every message of every good frame the manager received, with its container.
+template <typename F> void ForEachReceivedMessage (const CPMGR::CTestNetworkManager& manager, F&& f)
 {
-public:
-    explicit RecordingDevice (const CPNS::DeviceID& id) : CBaseLocalDevice (id) {}
-
-    void Declare() override { declared = true; }
-    void MarkUndeclared() override { declared = false; }
-    bool IsDeclared() const override { return declared; }
-    void OnServiceRequest (const CPNS::Endpoint&, const CPG::CCPMessage_Generic& m) override
+    for (const auto& frame : manager.GetReceivedFrames())
     {
-        requests.push_back (m.GetCode());
+        if (! frame.frame.checkMatched || frame.frame.payload.empty())
+            continue;
+        auto* blob = new CPG::CCPContainerMessageBlob();
+        blob->Assign (frame.frame.payload.data(), (std::uint32_t)frame.frame.payload.size());
+        CPG::CCPContainerMessage container;
+        if (! container.AttachBlob (blob) || ! container.DeserializeMessages())
+            continue;
+        for (auto* m = container.GetMessages().GetFirst(); m != nullptr;
+             m = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (m))
+            f (container, *m);
     }
-    void OnServiceMessage (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& m) override
-    {
-        messages.push_back (m.GetCode());
-        sources.push_back (source);
-    }
-    void OnLocalManagerNotice (const CPG::CCPMessage_Generic&) override {}
-    void MarkEndpointPresent (const CPNS::Endpoint&) override {}
-    void MarkEndpointReachable (const CPNS::Endpoint&, bool) override {}
-    void MarkEndpointUnreachable (const CPNS::Endpoint&) override {}
-    std::uint32_t SendSignal (const CPNS::DeviceID&, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
-                              std::uint16_t, const CPNS::UTF8String&, const CPNS::Endpoint&) override
-    {
-        return 1;
-    }
-    std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
-                                   const CPNS::UTF8String&, const CPNS::Endpoint&) override
-    {
-        broadcast.push_back (code);
-        return 0;
-    }
-    void ProcessPendingChanges() override {}
-    void OnTick (std::uint32_t) override {}
-    void ProcessPendingOutputs() override {}
-
-    bool declared = false;
-    std::vector<std::uint32_t> requests;
-    std::vector<std::uint32_t> messages;
-    std::vector<CPNS::Endpoint> sources;
-    std::vector<std::uint16_t> broadcast;
-};
+}
 
 // Ends a CHAI at the end of a scope.
 struct ShutdownGuard
