@@ -190,7 +190,8 @@ TEST_F (CHAIRunning, healthWarningsCarryTheCHAIDevicesIdentityAndTheApplications
     chai->GetHealthMonitor().WarnTrashcanGrowing (22);
     chai->GetHealthMonitor().WarnTooManyDestinations (true, CPNS::DeviceID (9, 8, 7, 0), 4);
     chai->CHAIUnlock();
-    ASSERT_TRUE (manager.WaitForGoodFrames (4, kPatience));
+    // The CHAI device's own declaration traffic may come in between.
+    ASSERT_TRUE (WaitUntil ([&] { return WarningsReceived (manager).size() >= 4; }));
 
     const auto warnings = WarningsReceived (manager);
     ASSERT_EQ (warnings.size(), 4u);
