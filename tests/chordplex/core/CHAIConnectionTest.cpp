@@ -20,23 +20,9 @@ using H = CPNS::ICHAI_NotificationHandler;
 
 namespace
 {
-class CHAIConnection : public ::testing::Test
+class CHAIConnection : public CHAIOnTestManager
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (manager.Start());
-        chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
-        ASSERT_NE (chai, nullptr);
-        chai->RegisterNotificationHandler (&events);
-    }
-
-    void TearDown() override
-    {
-        if (chai != nullptr)
-            chai->Shutdown();
-    }
-
     std::size_t VersionRequests() const
     {
         std::size_t n = 0;
@@ -69,12 +55,6 @@ protected:
         ASSERT_TRUE (script.SendNetworkModified());
         ASSERT_TRUE (events.WaitForCount (H::kNetworkModified, modified + 1));
     }
-
-    ManualClock clock;
-    CTestNetworkManager manager;
-    CLocalManagerScript script{manager};
-    EventRecorder events{&clock};
-    CPCHAI::CComputerCHAI* chai = nullptr;
 };
 } // namespace
 

@@ -102,26 +102,8 @@ std::vector<std::uint16_t> SignalsBroadcast (const CPMGR::CTestNetworkManager& m
 }
 
 // A CHAI on a test manager, not yet connected.
-class CHAIRunning : public ::testing::Test
+class CHAIRunning : public CHAIOnTestManager
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (manager.Start());
-        chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
-        ASSERT_NE (chai, nullptr);
-        chai->RegisterNotificationHandler (&events);
-    }
-    void TearDown() override
-    {
-        if (chai != nullptr)
-            chai->Shutdown();
-    }
-
-    ManualClock clock;
-    CPMGR::CTestNetworkManager manager;
-    EventRecorder events;
-    CPCHAI::CComputerCHAI* chai = nullptr;
 };
 } // namespace
 

@@ -6,7 +6,10 @@
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -194,6 +197,30 @@ template <typename F> void ForEachReceivedMessage (const CPMGR::CTestNetworkMana
             f (container, *m);
     }
 }
+
+// A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
+class CHAIOnTestManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (manager.Start());
+        chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+        ASSERT_NE (chai, nullptr);
+        chai->RegisterNotificationHandler (&events);
+    }
+    void TearDown() override
+    {
+        if (chai != nullptr)
+            chai->Shutdown();
+    }
+
+    ManualClock clock;
+    CPMGR::CTestNetworkManager manager;
+    CPMGR::CLocalManagerScript script{manager};
+    EventRecorder events{&clock};
+    CPCHAI::CComputerCHAI* chai = nullptr;
+};
 
 // Ends a CHAI at the end of a scope.
 struct ShutdownGuard

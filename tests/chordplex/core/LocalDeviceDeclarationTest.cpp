@@ -98,22 +98,9 @@ private:
     std::vector<std::uint32_t> m_Codes;
 };
 
-class LocalDeviceDeclaration : public ::testing::Test
+class LocalDeviceDeclaration : public CHAIOnTestManager
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (manager.Start());
-        chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
-        ASSERT_NE (chai, nullptr);
-        chai->RegisterNotificationHandler (&events);
-    }
-    void TearDown() override
-    {
-        if (chai != nullptr)
-            chai->Shutdown();
-    }
-
     // The manager grants every identity, raising the duplicate number of model 2 to 7.
     void RaiseModel2To7()
     {
@@ -155,12 +142,7 @@ protected:
         return state;
     }
 
-    ManualClock clock;
-    CPMGR::CTestNetworkManager manager;
-    CLocalManagerScript script{manager};
-    EventRecorder events{&clock};
     DeviceCodes codes;
-    CPCHAI::CComputerCHAI* chai = nullptr;
 };
 } // namespace
 
