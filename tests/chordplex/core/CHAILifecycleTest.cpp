@@ -258,13 +258,13 @@ struct QuietWatcher : CPNS::ICHAI_WatcherNotificationHandler
 
 TEST_F (CHAIRunning, aCHAIWithWatchersAnnouncesItsMaskEverySecondWhileConnected)
 {
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+    // From here on every pass is the test's own.
+    chai->GetThread().Stop();
     QuietWatcher first, second;
     chai->RegisterWatcherNotificationHandler (0x3, &first);
     chai->RegisterWatcherNotificationHandler (0x5, &second); // one mask for all watchers
-    ASSERT_EQ (chai->Connect(), 0u);
-    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
-    chai->GetThread().Stop();
-    manager.ClearLog();
 
     auto masks = [&]
     {
