@@ -8,6 +8,7 @@
 #include "chordplex/core/Timer.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
+#include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
@@ -287,4 +288,19 @@ TEST_F (CHAIRunning, aCHAIWithWatchersAnnouncesItsMaskEverySecondWhileConnected)
     chai->UnregisterWatcherNotificationHandler (&second);
     Step (*chai, clock, 1001);
     EXPECT_FALSE (WaitUntil ([&] { return masks().size() > 3; }, 200ms)) << "no watcher, no announcement";
+}
+
+TEST_F (CHAIRunning, groupsSetFromTheNetworkAreToldAndRedeclared)
+{
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+    const auto modifications = [&]
+    { return MessagesCount (manager, CPG::CCPMessage_LM_DeviceDeclaredOrModified::modifiedCode); };
+    const std::size_t before = modifications();
+    chai->CHAILock();
+    chai->SetNetworkValue (0x4);
+    chai->CHAIUnlock();
+    EXPECT_EQ (chai->GetCHAIGroups(), 0x4u);
+    EXPECT_EQ (events.Count (CPNS::ICHAI_NotificationHandler::kCHAIGroupsChanged), 1u);
+    EXPECT_TRUE (WaitUntil ([&] { return modifications() > before; })) << "the CHAI device declared again";
 }
