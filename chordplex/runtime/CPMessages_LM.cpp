@@ -183,7 +183,8 @@ bool CCPMessage_LM_GetVNMInfoReply::Serialize (CWireWriter& writer) const
 
 bool CCPMessage_LM_GetVNMInfoReply::Deserialize (CWireReader& reader)
 {
-    if (! reader.Require (26) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Version) ||
+    // Header, version and the text's length word; the text and the six bytes after it are read when present.
+    if (! reader.Require (22) || ! DeserializeNoCheck (reader) || ! reader.ReadU16 (m_Version) ||
         ! S::DeserializeUTF8String (reader, m_MachineName))
         return false;
     std::memset (m_Extra, 0, sizeof m_Extra);

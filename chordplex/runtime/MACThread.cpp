@@ -3,6 +3,7 @@
 #include "platform/posix/MonotonicClock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sched.h>
 
 namespace CPG
@@ -85,6 +86,10 @@ void* CMACThread::ThreadEntry (void* self)
 void CMACThread::Run()
 {
     m_Worker.store (pthread_self(), std::memory_order_release);
+    // The system keeps 15 characters of a thread's name.
+    char name[16] = {};
+    std::strncpy (name, GetName(), sizeof name - 1);
+    pthread_setname_np (pthread_self(), name);
     NotifyStart();
 
     while (! m_StopFlag.load (std::memory_order_acquire))

@@ -79,12 +79,20 @@ std::uint32_t CTCPIPMessageLinkCHAI::Connect()
     // Start also joins a reader that ended by itself.
     m_Reader.Start();
     {
-        // The thread could not be made: Disconnect cleans up in its place.
         std::lock_guard<std::mutex> lock (m_ReaderMutex);
-        if (! m_ReaderRan && ! m_Reader.IsRunning())
-            m_ReaderBusy = false;
+        if (m_ReaderRan || m_Reader.IsRunning())
+            return kLinkResult_Done;
+        m_ReaderBusy = false;
     }
-    return kLinkResult_Done;
+
+    // The thread could not be made: a socket nobody reads would look connected
+    // while every reply piled up unseen.
+    {
+        std::lock_guard<std::mutex> lock (m_SocketMutex);
+        m_Socket.reset();
+        m_HasSocket = false;
+    }
+    return kLinkResult_NotInitialised;
 }
 
 std::uint32_t CTCPIPMessageLinkCHAI::Disconnect()

@@ -490,7 +490,9 @@ void UTF8String::AppendBytes (const char* bytes, std::size_t count)
     const std::size_t length = (std::size_t)m_Length + count;
     if (! Reserve (length, true))
         return;
-    std::memmove (m_Text + m_Length, own ? m_Text + ownOffset : bytes, count);
+    // An empty text without a buffer has no bytes to move (and no pointer to move them from).
+    if (count != 0)
+        std::memmove (m_Text + m_Length, own ? m_Text + ownOffset : bytes, count);
     m_Length = (std::uint16_t)length;
     m_Text[length] = 0;
 }

@@ -1,5 +1,7 @@
 // cpmanager: the test network manager on its own, for manual runs.
-//   cpmanager [--port N]     (default: the stack's port, 40987)
+//   cpmanager [--port N] [--check-constant C]
+//     --port: default the stack's port, 40987
+//     --check-constant: the frame check constant (decimal or 0x hex) of the build it serves
 // Answers version and duplicate-resolution requests, prints one line per frame
 // received; stops on Ctrl-C.
 
@@ -7,6 +9,7 @@
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +42,22 @@ int main (int argc, char** argv)
             }
             options.port = (std::uint16_t)port;
         }
+        else if (std::strcmp (argv[i], "--check-constant") == 0 && i + 1 < argc)
+        {
+            const char* text = argv[++i];
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long constant = std::strtoull (text, &end, 0);
+            if (errno != 0 || end == text || *end != '\0' || constant > 0xFFFFFFFFull || text[0] == '-')
+            {
+                std::fprintf (stderr, "cpmanager: bad check constant %s\n", text);
+                return 2;
+            }
+            options.checkConstant = (std::uint32_t)constant;
+        }
         else
         {
-            std::fprintf (stderr, "usage: cpmanager [--port N]\n");
+            std::fprintf (stderr, "usage: cpmanager [--port N] [--check-constant C]\n");
             return 2;
         }
     }
@@ -75,7 +91,8 @@ int main (int argc, char** argv)
 
     std::signal (SIGINT, OnSignal);
     std::signal (SIGTERM, OnSignal);
-    std::printf ("cpmanager listening on 127.0.0.1:%u\n", manager.GetPort());
+    std::printf ("cpmanager listening on 127.0.0.1:%u, check constant 0x%08x\n", manager.GetPort(),
+                 manager.GetCheckConstant());
     std::fflush (stdout);
     while (! g_Stop)
         ::pause();

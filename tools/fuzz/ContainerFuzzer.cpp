@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the container parser and to the message readers.
 // Whatever parses must write out and parse again to the very same bytes.
+// The same bytes, read as the link's stream, go through the frame parser:
+// whole and in chunks they must give the same frames, each 1-1500 bytes.
 
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/FrameParser.h"
 #include "chordplex/runtime/MessageRegistry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +107,49 @@ void CheckConditionalLayouts (const std::uint8_t* data, std::size_t size)
     message.insert (message.end(), data + 1, data + size);
     CheckMessage (message.data(), message.size());
 }
+class FrameCollector : public CPG::CFrameParser::ISink
+{
+public:
+    std::uint8_t* OnFrameStart (std::uint32_t length) override
+    {
+        if (length == 0 || length > CPG::kMaxReceivedPayload)
+            std::abort();
+        m_Room.assign (length, 0);
+        return m_Room.data();
+    }
+    void OnFrameEnd (bool checkMatched) override
+    {
+        if (checkMatched)
+            frames.push_back (m_Room);
+        m_Room.clear();
+    }
+
+    std::vector<Bytes> frames;
+
+private:
+    Bytes m_Room;
+};
+
+std::vector<Bytes> CutFrames (const std::uint8_t* data, std::size_t size, std::size_t chunk)
+{
+    FrameCollector collector;
+    CPG::CFrameParser parser (collector);
+    for (std::size_t at = 0; at < size; at += chunk)
+        parser.Feed (data + at, std::min (chunk, size - at));
+    return collector.frames;
+}
+
+void CheckFrameStream (const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<Bytes> whole = CutFrames (data, size, size == 0 ? 1 : size);
+    for (const Bytes& frame : whole)
+        if (frame.empty() || frame.size() > CPG::kMaxReceivedPayload)
+            std::abort();
+    const std::size_t chunks[] = {1, 3, size == 0 ? std::size_t{1} : std::size_t{1} + data[0] % 97u};
+    for (const std::size_t chunk : chunks)
+        if (CutFrames (data, size, chunk) != whole)
+            std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -110,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     CheckContainer (data, size);
     CheckMessage (data, size);
     CheckConditionalLayouts (data, size);
+    CheckFrameStream (data, size);
     return 0;
 }

@@ -9,10 +9,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using CPG::CCPContainerMessageBlob;
 using CPG::CTCPIPMessageLinkCHAI;
@@ -527,4 +533,54 @@ TEST (LinkReaderThread, runsUnderItsNameOnlyWhileConnected)
 
     link.Disconnect();
     EXPECT_EQ (threads.GetCount(), 0u);
+}
+
+// In a child process whose address space leaves no room for a thread's stack:
+// 0 when Connect then fails cleanly.
+int ConnectWithNoRoomForTheReader (std::uint16_t port)
+{
+    CPG::CMACEvent event{false, "owner"};
+    CTCPIPMessageLinkCHAI link;
+    ClosedCounter closed;
+    link.RegisterNotificationHandler (&closed);
+    if (link.Init (&event, port, "CHAI TCPIPLink", nullptr) != 0)
+        return 10;
+    long pages = 0;
+    if (std::FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    const rlim_t room = (rlim_t)pages * (rlim_t)sysconf (_SC_PAGESIZE) + (1u << 20);
+    const rlimit limit{room, room};
+    if (pages == 0 || setrlimit (RLIMIT_AS, &limit) != 0)
+        return 11;
+    // Stacks the process keeps for reuse would still let a thread start: use them up.
+    for (int i = 0; i < 4096; ++i)
+    {
+        pthread_t parked;
+        if (pthread_create (
+                &parked, nullptr,
+                [] (void*) -> void*
+                {
+                    ::pause();
+                    return nullptr;
+                },
+                nullptr) != 0)
+            break;
+    }
+    const std::uint32_t result = link.Connect();
+    return result == CPG::kLinkResult_NotInitialised && ! link.IsConnected() && closed.Count() == 0 ? 0 : 12;
+}
+
+TEST (LinkReaderThread, aReaderThatCannotStartLeavesTheLinkDisconnected)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory and fork rules leave no room for this trick";
+#endif
+    CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    const std::uint16_t port = manager.GetPort();
+    EXPECT_EXIT (std::_Exit (ConnectWithNoRoomForTheReader (port)), ::testing::ExitedWithCode (0), "");
 }

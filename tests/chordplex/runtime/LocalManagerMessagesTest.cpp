@@ -275,6 +275,29 @@ TEST (LocalManagerMessages, readersTakeTheLenientAndRefuseTheMalformed)
                       dynamic_cast<CCPMessage_LM_GetVNMInfoReply&> (*info).GetExtra() + 6),
                Bytes (6, 0));
 
+    // A machine name of 0 to 3 bytes without the six bytes after it still makes a reply; a cut text does not.
+    const struct
+    {
+        const char* body;
+        bool accepted;
+        const char* name;
+    } shortReplies[] = {
+        {"06 12  00 00", true, ""},
+        {"06 12  03 00 61 62 63", true, "abc"},
+        {"06 12  01 00 61  01 02 03 04 05 06", true, "a"},
+        {"06 12  03 00 61 62", false, ""},
+        {"06 12  00", false, ""},
+    };
+    for (const auto& row : shortReplies)
+    {
+        auto reply = Parse (Hex (std::string ("20 42 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00  ") + row.body));
+        ASSERT_EQ (reply != nullptr, row.accepted) << row.body;
+        if (reply != nullptr)
+        {
+            EXPECT_EQ (dynamic_cast<CCPMessage_LM_GetVNMInfoReply&> (*reply).GetMachineName(), row.name) << row.body;
+        }
+    }
+
     const std::string interfacesHeader = "f0 42 02 10 00 00  01 00  01 00 02 00 03 00 00 00 00 00";
     EXPECT_EQ (Parse (Hex (interfacesHeader + "00")), nullptr) << "19 bytes";
     auto none = Parse (Hex (interfacesHeader + "00 00"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
@@ -95,23 +96,49 @@ private:
     std::vector<Call> log;
 };
 
-int countTasks()
+int listedTasks()
 {
-    // ThreadSanitizer starts a helper thread at the first thread creation;
-    // make that happen before any count, so it is in every one.
-    static const bool helperStarted = []
-    {
-        std::thread ([] {}).join();
-        return true;
-    }();
-    (void)helperStarted;
-
     int count = 0;
     if (DIR* dir = opendir ("/proc/self/task"))
     {
         while (dirent* entry = readdir (dir))
             count += entry->d_name[0] != '.' ? 1 : 0;
         closedir (dir);
+    }
+    return count;
+}
+
+int countTasks()
+{
+    // ThreadSanitizer starts a helper thread at the first thread creation;
+    // make that happen before any count, so it is in every one. The joined
+    // thread itself may stay listed a moment: wait until the list is steady.
+    static const bool helperStarted = []
+    {
+        std::thread ([] {}).join();
+        int steady = 0;
+        for (int last = listedTasks(), i = 0; i < 1000 && steady < 20; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const int now = listedTasks();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
+        return true;
+    }();
+    (void)helperStarted;
+    return listedTasks();
+}
+
+// A joined thread may still be listed until the kernel has reaped it: the
+// count once it has fallen to `expected`, or the last one seen.
+int countTasksSettlingTo (int expected)
+{
+    int count = countTasks();
+    for (int i = 0; i < 2000 && count > expected; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        count = countTasks();
     }
     return count;
 }
@@ -220,7 +247,7 @@ TEST (MACThread, StopRightAfterStartStillEndsTheRun)
         EXPECT_FALSE (thread.IsRunning());
         EXPECT_EQ (thread.GetState(), CThread::kStopped);
     }
-    EXPECT_EQ (countTasks(), tasksBefore);
+    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
 }
 
 TEST (MACThread, RestartingManyTimesLeaksNoThread)
@@ -238,7 +265,7 @@ TEST (MACThread, RestartingManyTimesLeaksNoThread)
         ASSERT_TRUE (handler.waitFor ("start", i + 1));
         thread.Stop();
     }
-    EXPECT_EQ (countTasks(), tasksBefore);
+    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
 }
 
 TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
@@ -271,7 +298,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     // Each leaked run would keep a stack and its guard page mapped: about 120
     // more for 60 runs; a sanitizer's runtime adds a few of its own.
     EXPECT_LT (countMappings() - mappingsBefore, 60);
-    EXPECT_LE (countTasks(), tasksBefore + 1);
+    EXPECT_LE (countTasksSettlingTo (tasksBefore + 1), tasksBefore + 1);
 }
 
 TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
@@ -344,7 +371,7 @@ TEST (MACThread, DestructorStopsARunningThread)
         ASSERT_TRUE (handler.waitFor ("start"));
     }
     EXPECT_EQ (handler.names().back(), "poststop");
-    EXPECT_EQ (countTasks(), tasksBefore);
+    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
 }
 
 TEST (ThreadManager, ListsRunningThreadsInStartOrder)

@@ -82,6 +82,11 @@ TEST (UTF8String, appendingOrAssigningItsOwnTextIsSafe)
     EXPECT_EQ (s, "abcabcabcabc");
     s.Assign (s.GetText() + 9);
     EXPECT_EQ (s, "abc");
+
+    // A text that never had a buffer adds nothing and reads nothing.
+    s += UTF8String();
+    EXPECT_EQ (s, "abc");
+    EXPECT_EQ (UTF8String() + UTF8String(), "");
 }
 
 TEST (UTF8String, comparesSignedBytesShorterFirst)

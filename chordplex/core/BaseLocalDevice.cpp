@@ -1,0 +1,589 @@
+#include "chordplex/core/BaseLocalDevice.h"
+
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
+#include "chordplex/core/LocalDevice.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/MACMutexLock.h"
+
+#include <new>
+
+namespace CPCHAI
+{
+
+namespace
+{
+constexpr std::uint32_t kWatchDebounceMs = 500;
+constexpr std::uint16_t kSignalToDeviceBit = 0x1000;
+constexpr std::uint16_t kSignalBroadcastBit = 0x2000;
+
+} // namespace
+
+CBaseLocalDevice::CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager)
+    : CCHAIObject (objectType, &manager.GetCore(), 0, this), m_Manager (manager)
+{
+}
+
+CBaseLocalDevice::~CBaseLocalDevice()
+{
+    while (PropertyInfo* property = m_Properties)
+    {
+        m_Properties = property->next;
+        delete property;
+    }
+}
+
+CCHAICore& CBaseLocalDevice::Core() const noexcept
+{
+    return m_Manager.GetCore();
+}
+
+bool CBaseLocalDevice::Init (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
+                             std::uint32_t duplicateMode, std::uint32_t capabilities,
+                             std::uint32_t extendedCapabilities, const char* name)
+{
+    const std::uint16_t brand = (capabilities & kCHAIBrand) != 0 ? 1 : Core().GetOptions().brandWord;
+    m_Identity = CPNS::DeviceID (brand, model, duplicateNumber, module);
+    m_DuplicateMode = duplicateMode;
+    m_OwnDeviceCapabilities = capabilities;
+    m_DeviceCapabilities = capabilities;
+    m_ExtendedCapabilities = extendedCapabilities;
+    m_Name = CPNS::UTF8String (name != nullptr ? name : "");
+    return RegisterIn (&Core().GetTrashCan());
+}
+
+std::uint32_t CBaseLocalDevice::ReadLocked (const std::uint32_t& word) const
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return word;
+}
+
+CPNS::ICHAI* CBaseLocalDevice::GetCHAI()
+{
+    return &Core();
+}
+
+void CBaseLocalDevice::SetPeriodicPortWork (bool enabled)
+{
+    if (enabled)
+        m_StateFlags |= kPeriodicPortWork;
+    else
+        m_StateFlags &= (std::uint8_t)~kPeriodicPortWork;
+}
+
+void CBaseLocalDevice::SetSectionName (const CPNS::SectionID& section, const CPNS::UTF8String& name)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    for (std::uint16_t i = 0; i < m_SectionNames.GetCount(); ++i)
+    {
+        if (m_SectionNames.GetAt (i)->GetSectionID() == section)
+        {
+            const_cast<SectionNameItem*> (m_SectionNames.GetAt (i))->SetName (name);
+            return;
+        }
+    }
+    auto* item = new (std::nothrow) SectionNameItem (section, name);
+    if (item != nullptr && m_SectionNames.Insert (item) == nullptr)
+        delete item;
+}
+
+CPNS::UTF8String CBaseLocalDevice::GetSectionName (const CPNS::SectionID& section)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    const SectionNameItem* item = m_SectionNames.Find (section);
+    return item != nullptr ? item->GetName() : CPNS::UTF8String();
+}
+
+CPNS::ILocalDevice* CBaseLocalDevice::AddSubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                    std::uint32_t extendedCapabilities, const char* name)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CLocalDevice* device = m_Manager.AddSubDevice_W (*this, module, capabilities, extendedCapabilities, name);
+    if (device == nullptr)
+        return nullptr;
+    AppendSubDevice (device);
+    return device;
+}
+
+void CBaseLocalDevice::AppendSubDevice (CBaseLocalDevice* device)
+{
+    try
+    {
+        m_SubDevices.push_back (device);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Created but not listed, as when the list cannot grow.
+    }
+}
+
+void CBaseLocalDevice::RemoveSubDevice (CBaseLocalDevice* device) noexcept
+{
+    for (auto it = m_SubDevices.begin(); it != m_SubDevices.end(); ++it)
+    {
+        if (*it == device)
+        {
+            m_SubDevices.erase (it);
+            return;
+        }
+    }
+}
+
+void CBaseLocalDevice::SetParent (CBaseLocalDevice* parent) noexcept
+{
+    m_Parent = parent;
+    m_Root = parent == nullptr ? nullptr : parent->m_Root != nullptr ? parent->m_Root : parent;
+}
+
+CPNS::IBaseLocalDevice* CBaseLocalDevice::GetFirstSubDevice()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_SubDevices.empty() ? nullptr : m_SubDevices.front();
+}
+
+CPNS::IBaseLocalDevice* CBaseLocalDevice::GetNextSiblingDevice()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (m_Parent == nullptr)
+        return nullptr;
+    const auto& siblings = m_Parent->m_SubDevices;
+    for (std::size_t i = 0; i + 1 < siblings.size(); ++i)
+        if (siblings[i] == this)
+            return siblings[i + 1];
+    return nullptr;
+}
+
+CPNS::IBaseLocalDevice* CBaseLocalDevice::GetParentDevice()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Parent;
+}
+
+std::uint32_t CBaseLocalDevice::GetDeviceCapabilities()
+{
+    return ReadLocked (m_DeviceCapabilities);
+}
+
+std::uint32_t CBaseLocalDevice::GetOutputCapabilities()
+{
+    return ReadLocked (m_OutputCapabilities);
+}
+
+std::uint32_t CBaseLocalDevice::GetInputCapabilities()
+{
+    return ReadLocked (m_InputCapabilities);
+}
+
+std::uint32_t CBaseLocalDevice::GetOwnDeviceCapabilities()
+{
+    return ReadLocked (m_OwnDeviceCapabilities);
+}
+
+std::uint32_t CBaseLocalDevice::GetOwnOutputCapabilities()
+{
+    return ReadLocked (m_OwnOutputCapabilities);
+}
+
+std::uint32_t CBaseLocalDevice::GetOwnInputCapabilities()
+{
+    return ReadLocked (m_OwnInputCapabilities);
+}
+
+std::uint32_t CBaseLocalDevice::GetExtendedDeviceCapabilities()
+{
+    return ReadLocked (m_ExtendedCapabilities);
+}
+
+void CBaseLocalDevice::RegisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Handlers.Register (handler);
+}
+
+void CBaseLocalDevice::UnregisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Handlers.Unregister (handler);
+}
+
+std::uint32_t CBaseLocalDevice::SetExtendedDevCaps (std::uint32_t capabilities)
+{
+    if (m_Parent != nullptr && (capabilities & kExtendedDuplicateChangeable) != 0)
+        return 7;
+    m_ExtendedCapabilities = capabilities;
+    return 0;
+}
+
+CPNS::DeviceID CBaseLocalDevice::GetParentDeviceID()
+{
+    return m_Parent != nullptr ? m_Parent->m_Identity : CPNS::DeviceID();
+}
+
+bool CBaseLocalDevice::IsSelfOrAncestor (CPNS::IBaseLocalDevice* device)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    for (CBaseLocalDevice* d = this; d != nullptr; d = d->m_Parent)
+        if (static_cast<CPNS::IBaseLocalDevice*> (d) == device)
+            return device != nullptr;
+    return false;
+}
+
+CPNS::UTF8String CBaseLocalDevice::GetBrandName()
+{
+    return CPNS::UTF8String (Core().GetOptions().brandName);
+}
+
+CPNS::UTF8String CBaseLocalDevice::GetName()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Name;
+}
+
+void CBaseLocalDevice::SetDisplayName (const CPNS::UTF8String& name)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_DisplayName = name;
+}
+
+CPNS::UTF8String CBaseLocalDevice::GetDisplayName()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_DisplayName;
+}
+
+CPNS::UTF8String CBaseLocalDevice::NameWithDuplicate (const CPNS::UTF8String& base) const
+{
+    CPNS::UTF8String text = base;
+    if (m_Identity.dupNumber != 0 && IsRoot())
+    {
+        text += ".";
+        text.AppendHex (m_Identity.dupNumber);
+    }
+    return text;
+}
+
+CPNS::UTF8String CBaseLocalDevice::GetFullName (std::uint32_t kind)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    switch (kind)
+    {
+        case 1:
+            return m_DisplayName.IsEmpty() ? NameWithDuplicate (m_Name) : m_DisplayName;
+        case 2:
+            return NameWithDuplicate (m_Name);
+        case 3:
+            return m_DisplayName;
+        case 4:
+            return GetBrandName();
+        case 5:
+            return m_Name;
+        case 6:
+            return Core().GetVNMText();
+        case 7:
+            return NameWithDuplicate (GetBrandName() + " " + m_Name);
+        default:
+            return {};
+    }
+}
+
+CPNS::UTF8String CBaseLocalDevice::GetPathName()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CPNS::UTF8String path;
+    for (CBaseLocalDevice* d = this; d != nullptr; d = d->m_Parent)
+    {
+        const CPNS::UTF8String name = d->GetFullName (1);
+        path = path.IsEmpty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
+void CBaseLocalDevice::SetCapabilityBit0 (bool set)
+{
+    if (set)
+        m_OwnDeviceCapabilities |= kCapabilityBit0;
+    else
+        m_OwnDeviceCapabilities &= ~(std::uint32_t)kCapabilityBit0;
+}
+
+CBaseLocalDevice::PropertyInfo* CBaseLocalDevice::FindProperty (std::uint16_t id) const noexcept
+{
+    for (PropertyInfo* p = m_Properties; p != nullptr; p = p->next)
+        if (p->id == id)
+            return p;
+    return nullptr;
+}
+
+bool CBaseLocalDevice::AppendProperty (PropertyInfo* property) noexcept
+{
+    if (property == nullptr)
+        return false;
+    PropertyInfo** end = &m_Properties;
+    while (*end != nullptr)
+        end = &(*end)->next;
+    *end = property;
+    return true;
+}
+
+std::uint32_t CBaseLocalDevice::AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text)
+{
+    if (id < 256)
+        return kResultBadProperty;
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (PropertyInfo* property = FindProperty (id))
+    {
+        if (property->kind != 1)
+            return kResultWrongKind;
+        property->text = text;
+        return 0;
+    }
+    auto* property = new (std::nothrow) PropertyInfo();
+    if (property == nullptr)
+        return kResultNoMemory;
+    property->id = id;
+    property->kind = 1;
+    property->text = text;
+    AppendProperty (property);
+    return 0;
+}
+
+std::uint32_t CBaseLocalDevice::AddDataProperty (std::uint16_t id, const void* data)
+{
+    if (id < 256)
+        return kResultBadProperty;
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (PropertyInfo* property = FindProperty (id))
+    {
+        if (property->kind != 0)
+            return kResultWrongKind;
+        property->data = data;
+    }
+    else
+    {
+        auto* added = new (std::nothrow) PropertyInfo();
+        if (added == nullptr)
+            return kResultNoMemory;
+        added->id = id;
+        added->data = data;
+        AppendProperty (added);
+    }
+    // Watchers hear of the change once watch lists exist.
+    return 0;
+}
+
+std::uint32_t CBaseLocalDevice::SendSignal (const CPNS::DeviceID& target, std::uint16_t code, std::uint16_t v1,
+                                            std::uint16_t v2, std::uint16_t v3, std::uint16_t v4,
+                                            const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint)
+{
+    if ((code & kSignalToDeviceBit) == 0)
+        return kResultNoRoutingBit;
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_SignalToDevice (Core().GetCHAIGroups(), m_Identity, target, code, v1, v2, v3, v4, text,
+                                        endpoint) == nullptr)
+        return 1;
+    return Core().GetPort().Send (container) ? 0 : 1;
+}
+
+std::uint32_t CBaseLocalDevice::BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
+                                                 std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
+                                                 const CPNS::Endpoint& endpoint)
+{
+    if ((code & kSignalBroadcastBit) == 0)
+        return kResultNoRoutingBit;
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_SignalBroadcast (Core().GetCHAIGroups(), m_Identity, code, v1, v2, v3, v4, text, endpoint) ==
+        nullptr)
+        return 1;
+    return Core().GetPort().Send (container) ? 0 : 1;
+}
+
+CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const
+{
+    namespace W = CPG::DeclarationWord;
+    CPG::CDeclarationWords words{};
+    words[W::extendedDeviceCapabilities] = m_ExtendedCapabilities;
+    words[W::ownDeviceCapabilities] = m_OwnDeviceCapabilities;
+    words[W::ownInputCapabilities] = m_OwnInputCapabilities;
+    words[W::ownOutputCapabilities] = m_OwnOutputCapabilities;
+    words[W::deviceCapabilities] = m_DeviceCapabilities;
+    words[W::inputCapabilities] = m_InputCapabilities;
+    words[W::outputCapabilities] = m_OutputCapabilities;
+    words[W::chaiGroups] = Core().GetCHAIGroups();
+    return words;
+}
+
+void CBaseLocalDevice::NotifyHandlers (std::uint32_t code)
+{
+    CPNS::IBaseLocalDevice* view = this;
+    m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                        [view, code] (CPNS::IBaseLocalDevice_NotificationHandler* handler)
+                        { handler->OnBaseLocalDevice_Notification (view, code); });
+}
+
+void CBaseLocalDevice::UpdateCapabilities()
+{
+    if (m_SubDevices.empty())
+        m_OwnDeviceCapabilities &= ~(std::uint32_t)kHasSubDevices;
+    else
+        m_OwnDeviceCapabilities |= kHasSubDevices;
+
+    // Ports arrive with the output and input collections; until then the words stay 0.
+    m_OwnInputCapabilities = m_InputCapabilities = 0;
+    m_OwnOutputCapabilities = m_OutputCapabilities = 0;
+    const bool plugged = ((m_InputCapabilities | m_OutputCapabilities) & kPortPlugged) != 0;
+    if ((m_OwnDeviceCapabilities & kNetworkToMidi) == 0 && plugged)
+        m_OwnDeviceCapabilities |= kHasPluggedPort;
+    else
+        m_OwnDeviceCapabilities &= ~(std::uint32_t)kHasPluggedPort;
+    m_DeviceCapabilities = m_OwnDeviceCapabilities;
+
+    for (CBaseLocalDevice* sub : m_SubDevices)
+    {
+        sub->UpdateCapabilities();
+        if ((sub->m_DeviceCapabilities & kCapabilityBit0) != 0)
+        {
+            m_DeviceCapabilities |= sub->m_DeviceCapabilities & kMergedFromMarkedSubDevice;
+        }
+        else
+        {
+            m_DeviceCapabilities |= sub->m_DeviceCapabilities | kHasSubDevices;
+            m_InputCapabilities |= sub->m_InputCapabilities;
+            m_OutputCapabilities |= sub->m_OutputCapabilities;
+        }
+    }
+}
+
+void CBaseLocalDevice::ClearCollections()
+{
+    m_Handlers.Clear();
+}
+
+// ---- declaration
+
+void CBaseLocalDevice::DeclareRoot()
+{
+    if (! Core().GetPort().IsLinkConnected() || m_Parent != nullptr)
+        return;
+    m_DeclarationState = kDeclaring;
+    NotifyHandlers (3);
+    Core().NetworkChanged (false);
+    CPG::CCPContainerMessage container;
+    if (container.AddLM_RootDeviceDuplicateResolutionRequest (m_Identity, m_DuplicateMode == 0 ? 1 : 0) != nullptr)
+        Core().GetPort().Send (container);
+}
+
+void CBaseLocalDevice::MarkDeclared (bool identityChanged)
+{
+    if (identityChanged)
+        NotifyHandlers (0);
+    if (m_DeclarationState != kDeclared)
+    {
+        m_DeclarationState = kDeclared;
+        NotifyHandlers (2);
+        Core().NetworkChanged (false);
+    }
+    SendDeclaration (identityChanged);
+}
+
+void CBaseLocalDevice::SendDeclaration (bool identityChanged)
+{
+    if (! Core().GetPort().IsLinkConnected())
+        return;
+    Core().NetworkChanged (false);
+    const CPNS::UTF8String name = GetFullName (1);
+    CPG::CCPContainerMessage container;
+    const bool built =
+        IsRoot() ? container.AddLM_DeviceDeclared (m_Identity, GetParentDeviceID(), GetDeclarationWords(),
+                                                   identityChanged, name) != nullptr
+                 : container.AddLM_SubDeviceDeclared (m_Identity, GetParentDeviceID(),
+                                                      m_Root != nullptr ? m_Root->m_Identity : CPNS::DeviceID(),
+                                                      GetDeclarationWords(), identityChanged, name) != nullptr;
+    if (built)
+        Core().GetPort().Send (container);
+}
+
+void CBaseLocalDevice::SendModification()
+{
+    if (m_DeclarationState != kDeclared || ! Core().GetPort().IsLinkConnected())
+        return;
+    CPG::CCPContainerMessage container;
+    if (container.AddLM_DeviceModified (m_Identity, GetParentDeviceID(), GetDeclarationWords(), false,
+                                        GetFullName (1)) != nullptr)
+        Core().GetPort().Send (container);
+}
+
+void CBaseLocalDevice::SetDeclarationState (std::uint32_t state, std::uint32_t code)
+{
+    m_DeclarationState = state;
+    NotifyHandlers (code);
+    Core().NetworkChanged (false);
+}
+
+void CBaseLocalDevice::ProcessChange()
+{
+    if (m_DeclarationState == kDeclaring)
+        return;
+    UpdateCapabilities();
+    if (m_DeclarationState == kUndeclared)
+    {
+        DeclareRoot();
+    }
+    else
+    {
+        SendModification();
+        m_Manager.RedeclareSubDevices (*this);
+    }
+}
+
+void CBaseLocalDevice::ProcessPendingChange()
+{
+    m_StateFlags &= (std::uint8_t)~kChangePending;
+}
+
+void CBaseLocalDevice::RecordPortChange (std::uint8_t flag)
+{
+    m_StateFlags |= flag;
+    m_LastPortChangeMs = Core().NowMs();
+    // 0 means none pending.
+    if (m_LastPortChangeMs == 0)
+        m_LastPortChangeMs = 1;
+}
+
+void CBaseLocalDevice::DestinationChanged_()
+{
+    RecordPortChange (kDestinationsChanged);
+}
+
+void CBaseLocalDevice::SourceChanged_()
+{
+    RecordPortChange (kSourcesChanged);
+}
+
+void CBaseLocalDevice::CtrlAssignChanged_()
+{
+    RecordPortChange (kAssignmentsChanged);
+}
+
+void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
+{
+    // Debounced watch notices; the watchers themselves come with watch lists,
+    // the ports' supervision and the probes with outputs, inputs and pipes.
+    if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
+    {
+        m_LastPortChangeMs = 0;
+        m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
+    }
+}
+
+void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
+
+void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
+
+void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint&, bool, bool) {}
+
+void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint&) {}
+
+} // namespace CPCHAI

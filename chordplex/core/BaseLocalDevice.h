@@ -1,0 +1,205 @@
+#pragma once
+
+#include "chordplex/core/CHAIObject.h"
+#include "chordplex/core/HandlerCollection.h"
+#include "chordplex/core/IBaseLocalDevice.h"
+#include "chordplex/core/SectionNameCollection.h"
+#include "chordplex/runtime/DeclarationWords.h"
+#include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/PList.h"
+#include "chordplex/runtime/UTF8String.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace CPG
+{
+class CCPMessage_Generic;
+}
+
+namespace CPNS
+{
+class IBaseLocalDevice_NotificationHandler;
+}
+
+namespace CPCHAI
+{
+
+class CDeviceManager;
+
+// What every device the CHAI hosts shares: its identity, capability words,
+// names, sub-devices, properties, section names and declaration on the
+// network. The device kinds derive from it. Stack operations run on the CHAI
+// thread or a caller holding the API lock.
+class CBaseLocalDevice : public CCHAIObject,
+                         public virtual CPNS::IBaseLocalDevice,
+                         public CPG::CPListLinks<CBaseLocalDevice>
+{
+public:
+    enum DeclarationState : std::uint32_t
+    {
+        kUndeclared = 0,
+        kDeclaring = 1,
+        kDeclared = 2
+    };
+    enum CapabilityBit : std::uint32_t
+    {
+        kCapabilityBit0 = 0x1,
+        kHasPluggedPort = 0x80000,
+        kHasSubDevices = 0x2000000,
+        kMidiToNetwork = 0x20000000,
+        kNetworkToMidi = 0x40000000,
+        kCHAIBrand = 0x80000000u,
+        kMergedFromMarkedSubDevice = 0x61040000,
+        kPortLeftOut = 0x10000,
+        kPortPlugged = 0x1
+    };
+    static constexpr std::uint32_t kExtendedDuplicateChangeable = 0x8;
+    static constexpr std::uint32_t kResultBadProperty = 37;
+    static constexpr std::uint32_t kResultWrongKind = 17;
+    static constexpr std::uint32_t kResultNoMemory = 22;
+    static constexpr std::uint32_t kResultNoRoutingBit = 20;
+
+    CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager);
+    ~CBaseLocalDevice() override;
+
+    // Stores the identity and capabilities and registers the device in the
+    // CHAI's handle registry; false when that fails.
+    bool Init (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module, std::uint32_t duplicateMode,
+               std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name);
+
+    // IBaseLocalDevice.
+    CPNS::ILocalDevice* ToLocalDevice() override { return nullptr; }
+    CPNS::ICHAI* GetCHAI() override;
+    void SetPeriodicPortWork (bool enabled) override;
+    void SetSectionName (const CPNS::SectionID& section, const CPNS::UTF8String& name) override;
+    CPNS::UTF8String GetSectionName (const CPNS::SectionID& section) override;
+    CPNS::ILocalDevice* AddSubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                      std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::IBaseLocalDevice* GetFirstSubDevice() override;
+    CPNS::IBaseLocalDevice* GetNextSiblingDevice() override;
+    CPNS::IBaseLocalDevice* GetParentDevice() override;
+    std::uint32_t GetDeviceCapabilities() override;
+    std::uint32_t GetOutputCapabilities() override;
+    std::uint32_t GetInputCapabilities() override;
+    std::uint32_t GetOwnDeviceCapabilities() override;
+    std::uint32_t GetOwnOutputCapabilities() override;
+    std::uint32_t GetOwnInputCapabilities() override;
+    std::uint32_t GetExtendedDeviceCapabilities() override;
+    void RegisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
+    void UnregisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
+    CPNS::DeviceID GetDeviceID() override { return m_Identity; }
+    std::uint32_t SetExtendedDevCaps (std::uint32_t capabilities) override;
+    std::uint32_t GetExtendedDevCaps() override { return m_ExtendedCapabilities; }
+    CPNS::DeviceID GetParentDeviceID() override;
+    bool IsSelfOrAncestor (CPNS::IBaseLocalDevice* device) override;
+    CPNS::UTF8String GetBrandName() override;
+    CPNS::UTF8String GetName() override;
+    void SetDisplayName (const CPNS::UTF8String& name) override;
+    CPNS::UTF8String GetDisplayName() override;
+    CPNS::UTF8String GetFullName (std::uint32_t kind) override;
+    CPNS::UTF8String GetPathName() override;
+    std::uint32_t GetDuplicateMode() override { return m_DuplicateMode; }
+    void SetCapabilityBit0 (bool set) override;
+    std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
+    std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;
+    std::uint32_t SendSignal (const CPNS::DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
+                              std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
+                              const CPNS::Endpoint& endpoint) override;
+    std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                   std::uint16_t v4, const CPNS::UTF8String& text,
+                                   const CPNS::Endpoint& endpoint) override;
+
+    // The stack's own operations.
+    const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
+    bool IsRoot() const noexcept { return m_Identity.moduleID == 0; }
+    CBaseLocalDevice* GetParent() const noexcept { return m_Parent; }
+    CBaseLocalDevice* GetRoot() const noexcept { return m_Root; }
+    void SetParent (CBaseLocalDevice* parent) noexcept;
+    const std::vector<CBaseLocalDevice*>& GetSubDevices() const noexcept { return m_SubDevices; }
+    void AppendSubDevice (CBaseLocalDevice* device);
+    void RemoveSubDevice (CBaseLocalDevice* device) noexcept;
+    std::uint32_t GetDeclarationState() const noexcept { return m_DeclarationState; }
+    const CPNS::UTF8String& GetNameText() const noexcept { return m_Name; }
+    // The eight words a declaration carries, groups last.
+    CPG::CDeclarationWords GetDeclarationWords() const;
+    void NotifyHandlers (std::uint32_t code);
+    void UpdateCapabilities();
+    void ChangeDuplicateNumber (std::uint32_t number) noexcept { m_Identity.dupNumber = number; }
+    void ClearCollections();
+
+    // Declaration on the network.
+    void DeclareRoot();
+    void MarkDeclared (bool identityChanged);
+    void SendDeclaration (bool identityChanged);
+    void SendModification();
+    void SetDeclarationState (std::uint32_t state, std::uint32_t code);
+    void ProcessChange();
+    void OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase);
+    void ProcessPendingChange();
+    bool IsChangePending() const noexcept { return (m_StateFlags & kChangePending) != 0; }
+    // A port change to announce to watchers after the debounce.
+    void DestinationChanged_();
+    void SourceChanged_();
+    void CtrlAssignChanged_();
+
+    // Service traffic and reachability: each kind's ports and service handling take them.
+    virtual void OnServiceRequest (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message);
+    virtual void OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message);
+    virtual void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool flag);
+    virtual void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
+
+protected:
+    CDeviceManager& GetManager() const noexcept { return m_Manager; }
+
+private:
+    enum StateFlag : std::uint8_t
+    {
+        kPeriodicPortWork = 0x01,
+        kChangePending = 0x02,
+        kDestinationsChanged = 0x04,
+        kSourcesChanged = 0x08,
+        kAssignmentsChanged = 0x10
+    };
+
+    struct PropertyInfo
+    {
+        std::uint16_t id = 0;
+        std::uint16_t kind = 0; // 0 data, 1 text
+        PropertyInfo* next = nullptr;
+        const void* data = nullptr;
+        CPNS::UTF8String text;
+    };
+
+    CCHAICore& Core() const noexcept;
+    std::uint32_t ReadLocked (const std::uint32_t& word) const;
+    PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
+    bool AppendProperty (PropertyInfo* property) noexcept;
+    void RecordPortChange (std::uint8_t flag);
+    CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
+
+    CDeviceManager& m_Manager;
+    CPNS::DeviceID m_Identity;
+    std::uint32_t m_DuplicateMode = 1;
+    std::uint32_t m_DeclarationState = kUndeclared;
+    CPNS::UTF8String m_Name;
+    CPNS::UTF8String m_DisplayName;
+    std::uint32_t m_OwnDeviceCapabilities = 0;
+    std::uint32_t m_DeviceCapabilities = 0;
+    std::uint32_t m_OwnOutputCapabilities = 0;
+    std::uint32_t m_OutputCapabilities = 0;
+    std::uint32_t m_OwnInputCapabilities = 0;
+    std::uint32_t m_InputCapabilities = 0;
+    std::uint32_t m_ExtendedCapabilities = 0;
+    std::vector<CBaseLocalDevice*> m_SubDevices;
+    SectionNameCollection m_SectionNames;
+    CHandlerCollection<CPNS::IBaseLocalDevice_NotificationHandler*> m_Handlers;
+    CBaseLocalDevice* m_Parent = nullptr;
+    CBaseLocalDevice* m_Root = nullptr;
+    std::uint32_t m_LastPortChangeMs = 0;
+    std::uint8_t m_StateFlags = kChangePending;
+    PropertyInfo* m_Properties = nullptr;
+};
+
+} // namespace CPCHAI

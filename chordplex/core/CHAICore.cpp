@@ -1,0 +1,662 @@
+#include "chordplex/core/CHAICore.h"
+
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/ICHAI_NotificationHandler.h"
+#include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
+#include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/MonotonicCHAIClock.h"
+#include "chordplex/core/Timer.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessages_SM_Declaration.h"
+#include "chordplex/runtime/MACMutexLock.h"
+#include "chordplex/runtime/MachineIdentity.h"
+#include "chordplex/runtime/MinimalStandardRandom.h"
+#include "chordplex/runtime/SystemText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace CPCHAI
+{
+
+namespace
+{
+using Handler = CPNS::ICHAI_NotificationHandler;
+
+// Unsigned difference of two millisecond stamps, so a wrap of the u32 does no harm.
+bool MoreThan (std::uint32_t now, std::uint32_t since, std::uint32_t ms) noexcept
+{
+    return (std::uint32_t) (now - since) > ms;
+}
+} // namespace
+
+CCHAICore::CCHAICore (const CCHAIOptions& options, CPG::CThreadManager* threads)
+    : m_Options (options),
+      m_Clock (options.clock != nullptr ? *options.clock : static_cast<const ICHAIClock&> (CMonotonicCHAIClock::Get())),
+      m_Threads (threads), m_Cerbere (*this), m_ClockFilter (m_Clock), m_Health (*this), m_Port (*this),
+      m_Devices (*this), m_Timers (*this), m_GlobalTimers (*this)
+{
+    m_MachineID = CPG::GetMachineID();
+    CPG::CMinimalStandardRandom::Seed ((std::int32_t)NowMs());
+}
+
+CCHAICore::~CCHAICore()
+{
+    m_Thread.Stop();
+}
+
+std::uint32_t CCHAICore::NowMs() const noexcept
+{
+    return (std::uint32_t) (m_Clock.GetMicroseconds() / 1000);
+}
+
+// ---- creation and shutdown
+
+bool CCHAICore::StartThread()
+{
+    if (m_ThreadStarted)
+        return true;
+    if (! m_Thread.Initialize (this, 1, &m_Event, "CHAI Thread", m_Threads))
+        return false;
+    m_Thread.SetPeriod (kFirstWaitMs);
+    m_Thread.Start();
+    if (! m_Thread.IsRunning())
+        return false;
+
+    CHAILock();
+    Disconnect();
+    m_CHAIDevice.Attach (nullptr);
+    m_Devices.RemoveAll();
+    m_CHAIDevice.Attach (m_Devices.CreateCHAIDevice());
+    CHAIUnlock();
+    m_ThreadStarted = true;
+    return true;
+}
+
+void CCHAICore::StopThread()
+{
+    CHAILock();
+    m_Handlers.Clear();
+    m_Watchers.Clear();
+    m_WatchMask = 0;
+    CHAIUnlock();
+
+    m_Thread.Stop();
+
+    CHAILock();
+    Disconnect();
+    m_CHAIDevice.Attach (nullptr);
+    m_Devices.RemoveAll();
+    m_TrashCan.DestroyAll();
+    CHAIUnlock();
+}
+
+void CCHAICore::ReleaseHandedOutObjects()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_GlobalTimers.Clear();
+    m_Timers.ReleaseAll();
+}
+
+void CCHAICore::Shutdown()
+{
+    Disconnect();
+    {
+        CPG::CMACMutexLock lock (m_Mutex);
+        m_Port.AttachLink (nullptr);
+    }
+    StopThread();
+    ReleaseHandedOutObjects();
+    delete this;
+}
+
+// ---- the passes
+
+void CCHAICore::OnProcess()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Event.GetTimingStatistics().Stop();
+    if (m_Port.ReceivePending() == CCHAIPort::kMaxContainersPerPass)
+        m_Event.Signal();
+    m_Devices.ProcessPendingOutputs();
+    const std::uint64_t now = m_Clock.GetMicroseconds();
+    RunPeriodic (now, (std::uint32_t) (now / 1000));
+    m_Passes.fetch_add (1);
+}
+
+void CCHAICore::OnIdle()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    const std::uint64_t now = m_Clock.GetMicroseconds();
+    RunPeriodic (now, (std::uint32_t) (now / 1000));
+    m_Passes.fetch_add (1);
+}
+
+void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
+{
+    if ((std::int32_t) (t - m_NextDueMs) < 0)
+        return;
+
+    CPG::CTimingStatistics& run = m_Cerbere.GetSchedulerRecord();
+    run.Start();
+
+    m_Port.Tick();
+
+    const std::uint64_t synchronized = m_ClockFilter.GetSynchronizedTime();
+    // At least 1 ms: a timer of period 0 must not make the worker spin.
+    const std::uint32_t wait =
+        std::max<std::uint32_t> (1, std::min (m_Timers.Tick (nowMicroseconds, synchronized), kLongestWaitMs));
+    m_NextDueMs = t + wait;
+    m_Thread.SetPeriod (wait);
+
+    auto timed = [this] (CCerbere::Phase phase, auto&& step)
+    {
+        CPG::CTimingStatistics& record = m_Cerbere.GetPhaseRecord (phase);
+        record.Start();
+        step();
+        record.Stop();
+    };
+
+    timed (CCerbere::kGlobalTimers, [&] { m_GlobalTimers.Tick (synchronized); });
+
+    if (MoreThan (t, m_Last20, 20))
+    {
+        m_Last20 = t;
+        timed (CCerbere::kPendingChanges, [&] { m_Devices.ProcessPendingChanges(); });
+    }
+    if (MoreThan (t, m_Last100, 100))
+    {
+        m_Last100 = t;
+        timed (CCerbere::kDeviceManagerTick, [&] { m_Devices.OnTick (t); });
+    }
+    if (MoreThan (t, m_Last1000, 1000))
+    {
+        m_Last1000 = t;
+        timed (CCerbere::kSecondStep, [&] { SecondStep(); });
+    }
+    if (MoreThan (t, m_Last2000, 2000))
+    {
+        m_Last2000 = t;
+        timed (CCerbere::kSupervision, [&] { Supervise (t); });
+    }
+    if (m_State.load() == kConnected && m_Settling)
+        timed (CCerbere::kSettle, [&] { SettleStep (t); });
+
+    run.Stop();
+}
+
+void CCHAICore::SecondStep()
+{
+    if (IsConnected() && ! m_Watchers.IsEmpty())
+        m_CHAIDevice.BroadcastSignal (kWatchRegistration, m_WatchMask, 0, 0, 0, {}, {});
+
+    const std::uint32_t mode = m_SnapshotMode.load();
+    if (m_SnapshotInitiator && mode != 0)
+    {
+        m_CHAIDevice.BroadcastSignal (mode == 1 ? kSnapshotMode1Start : kSnapshotMode2Start, 0, 0, 0, 0, {}, {});
+    }
+    else if (mode != 0 && m_SnapshotExpiry != 0)
+    {
+        if (--m_SnapshotExpiry == 0)
+            OnSnapshotModeStop (mode);
+    }
+}
+
+void CCHAICore::Supervise (std::uint32_t t)
+{
+    const std::uint32_t state = m_State.load();
+    if ((state == kConnecting || state == kLost) && MoreThan (t, m_LastConnectMs.load(), kReconnectAfterMs))
+    {
+        Connect();
+    }
+    else if (state == kLinkClosed)
+    {
+        m_Devices.MarkAllUndeclared();
+        LinkLost();
+    }
+}
+
+// ---- connection
+
+std::uint32_t CCHAICore::Connect()
+{
+    m_LastConnectMs = NowMs();
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (m_Port.IsLinkConnected())
+    {
+        if (m_State.load() == kConnected)
+        {
+            m_Devices.RedeclareDevices();
+        }
+        else
+        {
+            m_State = kConnecting;
+            m_Devices.DeclareDevices();
+        }
+        return 0;
+    }
+
+    m_VNMVersion = 0;
+    std::memset (m_VNMInformation, 0, sizeof m_VNMInformation);
+    m_MachineID = 0;
+    m_State = kConnecting;
+    if (! m_Port.ConnectLink())
+        return 1;
+    m_Devices.DeclareDevices();
+    return 0;
+}
+
+void CCHAICore::Disconnect()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_VNMVersion = 0;
+    std::memset (m_VNMInformation, 0, sizeof m_VNMInformation);
+    m_MachineID = 0;
+    // Set first, so the link's close notice below finds nothing to change.
+    m_State = kDisconnected;
+    if (m_Port.IsLinkConnected())
+    {
+        m_Port.DisconnectLink();
+        m_Devices.MarkAllUndeclared();
+        LinkLost();
+        NotifyEvent (Handler::kDisconnected);
+    }
+    PauseAfterDisconnect();
+}
+
+void CCHAICore::PauseAfterDisconnect() const
+{
+    if (m_Options.disconnectPauseMs != 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (m_Options.disconnectPauseMs));
+}
+
+void CCHAICore::OnLinkClosed (CPG::IMessageLinkCHAI*)
+{
+    std::uint32_t connected = kConnected;
+    m_State.compare_exchange_strong (connected, kLinkClosed);
+}
+
+void CCHAICore::SetConnected()
+{
+    const std::uint32_t state = m_State.load();
+    if (state == kConnected)
+        return;
+    m_State = kConnected;
+    if (state == kConnecting)
+        m_Devices.RedeclareDevices();
+    m_Settling = true;
+    m_LastChangeMs = NowMs();
+    NotifyEvent (Handler::kConnected);
+}
+
+void CCHAICore::LinkLost()
+{
+    m_Settling = true;
+    m_LastChangeMs = NowMs();
+    const std::uint32_t state = m_State.load();
+    if (state == kDisconnected || state == kLost)
+        return;
+    m_State = state == kLinkClosed ? kLost : kDisconnected;
+    NotifyEvent (Handler::kDisconnected);
+}
+
+void CCHAICore::NetworkChanged (bool fromManager)
+{
+    m_Settling = true;
+    m_LastChangeMs = NowMs();
+    if (m_SettleSubState <= 1)
+        return;
+    if (! fromManager)
+    {
+        m_SettleSubState = 0;
+        return;
+    }
+    NotifyEvent (Handler::kNetworkModified);
+    m_SettleSubState = 1;
+}
+
+void CCHAICore::SettleStep (std::uint32_t t)
+{
+    switch (m_SettleSubState)
+    {
+        case 0:
+            if (MoreThan (t, m_LastChangeMs, 500))
+                m_SettleSubState = 3;
+            break;
+        case 1:
+            if (MoreThan (t, m_LastChangeMs, 200))
+                m_SettleSubState = 2;
+            break;
+        case 2:
+            // No remote device waits for a refresh until remote devices are tracked.
+            m_SettleSubState = 3;
+            break;
+        case 3:
+            if (m_VNMVersion == kVersionRequested)
+                break;
+            if (m_VNMVersion != 0)
+            {
+                m_SettleSubState = 5;
+                break;
+            }
+            m_VNMVersion = kVersionRequested;
+            {
+                CPG::CCPContainerMessage request;
+                if (request.AddLM_GetVNMInfoRequest (0, m_CHAIDevice.GetDeviceID__()) != nullptr)
+                    m_Port.Send (request);
+            }
+            break;
+        case 4:
+            m_SettleSubState = 5;
+            break;
+        default:
+            NotifyEvent (Handler::kNetworkSettled);
+            m_Settling = false;
+            break;
+    }
+}
+
+void CCHAICore::OnVNMInfo (std::uint16_t version, const CPNS::UTF8String& text, const std::uint8_t* information)
+{
+    m_VNMVersion = version;
+    m_VNMText = text;
+    if (information != nullptr)
+        std::memcpy (m_VNMInformation, information, sizeof m_VNMInformation);
+    if (version <= kOldestCurrentManager)
+        NotifyEvent (Handler::kOldNetworkManager);
+    if (m_SettleSubState == 3)
+        m_SettleSubState = 4;
+}
+
+void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX&)
+{
+    // Remote devices are reported to the application once they are tracked.
+    m_SettleSubState = 1;
+    NetworkChanged (false);
+}
+
+void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
+{
+    m_Devices.MarkEndpointUnreachable (endpoint);
+    if (! CCHAIDevice::IsCHAIDeviceIdentity (endpoint.deviceID))
+        NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceRemoved (this, endpoint, reason); });
+    if (reason == 3)
+        NetworkChanged (false);
+}
+
+void CCHAICore::OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
+{
+    if (! CCHAIDevice::IsCHAIDeviceIdentity (next))
+        NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceIdentityChanged (this, previous, next); });
+}
+
+void CCHAICore::OnHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
+                                 const CPNS::UTF8String& title, const CPNS::UTF8String& text)
+{
+    NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_HealthWarning (this, source, code, level, title, text); });
+}
+
+void CCHAICore::NotifyEvent (std::uint32_t code, const CPNS::Endpoint& endpoint)
+{
+    NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_Event (this, code, endpoint); });
+}
+
+void CCHAICore::RedeclareDevices()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (IsConnected())
+        m_Devices.RedeclareDevices();
+}
+
+CPNS::ILocalDevice* CCHAICore::AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                               std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                               std::uint32_t extendedCapabilities, const char* name)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Devices.AddDevice_W (model, duplicateNumber, duplicateMode, capabilities, extendedCapabilities, name);
+}
+
+CPNS::IBaseLocalDevice* CCHAICore::FindLocalDevice (const CPNS::DeviceID& identity)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Devices.FindLocalDeviceInterface (identity);
+}
+
+bool CCHAICore::RemoveLocalDevice (CPNS::IBaseLocalDevice* device)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (auto* local = dynamic_cast<CBaseLocalDevice*> (device))
+        if (m_Devices.FindLocalDevice (local->GetIdentity()) == local)
+            m_Devices.RemoveLocalDevice (*local);
+    return true;
+}
+
+void CCHAICore::SetCHAIGroups (std::uint32_t groups)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Groups = groups;
+    if (IsConnected())
+        m_Devices.RedeclareDevices();
+}
+
+void CCHAICore::SetNetworkValue (std::uint32_t groups)
+{
+    m_Groups = groups;
+    NotifyEvent (Handler::kCHAIGroupsChanged);
+    if (IsConnected())
+        m_Devices.RedeclareDevices();
+}
+
+// ---- snapshot modes
+
+std::uint32_t CCHAICore::StartSnapshotMode (std::uint32_t mode)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (m_SnapshotMode.load() != 0)
+        return kSnapshotActive;
+    m_SnapshotInitiator = true;
+    m_CHAIDevice.BroadcastSignal (mode == 1 ? kSnapshotMode1Start : kSnapshotMode2Start, 0, 0, 0, 0, {}, {});
+    return 0;
+}
+
+void CCHAICore::StopSnapshotMode()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    const std::uint32_t mode = m_SnapshotMode.load();
+    if (mode != 0)
+        m_CHAIDevice.BroadcastSignal (mode == 2 ? kSnapshotMode2Stop : kSnapshotMode1Stop, 0, 0, 0, 0, {}, {});
+    m_SnapshotInitiator = false;
+}
+
+void CCHAICore::OnSnapshotModeStart (std::uint32_t mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    if (m_SnapshotMode.load() == 0)
+    {
+        m_SnapshotMode = mode;
+        NotifyEvent (mode == 1 ? Handler::kSnapshotMode1Started : Handler::kSnapshotMode2Started);
+    }
+    m_SnapshotExpiry = 2;
+}
+
+void CCHAICore::OnSnapshotModeStop (std::uint32_t mode)
+{
+    // A stop for a mode nobody started tells nobody anything.
+    if (m_SnapshotMode.load() == 0 || (mode != 1 && mode != 2))
+        return;
+    m_SnapshotMode = 0;
+    NotifyEvent (mode == 1 ? Handler::kSnapshotMode1Ended : Handler::kSnapshotMode2Ended);
+}
+
+// ---- the rest of the interface
+
+void CCHAICore::GetVersions (std::uint16_t& chai, std::uint16_t& vnm)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    chai = kVersion;
+    vnm = m_VNMVersion;
+}
+
+CPNS::UTF8String CCHAICore::GetVersionText()
+{
+    std::uint16_t chai = 0;
+    std::uint16_t vnm = 0;
+    GetVersions (chai, vnm);
+    CPNS::UTF8String text = CPNS::UTF8String ("CHAI: ") + CPG::VersionToText (chai) + " VNM: ";
+    if (vnm >= 1 && vnm <= kVersion)
+    {
+        text += CPG::VersionToText (vnm);
+    }
+    else
+    {
+        text += "[newer(";
+        text.AppendDecimal (vnm);
+        text += ")]";
+    }
+    return text;
+}
+
+std::uint32_t CCHAICore::GetMachineID()
+{
+    std::uint32_t id = m_MachineID.load();
+    if (id == 0)
+    {
+        id = CPG::GetMachineID();
+        m_MachineID = id;
+    }
+    return id;
+}
+
+CPNS::UTF8String CCHAICore::GetVNMText()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_VNMText;
+}
+
+std::uint32_t CCHAICore::GetRandomNumber()
+{
+    return CPG::CMinimalStandardRandom::Next (0) + 1;
+}
+
+void CCHAICore::SetApplicationName (const char* name)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Title = CPNS::UTF8String (" [") + (name != nullptr ? name : "") + "]";
+}
+
+void CCHAICore::SetFitness (std::int32_t value)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CPG::CCPContainerMessage container;
+    if (container.AddLM_SetFitness ((std::uint8_t)value) != nullptr)
+        m_Port.Send (container);
+}
+
+void CCHAICore::SetThreadPriority (std::uint32_t priority)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Thread.SetPriority (priority);
+}
+
+void CCHAICore::RegisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Handlers.Register (handler);
+}
+
+void CCHAICore::UnregisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Handlers.Unregister (handler);
+}
+
+void CCHAICore::RegisterWatcherNotificationHandler (std::uint16_t mask, CPNS::ICHAI_WatcherNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Watchers.Register (handler);
+    m_WatchMask = mask;
+}
+
+void CCHAICore::UnregisterWatcherNotificationHandler (CPNS::ICHAI_WatcherNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_Watchers.Unregister (handler);
+}
+
+std::uint64_t CCHAICore::GetSynchronizedTime()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_ClockFilter.GetSynchronizedTime();
+}
+
+bool CCHAICore::IsGlobalClockReset()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_ClockFilter.IsReset();
+}
+
+std::uint64_t CCHAICore::GetLocalTime()
+{
+    return m_Clock.GetMicroseconds();
+}
+
+void CCHAICore::RegisterGlobalTimer (std::uint16_t mask, CPNS::ICHAI_GlobalTimer_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_GlobalTimers.Register (mask, handler);
+}
+
+void CCHAICore::UnregisterGlobalTimer (CPNS::ICHAI_GlobalTimer_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_GlobalTimers.Unregister (handler);
+}
+
+CPNS::ITimer* CCHAICore::CreateTimer (CPNS::ICHAI_Timer_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    auto* timer = new (std::nothrow) CTimer (this, &m_Timers, handler);
+    if (timer == nullptr)
+        return nullptr;
+    if (! timer->RegisterIn (&m_TrashCan))
+    {
+        delete timer;
+        return nullptr;
+    }
+    m_Timers.Add (timer);
+    return timer;
+}
+
+bool CCHAICore::ReleaseTimer (CPNS::ITimer* timer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Timers.Release (dynamic_cast<CTimer*> (timer));
+}
+
+std::uint32_t CCHAICore::SendHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
+                                            const char* title, const char* text)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Health.SendWarning (0, source, code, level, title, text) ? 0 : 1;
+}
+
+std::uint32_t CCHAICore::SendSignal (const CPNS::DeviceID& destination, std::uint16_t code, std::uint16_t v1,
+                                     std::uint16_t v2, std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
+                                     const CPNS::Endpoint& source)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_CHAIDevice.SendSignal (destination, code, v1, v2, v3, v4, text, source);
+}
+
+std::uint32_t CCHAICore::BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                          std::uint16_t v4, const CPNS::UTF8String& text, const CPNS::Endpoint& source)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_CHAIDevice.BroadcastSignal (code, v1, v2, v3, v4, text, source);
+}
+
+} // namespace CPCHAI

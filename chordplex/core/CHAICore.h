@@ -1,0 +1,238 @@
+#pragma once
+
+#include "chordplex/core/CHAIDevice.h"
+#include "chordplex/core/CHAIOptions.h"
+#include "chordplex/core/CHAIPort.h"
+#include "chordplex/core/Cerbere.h"
+#include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/GlobalClockFilter.h"
+#include "chordplex/core/GlobalTimerList.h"
+#include "chordplex/core/HandlerCollection.h"
+#include "chordplex/core/HealthMonitor.h"
+#include "chordplex/core/ICHAI.h"
+#include "chordplex/core/TimerList.h"
+#include "chordplex/runtime/MACEvent.h"
+#include "chordplex/runtime/MACMutex.h"
+#include "chordplex/runtime/MACThread.h"
+#include "chordplex/runtime/MessageLinkCHAINotificationHandler.h"
+#include "chordplex/runtime/ThreadNotificationHandler.h"
+#include "chordplex/runtime/TrashCan.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace CPG
+{
+class CCPMessage_SM_DeviceDeclarationXXX;
+class CThreadManager;
+} // namespace CPG
+
+namespace CPCHAI
+{
+
+class ICHAIClock;
+
+// One instance of the stack: the API lock, the "CHAI Thread" and its
+// scheduler, the port, the connection and settle states, timers and clock.
+// Operations marked "CHAI thread" run there or on a caller holding the API lock.
+class CCHAICore : public CPG::IThreadNotificationHandler,
+                  public CPG::IMessageLinkCHAINotificationHandler,
+                  public CPNS::ICHAI
+{
+public:
+    enum State : std::uint32_t
+    {
+        kDisconnected = 0,
+        kConnecting = 1,
+        kConnected = 2,
+        kLinkClosed = 3,
+        kLost = 4
+    };
+
+    static constexpr std::uint16_t kVersionRequested = 0xFFFF;
+    static constexpr std::uint16_t kOldestCurrentManager = 0x1100; // this or older is reported
+    static constexpr std::uint32_t kFirstWaitMs = 250;
+    static constexpr std::uint32_t kLongestWaitMs = 50;
+    static constexpr std::uint32_t kReconnectAfterMs = 4000;
+    enum Signal : std::uint16_t
+    {
+        kSnapshotMode1Stop = 0x2050,
+        kSnapshotMode1Start = 0x2051,
+        kSnapshotMode2Stop = 0x2052,
+        kSnapshotMode2Start = 0x2053,
+        kWatchRegistration = 0x2203
+    };
+    static constexpr std::uint32_t kSnapshotActive = 25;
+
+    CCHAICore (const CCHAIOptions& options, CPG::CThreadManager* threads);
+
+    // ICHAI.
+    void Shutdown() override;
+    void GetVersions (std::uint16_t& chai, std::uint16_t& vnm) override;
+    CPNS::UTF8String GetVersionText() override;
+    std::uint32_t GetMachineID() override;
+    CPNS::UTF8String GetVNMText() override;
+    std::uint32_t GetRandomNumber() override;
+    void SetApplicationName (const char* name) override;
+    void SetFitness (std::int32_t value) override;
+    void CHAILock() override { m_Mutex.Lock(); }
+    void CHAIUnlock() override { m_Mutex.Unlock(); }
+    void SetThreadPriority (std::uint32_t priority) override;
+    void SetAsyncTimeouts (bool enabled) override { m_AsyncTimeouts.store (enabled); }
+    void RegisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler) override;
+    void UnregisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler) override;
+    void RegisterWatcherNotificationHandler (std::uint16_t mask,
+                                             CPNS::ICHAI_WatcherNotificationHandler* handler) override;
+    void UnregisterWatcherNotificationHandler (CPNS::ICHAI_WatcherNotificationHandler* handler) override;
+    std::uint64_t GetSynchronizedTime() override;
+    bool IsGlobalClockReset() override;
+    std::uint64_t GetLocalTime() override;
+    std::uint32_t StartSnapshotMode1() override { return StartSnapshotMode (1); }
+    std::uint32_t StartSnapshotMode2() override { return StartSnapshotMode (2); }
+    void StopSnapshotMode() override;
+    std::uint32_t GetCurrentSnapshotMode() override { return m_SnapshotMode.load(); }
+    void RedeclareDevices() override;
+    CPNS::ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                        std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                        const char* name) override;
+    CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
+    bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
+    std::uint32_t Connect() override;
+    void Disconnect() override;
+    bool IsConnected() override { return m_State.load() == kConnected; }
+    void SetCHAIGroups (std::uint32_t groups) override;
+    std::uint32_t GetCHAIGroups() override { return m_Groups.load(); }
+    void RegisterGlobalTimer (std::uint16_t mask, CPNS::ICHAI_GlobalTimer_NotificationHandler* handler) override;
+    void UnregisterGlobalTimer (CPNS::ICHAI_GlobalTimer_NotificationHandler* handler) override;
+    CPNS::ITimer* CreateTimer (CPNS::ICHAI_Timer_NotificationHandler* handler) override;
+    bool ReleaseTimer (CPNS::ITimer* timer) override;
+    std::uint32_t SendHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
+                                     const char* title, const char* text) override;
+    std::uint32_t SendSignal (const CPNS::DeviceID& destination, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
+                              std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
+                              const CPNS::Endpoint& source) override;
+    std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                   std::uint16_t v4, const CPNS::UTF8String& text,
+                                   const CPNS::Endpoint& source) override;
+
+    // Owner's thread, once: the worker runs and the CHAI is disconnected.
+    bool StartThread();
+    // Owner's thread, not holding the API lock: joins the worker, releases every object.
+    void StopThread();
+
+    // CHAI thread: the two passes, and the scheduler they run.
+    void OnProcess() override;
+    void OnIdle() override;
+    void RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t nowMs);
+
+    // Reader thread or the thread closing the link; takes no API lock.
+    void OnLinkClosed (CPG::IMessageLinkCHAI* link) override;
+
+    // CHAI thread: connection, settle and network events.
+    void SetConnected();
+    void LinkLost();
+    void NetworkChanged (bool fromManager);
+    void OnVNMInfo (std::uint16_t version, const CPNS::UTF8String& text, const std::uint8_t* information);
+    void OnDeviceDeclared (std::uint32_t kind, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration);
+    void OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason);
+    void OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next);
+    void OnHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
+                          const CPNS::UTF8String& title, const CPNS::UTF8String& text);
+    void OnSnapshotModeStart (std::uint32_t mode);
+    void OnSnapshotModeStop (std::uint32_t mode);
+    void SetNetworkValue (std::uint32_t groups);
+    // Tells every notification handler one event code.
+    void NotifyEvent (std::uint32_t code, const CPNS::Endpoint& endpoint = {});
+
+    // Any thread.
+    void WakeWorker() noexcept { m_Event.Signal(); }
+    // API lock held: the next pass runs the whole scheduler (a timer was started).
+    void RunSchedulerSoon() noexcept { m_NextDueMs = NowMs(); }
+    std::uint32_t GetState() const noexcept { return m_State.load(); }
+    std::uint32_t NowMs() const noexcept;
+
+    // CHAI thread.
+    CCHAIPort& GetPort() noexcept { return m_Port; }
+    CDeviceManager& GetDeviceManager() noexcept { return m_Devices; }
+    CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
+    CCerbere& GetCerbere() noexcept { return m_Cerbere; }
+    CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
+    CGlobalClockFilter& GetClockFilter() noexcept { return m_ClockFilter; }
+    CTimerList& GetTimerList() noexcept { return m_Timers; }
+    CGlobalTimerList& GetGlobalTimerList() noexcept { return m_GlobalTimers; }
+    CPG::CTrashCan& GetTrashCan() noexcept { return m_TrashCan; }
+    CPG::CMACMutex& GetMutex() noexcept { return m_Mutex; }
+    CPG::CMACThread& GetThread() noexcept { return m_Thread; }
+    CPG::CMACEvent& GetEvent() noexcept { return m_Event; }
+    const CPNS::UTF8String& GetCHAITitle() const noexcept { return m_Title; }
+    std::uint32_t GetSettleSubState() const noexcept { return m_SettleSubState.load(); }
+    bool IsSettling() const noexcept { return m_Settling; }
+    std::uint32_t GetLastConnectMs() const noexcept { return m_LastConnectMs.load(); }
+    const CCHAIOptions& GetOptions() const noexcept { return m_Options; }
+    std::uint64_t GetPassCount() const noexcept { return m_Passes.load(); }
+
+protected:
+    // Deleted by Shutdown.
+    ~CCHAICore() override;
+
+private:
+    std::uint32_t StartSnapshotMode (std::uint32_t mode);
+    void SecondStep();
+    void Supervise (std::uint32_t nowMs);
+    void SettleStep (std::uint32_t nowMs);
+    void PauseAfterDisconnect() const;
+    void ReleaseHandedOutObjects();
+
+    template <typename F> void NotifyHandlers (F&& f) { m_Handlers.ForEach (&m_Cerbere.GetCallbackRecord(), f); }
+
+    const CCHAIOptions m_Options;
+    const ICHAIClock& m_Clock;
+    std::atomic<std::uint32_t> m_Groups{0};
+    CPG::CMACMutex m_Mutex{"CHAICore"};
+    CPG::CThreadManager* m_Threads;
+    CPG::CMACEvent m_Event{false, "CHAICore"};
+    CPG::CMACThread m_Thread;
+    bool m_ThreadStarted = false;
+
+    bool m_Settling = false;
+    std::atomic<std::uint32_t> m_SettleSubState{5}; // read by tests without the lock
+    std::uint32_t m_LastChangeMs = 0;
+    std::atomic<bool> m_AsyncTimeouts{true};
+
+    std::uint16_t m_VNMVersion = 0;
+    CPNS::UTF8String m_VNMText;
+    std::uint8_t m_VNMInformation[6] = {};
+    std::atomic<std::uint32_t> m_MachineID{0};
+
+    std::uint32_t m_NextDueMs = 0;
+    std::uint32_t m_Last20 = 0;
+    std::uint32_t m_Last100 = 0;
+    std::uint32_t m_Last1000 = 0;
+    std::uint32_t m_Last2000 = 0;
+    std::atomic<std::uint64_t> m_Passes{0};
+
+    CPNS::UTF8String m_Title;
+    CHandlerCollection<CPNS::ICHAI_NotificationHandler*> m_Handlers;
+    CHandlerCollection<CPNS::ICHAI_WatcherNotificationHandler*> m_Watchers;
+    std::uint16_t m_WatchMask = 0;
+
+    // The reader's close notice writes the state; the lock-free getters read it.
+    std::atomic<std::uint32_t> m_State{kDisconnected};
+    std::atomic<std::uint32_t> m_LastConnectMs{0};
+    std::atomic<std::uint32_t> m_SnapshotMode{0};
+    bool m_SnapshotInitiator = false;
+    std::uint8_t m_SnapshotExpiry = 0;
+
+    // Objects left in the registry are destroyed after everything they report to.
+    CCerbere m_Cerbere;
+    CCHAIDevice m_CHAIDevice;
+    CGlobalClockFilter m_ClockFilter;
+    CPG::CTrashCan m_TrashCan;
+    CHealthMonitor m_Health;
+    CCHAIPort m_Port;
+    CDeviceManager m_Devices;
+    CTimerList m_Timers;
+    CGlobalTimerList m_GlobalTimers;
+};
+
+} // namespace CPCHAI

@@ -1,0 +1,306 @@
+#include "chordplex/core/CHAIPort.h"
+
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/DeviceManager.h"
+#include "chordplex/runtime/CPMessage_Generic_Reply_Request.h"
+#include "chordplex/runtime/CPMessage_HM_Warning.h"
+#include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessages_SM_Declaration.h"
+#include "chordplex/runtime/MessageLinkCHAI.h"
+
+namespace CPCHAI
+{
+
+namespace
+{
+namespace Class
+{
+constexpr std::uint8_t networkControl = 0x10;
+constexpr std::uint8_t service = 0x23;
+constexpr std::uint8_t localManager = 0x42;
+constexpr std::uint8_t healthMonitor = 0x63;
+} // namespace Class
+
+// Service kinds routed to their destinations, and those told to every device.
+bool IsRoutedServiceKind (std::uint8_t kind) noexcept
+{
+    switch (kind)
+    {
+        case 0x40:
+        case 0x51:
+        case 0x52:
+        case 0x61:
+        case 0x80:
+        case 0x90:
+        case 0x91:
+        case 0x92:
+        case 0x93:
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum : std::uint8_t
+{
+    kDeclared = 0xF0,
+    kDeclarationModified = 0xF1,
+    kDiscarded = 0xF2,
+    kIdentityChanged = 0xF3,
+    kSubDeviceDeclared = 0xF4
+};
+
+class BlobRelease
+{
+public:
+    explicit BlobRelease (CPG::CCPContainerMessageBlob* blob) noexcept : m_Blob (blob) {}
+    ~BlobRelease()
+    {
+        if (m_Blob != nullptr)
+            m_Blob->Release();
+    }
+    BlobRelease (const BlobRelease&) = delete;
+    BlobRelease& operator= (const BlobRelease&) = delete;
+
+private:
+    CPG::CCPContainerMessageBlob* m_Blob;
+};
+} // namespace
+
+CCHAIPort::CCHAIPort (CCHAICore& core) : m_Core (core) {}
+
+void CCHAIPort::AttachLink (CPG::IMessageLinkCHAI* link)
+{
+    m_Link = link;
+    if (link != nullptr)
+        link->RegisterNotificationHandler (&m_Core);
+}
+
+bool CCHAIPort::ConnectLink()
+{
+    return m_Link != nullptr && m_Link->Connect() == CPG::kLinkResult_Done;
+}
+
+void CCHAIPort::DisconnectLink()
+{
+    if (m_Link != nullptr)
+        m_Link->Disconnect();
+}
+
+bool CCHAIPort::IsLinkConnected() const
+{
+    return m_Link != nullptr && m_Link->IsConnected();
+}
+
+void CCHAIPort::Tick()
+{
+    if (m_Link != nullptr)
+        m_Link->DoIdle();
+}
+
+bool CCHAIPort::IsForLocalDevicesOnly (const CPG::CCPContainerMessage& container) const
+{
+    const CPG::CDestinationList& destinations = container.GetDestinations();
+    for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
+        if (! m_Core.GetDeviceManager().IsLocal (destinations[i].deviceID))
+            return false;
+    return true;
+}
+
+bool CCHAIPort::Send (const CPG::CCPContainerMessage& container)
+{
+    const std::uint16_t word = container.GetHeaderWord();
+    const bool addressed = (word & kNeverLoopedBack) == 0 && (word & CPG::CCPContainerMessage::toDestinations) != 0 &&
+                           (word & CPG::CCPContainerMessage::sourceOnly) == 0;
+    if (addressed)
+    {
+        if (container.GetDestinations().GetCount() == 0)
+            return true;
+        if (IsForLocalDevicesOnly (container))
+        {
+            m_Sent.fetch_add (1, std::memory_order_relaxed);
+            CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
+            if (blob == nullptr)
+                return true;
+            BlobRelease release (blob);
+            return m_Link != nullptr && m_Link->PushReceived (blob) == CPG::kLinkResult_Done;
+        }
+    }
+
+    m_Sent.fetch_add (1, std::memory_order_relaxed);
+    CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
+    if (blob == nullptr)
+        return true;
+    BlobRelease release (blob);
+    if (m_Link == nullptr)
+        return false;
+    const std::uint32_t result = m_Link->Send (blob);
+    if (result == CPG::kLinkResult_WriteFailed)
+        m_Link->Disconnect();
+    return result == CPG::kLinkResult_Done;
+}
+
+std::uint16_t CCHAIPort::ReceivePending()
+{
+    std::uint16_t taken = 0;
+    CCerbere& cerbere = m_Core.GetCerbere();
+    while (taken < kMaxContainersPerPass && m_Link != nullptr)
+    {
+        CPG::CCPContainerMessageBlob* blob = nullptr;
+        if (m_Link->Receive (blob) != CPG::kLinkResult_Done || blob == nullptr)
+            break;
+        ++taken;
+
+        cerbere.GetReceiveRecord().Start();
+        // The container takes the blob's reference, also when it refuses it.
+        if (m_Receive.AttachBlob (blob))
+        {
+            m_Core.CHAILock();
+            Dispatch (m_Receive);
+            m_Core.CHAIUnlock();
+        }
+        else
+        {
+            m_DroppedBlobs.fetch_add (1, std::memory_order_relaxed);
+        }
+        cerbere.GetReceiveRecord().Stop();
+        m_Receive.Clear();
+    }
+    return taken;
+}
+
+void CCHAIPort::Dispatch (CPG::CCPContainerMessage& container)
+{
+    m_Dispatched.fetch_add (1, std::memory_order_relaxed);
+    if (! GroupsMatch (container.GetCHAIGroups(), m_Core.GetCHAIGroups()))
+        return;
+    if (! container.DeserializeMessages())
+        return;
+
+    for (const CPG::CCPMessage_Generic* message = container.GetMessages().GetFirst(); message != nullptr;
+         message = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (message))
+    {
+        switch (message->GetClass())
+        {
+            case Class::networkControl:
+            case Class::service:
+                DispatchService (container, *message);
+                break;
+            case Class::localManager:
+                DispatchLocalManager (*message);
+                break;
+            case Class::healthMonitor:
+                if (const auto* warning = dynamic_cast<const CPG::CCPMessage_HM_Warning*> (message))
+                    m_Core.OnHealthWarning (container.GetSource(), warning->GetWarningCode(), warning->GetLevel(),
+                                            warning->GetTitle(), warning->GetText());
+                break;
+            default:
+                // Application messages reach their inputs once the message classes exist.
+                break;
+        }
+    }
+}
+
+void CCHAIPort::DispatchService (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& message)
+{
+    CDeviceManager& devices = m_Core.GetDeviceManager();
+    const CPNS::Endpoint& source = container.GetSource();
+    const CPG::CDestinationList& destinations = container.GetDestinations();
+
+    if (message.IsReply())
+    {
+        const auto* reply = dynamic_cast<const CPG::CCPMessage_Generic_Reply_Request*> (&message);
+        if (reply != nullptr && reply->GetTransactionId() == 0 && destinations.GetCount() == 1)
+            devices.MarkEndpointPresent (source);
+        // Other replies belong to the task that asked.
+        return;
+    }
+    if (message.IsRequest())
+    {
+        if ((container.GetHeaderWord() & CPG::CCPContainerMessage::sourceOnly) != 0)
+            devices.BroadcastServiceRequest (source, message);
+        else
+            for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
+                devices.RouteServiceRequest (destinations[i].deviceID, source, message);
+        return;
+    }
+    if (message.GetClass() != Class::service)
+        return;
+
+    const std::uint8_t kind = message.GetKind();
+    if (IsRoutedServiceKind (kind))
+    {
+        for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
+            devices.RouteServiceMessage (destinations[i].deviceID, source, message);
+        return;
+    }
+    switch (kind)
+    {
+        case 0x60:
+        case 0x81:
+            devices.BroadcastServiceMessage (source, message);
+            break;
+        case kDeclared:
+        case kDeclarationModified:
+        case kSubDeviceDeclared:
+            if (const auto* declaration = dynamic_cast<const CPG::CCPMessage_SM_DeviceDeclarationXXX*> (&message))
+            {
+                const std::uint32_t declaredKind = kind == kDeclared ? 0 : kind == kDeclarationModified ? 1 : 2;
+                m_Core.OnDeviceDeclared (declaredKind, *declaration);
+                if (kind == kDeclared)
+                    devices.MarkEndpointReachable (source, true);
+                else
+                    devices.MarkEndpointUnreachable (source);
+            }
+            break;
+        case kDiscarded:
+            if (const auto* discarded = dynamic_cast<const CPG::CCPMessage_SM_DeviceDiscarded*> (&message))
+                m_Core.OnRemoteDeviceEvent (source, discarded->GetReason());
+            break;
+        case kIdentityChanged:
+            if (const auto* changed = dynamic_cast<const CPG::CCPMessage_SM_DeviceIdentityChanged*> (&message))
+                m_Core.OnDeviceIdentityChanged (changed->GetPrevious(), changed->GetNew());
+            break;
+        default:
+            break;
+    }
+}
+
+void CCHAIPort::DispatchLocalManager (const CPG::CCPMessage_Generic& message)
+{
+    if (message.IsRequest())
+        return;
+    CDeviceManager& devices = m_Core.GetDeviceManager();
+    switch (message.GetKind())
+    {
+        case 0x02:
+            if (const auto* reply =
+                    dynamic_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionReply*> (&message))
+                devices.OnDuplicateResolutionReply (*reply);
+            break;
+        case 0x06:
+            if (const auto* changed = dynamic_cast<const CPG::CCPMessage_LM_DeviceIdentityChanged*> (&message))
+                devices.OnDeviceIdentityChanged (*changed);
+            break;
+        case 0x07:
+            if (const auto* lost = dynamic_cast<const CPG::CCPMessage_LM_DeviceLostOrNotFound*> (&message))
+                devices.OnDeviceLostOrNotFound (*lost);
+            break;
+        case 0x20:
+            if (const auto* info = dynamic_cast<const CPG::CCPMessage_LM_GetVNMInfoReply*> (&message))
+                m_Core.OnVNMInfo (info->GetVersion(), info->GetMachineName(), info->GetExtra());
+            break;
+        case 0x21:
+            if (const auto* clock = dynamic_cast<const CPG::CCPMessage_LM_GlobalSynchronizedClock*> (&message))
+                m_Core.GetClockFilter().AddSample (*clock);
+            break;
+        case 0x22:
+            m_Core.NetworkChanged (true);
+            break;
+        default:
+            // Transport flow control and the tray replies go to their own parts once they exist.
+            break;
+    }
+}
+
+} // namespace CPCHAI

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "chordplex/runtime/TimingStatistics.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace CPCHAI
+{
+
+class CCHAICore;
+
+// The diagnostics monitor's timing records: the scheduler's phases, each
+// receive round, each scheduler run and every call into the application.
+// Written only by the thread holding the CHAI's API lock.
+class CCerbere
+{
+public:
+    enum Phase : std::size_t
+    {
+        kGlobalTimers,
+        kPendingChanges,
+        kDeviceManagerTick,
+        kSecondStep,
+        kSupervision,
+        kWatchdog,
+        kFlowControlStall,
+        kSettle,
+        kTaskTick,
+        kPhaseCount = 18
+    };
+
+    explicit CCerbere (CCHAICore& core) noexcept : m_Core (core) {}
+
+    CCerbere (const CCerbere&) = delete;
+    CCerbere& operator= (const CCerbere&) = delete;
+
+    CPG::CTimingStatistics& GetPhaseRecord (Phase phase) noexcept { return m_Phases[phase]; }
+    CPG::CTimingStatistics& GetReceiveRecord() noexcept { return m_Receive; }
+    CPG::CTimingStatistics& GetSchedulerRecord() noexcept { return m_Scheduler; }
+    CPG::CTimingStatistics& GetCallbackRecord() noexcept { return m_Callbacks; }
+
+    void CountAppMessageSent() noexcept { ++m_AppMessagesSent; }
+    void CountAppMessageReceived() noexcept { ++m_AppMessagesReceived; }
+    std::uint64_t GetAppMessagesSent() const noexcept { return m_AppMessagesSent; }
+    std::uint64_t GetAppMessagesReceived() const noexcept { return m_AppMessagesReceived; }
+
+    CCHAICore& GetCore() const noexcept { return m_Core; }
+
+private:
+    CCHAICore& m_Core;
+    CPG::CTimingStatistics m_Phases[kPhaseCount];
+    CPG::CTimingStatistics m_Receive;
+    CPG::CTimingStatistics m_Scheduler;
+    CPG::CTimingStatistics m_Callbacks;
+    std::uint64_t m_AppMessagesSent = 0;
+    std::uint64_t m_AppMessagesReceived = 0;
+};
+
+} // namespace CPCHAI

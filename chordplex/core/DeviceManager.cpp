@@ -1,0 +1,589 @@
+#include "chordplex/core/DeviceManager.h"
+
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
+#include "chordplex/core/ICHAI_NotificationHandler.h"
+#include "chordplex/core/LocalDevice.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace CPCHAI
+{
+
+namespace
+{
+using ChaiEvent = CPNS::ICHAI_NotificationHandler;
+using DeviceEvent = CPNS::IBaseLocalDevice_NotificationHandler;
+
+constexpr std::uint32_t kClassMask = 0xE000000;
+
+// Holds one reference on a device while the stack calls into it.
+class Hold
+{
+public:
+    explicit Hold (CBaseLocalDevice& device) noexcept : m_Device (device) { m_Device.CCHAIObject::Acquire(); }
+    ~Hold() { m_Device.CCHAIObject::Release(); }
+    Hold (const Hold&) = delete;
+    Hold& operator= (const Hold&) = delete;
+
+private:
+    CBaseLocalDevice& m_Device;
+};
+
+} // namespace
+
+CDeviceManager::~CDeviceManager()
+{
+    RemoveAll();
+}
+
+template <typename F> void CDeviceManager::ForEachDevice (F&& f)
+{
+    // Devices in order, each held while it runs, so a call may remove any device.
+    std::vector<CBaseLocalDevice*> devices;
+    devices.reserve (m_Devices.GetCount());
+    for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+    {
+        d->CCHAIObject::Acquire();
+        devices.push_back (d);
+    }
+    for (CBaseLocalDevice* d : devices)
+    {
+        // One removed by an earlier call is passed over.
+        if (FindLocalDevice (d->GetIdentity()) == d)
+            f (*d);
+        d->CCHAIObject::Release();
+    }
+}
+
+CBaseLocalDevice* CDeviceManager::GetNextDevice (const CBaseLocalDevice* device) noexcept
+{
+    return CPG::CPList<CBaseLocalDevice>::GetNext (device);
+}
+
+bool CDeviceManager::Insert (CBaseLocalDevice* device) noexcept
+{
+    if (device == nullptr || HasDevice (device->GetIdentity()))
+        return false;
+    // The list only appends: take the devices out and put them back in order.
+    CPG::CPList<CBaseLocalDevice> before;
+    while (m_Devices.GetFirst() != nullptr && m_Devices.GetFirst()->GetIdentity() < device->GetIdentity())
+        before.PushBack (m_Devices.PopFront());
+    CPG::CPList<CBaseLocalDevice> after;
+    while (CBaseLocalDevice* d = m_Devices.PopFront())
+        after.PushBack (d);
+    while (CBaseLocalDevice* d = before.PopFront())
+        m_Devices.PushBack (d);
+    m_Devices.PushBack (device);
+    while (CBaseLocalDevice* d = after.PopFront())
+        m_Devices.PushBack (d);
+    return true;
+}
+
+void CDeviceManager::TakeOut (CBaseLocalDevice& device) noexcept
+{
+    if (m_TickCursor == &device)
+        m_TickCursor = nullptr;
+    m_Devices.Remove (&device);
+}
+
+CBaseLocalDevice* CDeviceManager::FindLocalDevice (const CPNS::DeviceID& identity) const noexcept
+{
+    for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+        if (d->GetIdentity() == identity)
+            return d;
+    return nullptr;
+}
+
+CPNS::IBaseLocalDevice* CDeviceManager::FindLocalDeviceInterface (const CPNS::DeviceID& identity) const noexcept
+{
+    return FindLocalDevice (identity);
+}
+
+// ---- creation and removal
+
+void CDeviceManager::AddClassBits (std::uint32_t& capabilities, std::uint32_t& extendedCapabilities) const noexcept
+{
+    switch (extendedCapabilities & kClassMask)
+    {
+        case 0x4000000:
+            capabilities |= 0x8000;
+            break;
+        case 0x2000000:
+            capabilities |= 0x10000;
+            break;
+        case 0:
+            capabilities |= 0x20000;
+            break;
+        default:
+            break;
+    }
+    // An incoming flow-control capacity joins here once flow control exists.
+}
+
+CLocalDevice* CDeviceManager::MakeDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
+                                          std::uint32_t mode, std::uint32_t capabilities,
+                                          std::uint32_t extendedCapabilities, const char* name)
+{
+    auto* device = new (std::nothrow) CLocalDevice (*this);
+    if (device == nullptr)
+        return nullptr;
+    if (! device->Init (model, duplicateNumber, module, mode, capabilities, extendedCapabilities, name))
+    {
+        delete device;
+        return nullptr;
+    }
+    if (! Insert (device))
+    {
+        device->CCHAIObject::Release();
+        return nullptr;
+    }
+    return device;
+}
+
+CLocalDevice* CDeviceManager::AddDevice_W (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t mode,
+                                           std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                           const char* name)
+{
+    CPNS::DeviceID identity (m_Core.GetOptions().brandWord, model, duplicateNumber, 0);
+    bool raised = false;
+    while (HasDevice (identity))
+    {
+        if (mode == 0)
+        {
+            m_Core.NotifyEvent (ChaiEvent::kDeviceExists);
+            return nullptr;
+        }
+        if (identity.dupNumber == 0xFFFFFFFFu)
+            return nullptr;
+        ++identity.dupNumber;
+        raised = true;
+    }
+    if (raised)
+        m_Core.NotifyEvent (ChaiEvent::kDuplicateRaised);
+
+    // Applications own bits 0 to 7; the rest are the stack's.
+    capabilities &= 0xFF;
+    AddClassBits (capabilities, extendedCapabilities);
+    return MakeDevice (model, identity.dupNumber, 0, mode, capabilities, extendedCapabilities, name);
+}
+
+CLocalDevice* CDeviceManager::AddSubDevice_W (CBaseLocalDevice& parent, std::uint16_t module,
+                                              std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                              const char* name)
+{
+    const CPNS::DeviceID& p = parent.GetIdentity();
+    if (module == 0 || HasDevice (CPNS::DeviceID (p.brandID, p.modelID, p.dupNumber, module)))
+        return nullptr;
+    capabilities &= 0xFF;
+    AddClassBits (capabilities, extendedCapabilities);
+    const char* ownName = name != nullptr ? name : parent.GetNameText().GetText();
+    auto* device = new (std::nothrow) CLocalDevice (*this);
+    if (device == nullptr)
+        return nullptr;
+    if (! device->Init (p.modelID, p.dupNumber, module, parent.GetDuplicateMode(),
+                        capabilities |
+                            (parent.GetIdentity().brandID == 1 ? (std::uint32_t)CBaseLocalDevice::kCHAIBrand : 0u),
+                        extendedCapabilities, ownName))
+    {
+        delete device;
+        return nullptr;
+    }
+    device->SetParent (&parent);
+    if (! Insert (device))
+    {
+        device->CCHAIObject::Release();
+        return nullptr;
+    }
+    return device;
+}
+
+CLocalDevice* CDeviceManager::CreateCHAIDevice()
+{
+    const std::uint64_t t = m_Core.GetLocalTime();
+    const auto duplicate = (std::uint32_t) ((t ^ (t >> 16) ^ (t >> 32) ^ (t >> 48)) & 0x3FFF);
+    return MakeDevice (kCHAIDeviceModel, duplicate, 0, 1, kCHAIDeviceCapabilities, 0, "CHAI");
+}
+
+void CDeviceManager::RemoveLocalDevice (CBaseLocalDevice& device)
+{
+    m_Core.NetworkChanged (false);
+    RemoveDevice (device);
+}
+
+void CDeviceManager::RemoveDevice (CBaseLocalDevice& device)
+{
+    Hold hold (device);
+    // Sub-devices first: a manager that drops a root with its family would
+    // otherwise hear of devices it no longer knows.
+    while (! device.GetSubDevices().empty())
+        RemoveDevice (*device.GetSubDevices().front());
+
+    if (m_Core.GetPort().IsLinkConnected())
+    {
+        CPG::CCPContainerMessage container;
+        if (container.AddLM_DeviceRemoved (device.GetIdentity()) != nullptr)
+            m_Core.GetPort().Send (container);
+    }
+    if (CBaseLocalDevice* parent = device.GetParent())
+        parent->RemoveSubDevice (&device);
+    device.SetParent (nullptr);
+    TakeOut (device);
+    device.CCHAIObject::Release();
+}
+
+void CDeviceManager::RemoveAll()
+{
+    for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+        d->ClearCollections();
+    m_TickCursor = nullptr;
+    while (CBaseLocalDevice* device = m_Devices.PopFront())
+    {
+        device->SetParent (nullptr);
+        device->CCHAIObject::Release();
+    }
+}
+
+// ---- declaration
+
+void CDeviceManager::Pause() const
+{
+    if (const std::uint32_t ms = m_Core.GetOptions().declarationPauseMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+bool CDeviceManager::IsDeclarationPending() const noexcept
+{
+    for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+        if (d->GetDeclarationState() == CBaseLocalDevice::kDeclaring)
+            return true;
+    return false;
+}
+
+void CDeviceManager::TellCoreIfConnected()
+{
+    if (! IsDeclarationPending())
+        m_Core.SetConnected();
+}
+
+void CDeviceManager::DeclareDevices()
+{
+    ForEachDevice (
+        [this] (CBaseLocalDevice& device)
+        {
+            if (! device.IsRoot())
+                return;
+            device.UpdateCapabilities();
+            device.DeclareRoot();
+            Pause();
+        });
+    TellCoreIfConnected();
+}
+
+void CDeviceManager::RedeclareDevices()
+{
+    ForEachDevice (
+        [this] (CBaseLocalDevice& device)
+        {
+            if (device.IsRoot())
+                device.ProcessChange();
+            Pause();
+        });
+}
+
+void CDeviceManager::MarkAllUndeclared()
+{
+    ForEachDevice ([] (CBaseLocalDevice& device)
+                   { device.SetDeclarationState (CBaseLocalDevice::kUndeclared, DeviceEvent::kUndeclared); });
+}
+
+void CDeviceManager::OnDuplicateResolutionReply (const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionReply& reply)
+{
+    switch (reply.GetResult())
+    {
+        case 1:
+            ApplyResolvedIdentity (reply.GetRequested(), reply.GetResolved(), true);
+            break;
+        case 2:
+            m_Core.NotifyEvent (ChaiEvent::kDuplicateResolutionRefused);
+            break;
+        case 3:
+        case 4:
+        case 5:
+            if (CBaseLocalDevice* device = FindLocalDevice (reply.GetRequested()))
+            {
+                const std::uint32_t code = reply.GetResult() == 3   ? DeviceEvent::kResolutionResult3
+                                           : reply.GetResult() == 4 ? DeviceEvent::kResolutionResult4
+                                                                    : DeviceEvent::kResolutionResult5;
+                Hold hold (*device);
+                device->SetDeclarationState (CBaseLocalDevice::kUndeclared, code);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CDeviceManager::OnDeviceIdentityChanged (const CPG::CCPMessage_LM_DeviceIdentityChanged& notice)
+{
+    ApplyResolvedIdentity (notice.GetPrevious(), notice.GetNew(), false);
+}
+
+void CDeviceManager::ChangeDuplicateNumber (CBaseLocalDevice& device, std::uint32_t number)
+{
+    TakeOut (device);
+    device.ChangeDuplicateNumber (number);
+    Insert (&device);
+}
+
+void CDeviceManager::ApplyResolvedIdentity (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved,
+                                            bool resolution)
+{
+    CBaseLocalDevice* device = FindLocalDevice (requested);
+    if (device == nullptr)
+        return;
+    Hold hold (*device);
+    const bool changed = resolved.dupNumber != device->GetIdentity().dupNumber;
+    // A number another device of ours already has cannot be taken: that would
+    // make two devices one. The device stays undeclared, asks again at the next
+    // declaration, and keeps no other device from being connected.
+    if (changed &&
+        HasDevice (CPNS::DeviceID (requested.brandID, requested.modelID, resolved.dupNumber, requested.moduleID)))
+    {
+        device->SetDeclarationState (CBaseLocalDevice::kUndeclared, DeviceEvent::kUndeclared);
+        TellCoreIfConnected();
+        return;
+    }
+    if (changed)
+        ChangeDuplicateNumber (*device, resolved.dupNumber);
+
+    if (device->IsRoot() && (changed || resolution))
+    {
+        bool again = true;
+        while (again)
+        {
+            again = false;
+            for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+            {
+                if (d->GetRoot() == device && d->GetIdentity().dupNumber != resolved.dupNumber)
+                {
+                    ChangeDuplicateNumber (*d, resolved.dupNumber);
+                    again = true;
+                    break;
+                }
+            }
+        }
+        RedeclareSubDevices (*device);
+    }
+    device->MarkDeclared (changed);
+    TellCoreIfConnected();
+    // Endpoints held by the device's outputs and pipes follow the new number once those exist.
+}
+
+void CDeviceManager::RedeclareSubDevices (CBaseLocalDevice& root)
+{
+    ForEachDevice (
+        [&root] (CBaseLocalDevice& device)
+        {
+            if (device.GetRoot() != &root)
+                return;
+            if (device.GetDeclarationState() != CBaseLocalDevice::kUndeclared)
+                device.SendModification();
+            else
+                device.MarkDeclared (false);
+        });
+}
+
+void CDeviceManager::UndeclareSubDevices (const CPNS::DeviceID& root)
+{
+    ForEachDevice (
+        [&root] (CBaseLocalDevice& device)
+        {
+            if (device.GetRoot() != nullptr && device.GetRoot()->GetIdentity() == root)
+                device.SetDeclarationState (CBaseLocalDevice::kUndeclared, DeviceEvent::kUndeclared);
+        });
+}
+
+std::uint32_t CDeviceManager::MapLostReason (std::uint16_t reason) noexcept
+{
+    switch (reason)
+    {
+        case 1:
+            return 16;
+        case 3:
+            return 17;
+        case 4:
+        case 5:
+            return 18;
+        case 16:
+            return 32;
+        case 17:
+            return 33;
+        case 18:
+            return 34;
+        case 19:
+            return 48;
+        case 20:
+            return 49;
+        default:
+            return 0;
+    }
+}
+
+void CDeviceManager::OnDeviceLostOrNotFound (const CPG::CCPMessage_LM_DeviceLostOrNotFound& notice)
+{
+    const std::uint16_t reason = notice.GetReason();
+    const bool undeclares = reason == 1 || (reason >= 3 && reason <= 5) || (reason >= 16 && reason <= 18);
+    if (undeclares)
+    {
+        if (CBaseLocalDevice* device = FindLocalDevice (notice.GetDeviceId()))
+        {
+            Hold hold (*device);
+            device->SetDeclarationState (CBaseLocalDevice::kUndeclared, DeviceEvent::kUndeclared);
+        }
+        UndeclareSubDevices (notice.GetDeviceId());
+    }
+    m_Core.OnRemoteDeviceEvent (CPNS::Endpoint (notice.GetDeviceId(), 0), MapLostReason (reason));
+}
+
+// ---- routing
+
+void CDeviceManager::BroadcastServiceRequest (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceRequest (source.deviceID, message); });
+}
+
+void CDeviceManager::RouteServiceRequest (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
+                                          const CPG::CCPMessage_Generic& message)
+{
+    if (CBaseLocalDevice* device = FindLocalDevice (destination))
+    {
+        Hold hold (*device);
+        device->OnServiceRequest (source.deviceID, message);
+    }
+}
+
+void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message)
+{
+    if (const auto* signal = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&message))
+    {
+        if (signal->GetSignal() == kNetworkLearnSignal)
+        {
+            SetNetworkLearn (signal->GetArgument (1) != 0, signal->GetEndpoint());
+            return;
+        }
+        // Watchers of the CHAI are kept once watch lists exist.
+        if (signal->GetSignal() == kWatchRegistrationSignal)
+            return;
+    }
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
+}
+
+void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
+                                          const CPG::CCPMessage_Generic& message)
+{
+    if (CBaseLocalDevice* device = FindLocalDevice (destination))
+    {
+        Hold hold (*device);
+        device->OnServiceMessage (source.deviceID, message);
+    }
+}
+
+void CDeviceManager::MarkEndpointPresent (const CPNS::Endpoint& endpoint)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.MarkEndpointReachable (endpoint, false, false); });
+    RequestProcessing();
+}
+
+void CDeviceManager::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.MarkEndpointReachable (endpoint, forced, true); });
+    RequestProcessing();
+}
+
+void CDeviceManager::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.MarkEndpointUnreachable (endpoint); });
+}
+
+void CDeviceManager::RequestProcessing()
+{
+    m_PendingOutputs = 1;
+    m_Core.WakeWorker();
+}
+
+// ---- periodic work
+
+void CDeviceManager::SetNetworkLearn (bool on, const CPNS::Endpoint& endpoint)
+{
+    if (on)
+    {
+        if (m_LearnCountDown == 0)
+        {
+            m_LearningEndpoint = endpoint;
+            m_Core.NotifyEvent (ChaiEvent::kNetworkLearnStarted, endpoint);
+        }
+        m_LearnCountDown = 4;
+        return;
+    }
+    if (! m_LearningEndpoint.IsNull())
+    {
+        m_Core.NotifyEvent (ChaiEvent::kNetworkLearnEnded, m_LearningEndpoint);
+        m_LearnCountDown = 0;
+        m_LearningEndpoint = CPNS::Endpoint();
+    }
+}
+
+void CDeviceManager::OnTick (std::uint32_t nowMs)
+{
+    m_TickStep = m_TickStep + 1 >= kTickSteps ? 0 : (std::uint8_t) (m_TickStep + 1);
+
+    if (m_TickStep % 10 == 0 && m_LearnCountDown != 0 && --m_LearnCountDown == 0)
+    {
+        m_Core.NotifyEvent (ChaiEvent::kNetworkLearnEnded, m_LearningEndpoint);
+        m_LearningEndpoint = CPNS::Endpoint();
+    }
+
+    if (m_TickStep % 5 == 0)
+        m_TickCursor = m_Devices.GetFirst();
+    const bool firstPhase = m_TickStep % 20 >= 10;
+    const bool secondPhase = m_TickStep >= 20;
+    const std::uint32_t count = m_Devices.GetCount() / 5 + 1;
+    for (std::uint32_t i = 0; i < count && m_TickCursor != nullptr; ++i)
+    {
+        CBaseLocalDevice& device = *m_TickCursor;
+        Hold hold (device);
+        m_TickCursor = GetNextDevice (&device);
+        device.OnTick (nowMs, firstPhase, secondPhase);
+    }
+}
+
+void CDeviceManager::ProcessPendingChanges()
+{
+    if (m_PendingChange == 0)
+        return;
+    m_PendingChange = 0;
+    ForEachDevice (
+        [] (CBaseLocalDevice& device)
+        {
+            if (device.IsChangePending())
+                device.ProcessPendingChange();
+        });
+}
+
+void CDeviceManager::ProcessPendingOutputs()
+{
+    if (m_PendingOutputs == 0)
+        return;
+    // The outputs update their destinations' states once outputs exist.
+    m_PendingOutputs = 0;
+}
+
+} // namespace CPCHAI

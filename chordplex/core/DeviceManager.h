@@ -1,0 +1,124 @@
+#pragma once
+
+#include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/PList.h"
+
+#include <cstdint>
+
+namespace CPG
+{
+class CCPMessage_Generic;
+class CCPMessage_LM_DeviceIdentityChanged;
+class CCPMessage_LM_DeviceLostOrNotFound;
+class CCPMessage_LM_RootDeviceDuplicateResolutionReply;
+} // namespace CPG
+
+namespace CPNS
+{
+class IBaseLocalDevice;
+}
+
+namespace CPCHAI
+{
+
+class CBaseLocalDevice;
+class CCHAICore;
+class CLocalDevice;
+
+// Owns the CHAI's local devices, in DeviceID order: creates them with
+// identities unique on the network, declares them, applies the network
+// manager's answers, routes what arrives for them and drives their periodic
+// work. CHAI thread or a caller holding the API lock, for every method.
+class CDeviceManager
+{
+public:
+    static constexpr std::uint16_t kCHAIDeviceModel = 1;
+    static constexpr std::uint32_t kCHAIDeviceCapabilities = 0x80000001u;
+    static constexpr std::uint16_t kNetworkLearnSignal = 0x3030;
+    static constexpr std::uint16_t kWatchRegistrationSignal = 0x2203;
+    static constexpr std::uint8_t kTickSteps = 40;
+
+    explicit CDeviceManager (CCHAICore& core) noexcept : m_Core (core) {}
+    ~CDeviceManager();
+
+    CDeviceManager (const CDeviceManager&) = delete;
+    CDeviceManager& operator= (const CDeviceManager&) = delete;
+
+    CCHAICore& GetCore() const noexcept { return m_Core; }
+
+    // Creation and removal.
+    CLocalDevice* AddDevice_W (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                               std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name);
+    CLocalDevice* AddSubDevice_W (CBaseLocalDevice& parent, std::uint16_t module, std::uint32_t capabilities,
+                                  std::uint32_t extendedCapabilities, const char* name);
+    CLocalDevice* CreateCHAIDevice();
+    void RemoveLocalDevice (CBaseLocalDevice& device);
+    void RemoveDevice (CBaseLocalDevice& device);
+    void RemoveAll();
+
+    CBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) const noexcept;
+    CPNS::IBaseLocalDevice* FindLocalDeviceInterface (const CPNS::DeviceID& identity) const noexcept;
+    bool HasDevice (const CPNS::DeviceID& identity) const noexcept { return FindLocalDevice (identity) != nullptr; }
+    bool IsLocal (const CPNS::DeviceID& identity) const noexcept { return HasDevice (identity); }
+    std::uint32_t GetDeviceCount() const noexcept { return m_Devices.GetCount(); }
+    CBaseLocalDevice* GetFirstDevice() const noexcept { return m_Devices.GetFirst(); }
+    static CBaseLocalDevice* GetNextDevice (const CBaseLocalDevice* device) noexcept;
+
+    // Declaration.
+    void DeclareDevices();
+    void RedeclareDevices();
+    void MarkAllUndeclared();
+    bool IsDeclarationPending() const noexcept;
+    void OnDuplicateResolutionReply (const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionReply& reply);
+    void OnDeviceIdentityChanged (const CPG::CCPMessage_LM_DeviceIdentityChanged& notice);
+    void OnDeviceLostOrNotFound (const CPG::CCPMessage_LM_DeviceLostOrNotFound& notice);
+    void ApplyResolvedIdentity (const CPNS::DeviceID& requested, const CPNS::DeviceID& resolved, bool resolution);
+    void RedeclareSubDevices (CBaseLocalDevice& root);
+    void UndeclareSubDevices (const CPNS::DeviceID& root);
+    void ChangeDuplicateNumber (CBaseLocalDevice& device, std::uint32_t number);
+    static std::uint32_t MapLostReason (std::uint16_t reason) noexcept;
+
+    // Routing of what arrives.
+    void BroadcastServiceRequest (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message);
+    void RouteServiceRequest (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
+                              const CPG::CCPMessage_Generic& message);
+    void BroadcastServiceMessage (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message);
+    void RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
+                              const CPG::CCPMessage_Generic& message);
+    void MarkEndpointPresent (const CPNS::Endpoint& endpoint);
+    void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced);
+    void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
+    void RequestProcessing();
+
+    // Periodic work.
+    void OnTick (std::uint32_t nowMs);
+    void ProcessPendingChanges();
+    void ProcessPendingOutputs();
+    void SetNetworkLearn (bool on, const CPNS::Endpoint& endpoint);
+    std::uint8_t GetTickStep() const noexcept { return m_TickStep; }
+    std::uint8_t GetNetworkLearnCountDown() const noexcept { return m_LearnCountDown; }
+    void MarkChangePending() noexcept { m_PendingChange = 1; }
+
+private:
+    bool Insert (CBaseLocalDevice* device) noexcept;
+    void TakeOut (CBaseLocalDevice& device) noexcept;
+    CLocalDevice* MakeDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
+                              std::uint32_t mode, std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                              const char* name);
+    void AddClassBits (std::uint32_t& capabilities, std::uint32_t& extendedCapabilities) const noexcept;
+    void Pause() const;
+    void TellCoreIfConnected();
+    template <typename F> void ForEachDevice (F&& f);
+
+    CCHAICore& m_Core;
+    CPG::CPList<CBaseLocalDevice> m_Devices; // ascending DeviceID
+    CPNS::Endpoint m_LearningEndpoint;
+    CBaseLocalDevice* m_TickCursor = nullptr;
+    std::uint8_t m_TickStep = kTickSteps - 1; // the first tick is step 0
+    std::uint8_t m_PendingOutputs = 0;
+    std::uint8_t m_LearnCountDown = 0;
+    std::uint8_t m_PendingChange = 0;
+};
+
+} // namespace CPCHAI

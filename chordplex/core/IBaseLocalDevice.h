@@ -1,0 +1,74 @@
+#pragma once
+
+#include "chordplex/core/IObject.h"
+#include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/SectionID.h"
+#include "chordplex/runtime/UTF8String.h"
+
+#include <cstdint>
+
+namespace CPNS
+{
+
+class ICHAI;
+class ILocalDevice;
+class IBaseLocalDevice_NotificationHandler;
+
+// A device the CHAI hosts, as the application holds it. Every operation takes
+// the CHAI's API lock unless it says "no lock".
+class IBaseLocalDevice : public virtual IObject
+{
+public:
+    ~IBaseLocalDevice() override = default;
+
+    virtual ILocalDevice* ToLocalDevice() = 0;
+    // No lock.
+    virtual ICHAI* GetCHAI() = 0;
+    virtual void SetPeriodicPortWork (bool enabled) = 0;
+    virtual void SetSectionName (const SectionID& section, const UTF8String& name) = 0;
+    virtual UTF8String GetSectionName (const SectionID& section) = 0;
+    // The new sub-device, or null when its module number is taken.
+    virtual ILocalDevice* AddSubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                        std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual IBaseLocalDevice* GetFirstSubDevice() = 0;
+    virtual IBaseLocalDevice* GetNextSiblingDevice() = 0;
+    virtual IBaseLocalDevice* GetParentDevice() = 0;
+    virtual std::uint32_t GetDeviceCapabilities() = 0;
+    virtual std::uint32_t GetOutputCapabilities() = 0;
+    virtual std::uint32_t GetInputCapabilities() = 0;
+    virtual std::uint32_t GetOwnDeviceCapabilities() = 0;
+    virtual std::uint32_t GetOwnOutputCapabilities() = 0;
+    virtual std::uint32_t GetOwnInputCapabilities() = 0;
+    virtual std::uint32_t GetExtendedDeviceCapabilities() = 0;
+    virtual void RegisterNotificationHandler (IBaseLocalDevice_NotificationHandler* handler) = 0;
+    virtual void UnregisterNotificationHandler (IBaseLocalDevice_NotificationHandler* handler) = 0;
+    // No lock.
+    virtual DeviceID GetDeviceID() = 0;
+    // No lock; 7 for a sub-device asking for bit 0x8.
+    virtual std::uint32_t SetExtendedDevCaps (std::uint32_t capabilities) = 0;
+    virtual std::uint32_t GetExtendedDevCaps() = 0;
+    virtual DeviceID GetParentDeviceID() = 0;
+    virtual bool IsSelfOrAncestor (IBaseLocalDevice* device) = 0;
+    virtual UTF8String GetBrandName() = 0;
+    virtual UTF8String GetName() = 0;
+    virtual void SetDisplayName (const UTF8String& name) = 0;
+    virtual UTF8String GetDisplayName() = 0;
+    // Kinds 1 to 7; empty for any other.
+    virtual UTF8String GetFullName (std::uint32_t kind) = 0;
+    virtual UTF8String GetPathName() = 0;
+    // No lock.
+    virtual std::uint32_t GetDuplicateMode() = 0;
+    virtual void SetCapabilityBit0 (bool set) = 0;
+    // 0; 37 for an id below 256; 17 when the id holds the other kind; 22 without memory.
+    virtual std::uint32_t AddTextProperty (std::uint16_t id, const UTF8String& text) = 0;
+    virtual std::uint32_t AddDataProperty (std::uint16_t id, const void* data) = 0;
+    // 0 when the port took the signal, 1 when not, 20 without the routing bit.
+    virtual std::uint32_t SendSignal (const DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
+                                      std::uint16_t v3, std::uint16_t v4, const UTF8String& text,
+                                      const Endpoint& endpoint) = 0;
+    virtual std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                           std::uint16_t v4, const UTF8String& text, const Endpoint& endpoint) = 0;
+};
+
+} // namespace CPNS

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "chordplex/core/CHAIOptions.h"
+#include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/core/ICHAIClock.h"
+#include "chordplex/core/ICHAI_NotificationHandler.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessage_Generic.h"
+#include "tools/cpmanager/LocalManagerScript.h"
+#include "tools/cpmanager/TestNetworkManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace CHAITest
+{
+
+using namespace std::chrono_literals;
+constexpr auto kPatience = 5s; // reached only when something is broken
+
+// A clock that moves only when told to.
+class ManualClock : public CPCHAI::ICHAIClock
+{
+public:
+    explicit ManualClock (std::uint64_t start = 100000000) noexcept : m_Now (start) {}
+    std::uint64_t GetMicroseconds() const override { return m_Now.load(); }
+    void AdvanceMs (std::uint64_t ms) noexcept { m_Now += ms * 1000; }
+    void AdvanceUs (std::uint64_t us) noexcept { m_Now += us; }
+    std::uint64_t NowMs() const noexcept { return m_Now.load() / 1000; }
+
+private:
+    std::atomic<std::uint64_t> m_Now;
+};
+
+// The CHAI's event codes in arrival order, with the clock's time of each.
+class EventRecorder : public CPNS::ICHAI_NotificationHandler
+{
+public:
+    struct Event
+    {
+        std::uint32_t code;
+        std::uint64_t atMs;
+    };
+
+    explicit EventRecorder (const ManualClock* clock = nullptr) : m_Clock (clock) {}
+
+    void OnCHAI_Event (CPNS::ICHAI*, std::uint32_t code, const CPNS::Endpoint&) override
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        m_Events.push_back ({code, m_Clock != nullptr ? m_Clock->NowMs() : 0});
+        m_Changed.notify_all();
+    }
+    void OnCHAI_DeviceDeclared (CPNS::ICHAI*, std::uint32_t, CPNS::IRemoteDevice*) override {}
+    void OnCHAI_DeviceRemoved (CPNS::ICHAI*, const CPNS::Endpoint&, std::uint32_t) override {}
+    void OnCHAI_DeviceIdentityChanged (CPNS::ICHAI*, const CPNS::DeviceID&, const CPNS::DeviceID&) override {}
+    void OnCHAI_HealthWarning (CPNS::ICHAI*, const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
+                               const CPNS::UTF8String& title, const CPNS::UTF8String& text) override
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        warnings.push_back ({source, code, level, title.GetText(), text.GetText()});
+        m_Changed.notify_all();
+    }
+
+    std::vector<std::uint32_t> Codes() const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        std::vector<std::uint32_t> codes;
+        for (const auto& e : m_Events)
+            codes.push_back (e.code);
+        return codes;
+    }
+    std::vector<Event> Events() const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        return m_Events;
+    }
+    std::size_t Count (std::uint32_t code) const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        std::size_t n = 0;
+        for (const auto& e : m_Events)
+            n += e.code == code ? 1 : 0;
+        return n;
+    }
+    bool WaitForCount (std::uint32_t code, std::size_t count, std::chrono::milliseconds patience = kPatience) const
+    {
+        std::unique_lock<std::mutex> lock (m_Mutex);
+        return m_Changed.wait_for (lock, patience,
+                                   [&]
+                                   {
+                                       std::size_t n = 0;
+                                       for (const auto& e : m_Events)
+                                           n += e.code == code ? 1 : 0;
+                                       return n >= count;
+                                   });
+    }
+    std::size_t WarningCount() const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        return warnings.size();
+    }
+    bool WaitForWarnings (std::size_t count) const
+    {
+        std::unique_lock<std::mutex> lock (m_Mutex);
+        return m_Changed.wait_for (lock, kPatience, [&] { return warnings.size() >= count; });
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        m_Events.clear();
+    }
+
+    struct Warning
+    {
+        CPNS::Endpoint source;
+        std::uint16_t code;
+        std::uint16_t level;
+        std::string title;
+        std::string text;
+    };
+    std::vector<Warning> warnings;
+
+private:
+    const ManualClock* m_Clock;
+    mutable std::mutex m_Mutex;
+    mutable std::condition_variable m_Changed;
+    std::vector<Event> m_Events;
+};
+
+template <typename Condition> bool WaitUntil (Condition condition, std::chrono::milliseconds patience = kPatience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (1ms);
+    }
+    return true;
+}
+
+// Options for a CHAI on a test manager, stepped by hand, with no pauses.
+inline CPCHAI::CCHAIOptions TestOptions (std::uint16_t port, ManualClock& clock)
+{
+    CPCHAI::CCHAIOptions options;
+    options.port = port;
+    options.clock = &clock;
+    options.disconnectPauseMs = 0;
+    options.declarationPauseMs = 0;
+    return options;
+}
+
+// Moves the clock and runs one scheduler pass on the calling thread (the
+// CHAI thread may run it first; either way it is over on return).
+inline void Step (CPCHAI::CCHAICore& chai, ManualClock& clock, std::uint64_t ms)
+{
+    clock.AdvanceMs (ms);
+    chai.OnIdle();
+}
+
+// Steps in 50 ms increments until the condition holds or `ms` have passed; the clock time spent.
+template <typename Condition>
+std::uint64_t StepUntil (CPCHAI::CCHAICore& chai, ManualClock& clock, std::uint64_t ms, Condition condition)
+{
+    std::uint64_t spent = 0;
+    while (! condition() && spent < ms)
+    {
+        Step (chai, clock, 50);
+        spent += 50;
+        // Let the CHAI thread take what the reader queued.
+        std::this_thread::sleep_for (1ms);
+    }
+    return spent;
+}
+
+// Every message of every good frame the manager received, with its container.
+template <typename F> void ForEachReceivedMessage (const CPMGR::CTestNetworkManager& manager, F&& f)
+{
+    for (const auto& frame : manager.GetReceivedFrames())
+    {
+        if (! frame.frame.checkMatched || frame.frame.payload.empty())
+            continue;
+        auto* blob = new CPG::CCPContainerMessageBlob();
+        blob->Assign (frame.frame.payload.data(), (std::uint32_t)frame.frame.payload.size());
+        CPG::CCPContainerMessage container;
+        if (! container.AttachBlob (blob) || ! container.DeserializeMessages())
+            continue;
+        for (auto* m = container.GetMessages().GetFirst(); m != nullptr;
+             m = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (m))
+            f (container, *m);
+    }
+}
+
+// How many messages of that code the manager received.
+inline std::size_t MessagesCount (const CPMGR::CTestNetworkManager& manager, std::uint32_t code)
+{
+    std::size_t n = 0;
+    ForEachReceivedMessage (manager, [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                            { n += m.GetCode() == code ? 1 : 0; });
+    return n;
+}
+
+// A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
+class CHAIOnTestManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (manager.Start());
+        chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+        ASSERT_NE (chai, nullptr);
+        chai->RegisterNotificationHandler (&events);
+    }
+    void TearDown() override
+    {
+        if (chai != nullptr)
+            chai->Shutdown();
+    }
+
+    ManualClock clock;
+    CPMGR::CTestNetworkManager manager;
+    CPMGR::CLocalManagerScript script{manager};
+    EventRecorder events{&clock};
+    CPCHAI::CComputerCHAI* chai = nullptr;
+};
+
+// Ends a CHAI at the end of a scope.
+struct ShutdownGuard
+{
+    CPCHAI::CComputerCHAI*& chai;
+    ~ShutdownGuard()
+    {
+        if (chai != nullptr)
+            chai->Shutdown();
+        chai = nullptr;
+    }
+};
+
+} // namespace CHAITest
