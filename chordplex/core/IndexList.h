@@ -41,7 +41,7 @@ public:
     // Forgets size, texts and provider before the CHAI lets the list go.
     void Clear() noexcept;
     // Takes over the caller's reference to the next list.
-    void SetNext (CIndexList* next) noexcept { m_Next = next; }
+    void SetNext (CIndexList* next) noexcept;
     CIndexList* GetNext() const noexcept { return m_Next; }
     void SetListener (IValueListListener* listener) noexcept { m_Listener = listener; }
 
@@ -54,6 +54,9 @@ private:
     CPNS::IIndexList_Provider* m_Provider;
     std::uint16_t m_ListID;
     CIndexList* m_Next = nullptr;
+    // Whose next this list is: told when this one goes first (the registry
+    // destroys in its own order at shutdown).
+    CIndexList* m_Previous = nullptr;
     IValueListListener* m_Listener = nullptr;
 };
 

@@ -50,7 +50,7 @@ public:
     std::uint16_t GetListID() const noexcept { return m_ListID; }
     void Clear() noexcept;
     // Takes over the caller's reference to the next list.
-    void SetNext (CSelectorItemList* next) noexcept { m_Next = next; }
+    void SetNext (CSelectorItemList* next) noexcept;
     CSelectorItemList* GetNext() const noexcept { return m_Next; }
     void SetListener (IValueListListener* listener) noexcept { m_Listener = listener; }
 
@@ -68,6 +68,9 @@ private:
     std::int16_t m_FirstValue;
     std::int16_t m_LastValue;
     CSelectorItemList* m_Next = nullptr;
+    // Whose next this list is: told when this one goes first (the registry
+    // destroys in its own order at shutdown).
+    CSelectorItemList* m_Previous = nullptr;
     IValueListListener* m_Listener = nullptr;
 };
 

@@ -213,3 +213,26 @@ TEST_F (ValueLists, aReferenceOutlivingItsClearedCollectionIsSafe)
     }
     reference->Release();
 }
+
+TEST_F (ValueLists, theRegistryMayDestroyAChainInAnyOrder)
+{
+    for (bool laterFirst : {false, true})
+    {
+        CSelectorItemList* a = CSelectorItemList::CreateFromItems (core, 4, kItems, 1);
+        CSelectorItemList* b = CSelectorItemList::CreateFromItems (core, 4, kItems, 2);
+        CSelectorItemList* c = CSelectorItemList::CreateFromItems (core, 4, kItems, 3);
+        // The registry walks by handle: a chain from the later lists to the earlier meets its tail first.
+        if (laterFirst)
+        {
+            c->SetNext (b);
+            b->SetNext (a);
+        }
+        else
+        {
+            a->SetNext (b);
+            b->SetNext (c);
+        }
+        core->GetTrashCan().DestroyAll();
+        EXPECT_EQ (core->GetTrashCan().GetCount(), 0u) << laterFirst;
+    }
+}
