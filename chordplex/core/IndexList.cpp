@@ -15,26 +15,6 @@ CIndexList::CIndexList (CCHAICore* core, std::uint16_t size, const char* const* 
 {
 }
 
-CIndexList::~CIndexList()
-{
-    if (m_Previous != nullptr)
-        m_Previous->m_Next = nullptr;
-    if (m_Next != nullptr)
-    {
-        m_Next->m_Previous = nullptr;
-        m_Next->Release();
-    }
-}
-
-void CIndexList::SetNext (CIndexList* next) noexcept
-{
-    if (m_Next != nullptr)
-        m_Next->m_Previous = nullptr;
-    m_Next = next;
-    if (next != nullptr)
-        next->m_Previous = this;
-}
-
 CIndexList* CIndexList::CreateFromTexts (CCHAICore* core, std::uint16_t size, const char* const* texts,
                                          std::uint16_t listID)
 {

@@ -2,6 +2,7 @@
 
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/IIndexList.h"
+#include "chordplex/core/ValueListChain.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ class IValueListListener;
 // A text per index, from the application's array of texts or from its
 // provider, numbered by the CHAI and kept in the CHAI's chain of lists.
 // Accessors take no lock; the chain and the listener are the API lock's.
-class CIndexList : public CCHAIObject, public CPNS::IIndexList
+class CIndexList : public CCHAIObject, public CPNS::IIndexList, public CValueListChain<CIndexList>
 {
 public:
     static constexpr std::uint16_t kObjectType = 9;
@@ -30,8 +31,6 @@ public:
                                         std::uint16_t listID);
     static CIndexList* CreateWithProvider (CCHAICore* core, std::uint16_t size, CPNS::IIndexList_Provider* provider,
                                            std::uint16_t listID);
-    // Releases the rest of the chain behind it.
-    ~CIndexList() override;
 
     std::uint16_t GetSize() const override { return m_Size; }
     bool GetItemText (std::uint16_t index, CPNS::UTF8String& text) const override;
@@ -40,9 +39,6 @@ public:
     std::uint16_t GetListID() const noexcept { return m_ListID; }
     // Forgets size, texts and provider before the CHAI lets the list go.
     void Clear() noexcept;
-    // Takes over the caller's reference to the next list.
-    void SetNext (CIndexList* next) noexcept;
-    CIndexList* GetNext() const noexcept { return m_Next; }
     void SetListener (IValueListListener* listener) noexcept { m_Listener = listener; }
 
 private:
@@ -53,10 +49,6 @@ private:
     const char* const* m_Texts;
     CPNS::IIndexList_Provider* m_Provider;
     std::uint16_t m_ListID;
-    CIndexList* m_Next = nullptr;
-    // Whose next this list is: told when this one goes first (the registry
-    // destroys in its own order at shutdown).
-    CIndexList* m_Previous = nullptr;
     IValueListListener* m_Listener = nullptr;
 };
 

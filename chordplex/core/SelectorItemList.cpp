@@ -17,26 +17,6 @@ CSelectorItemList::CSelectorItemList (CCHAICore* core, std::uint16_t size, const
 {
 }
 
-CSelectorItemList::~CSelectorItemList()
-{
-    if (m_Previous != nullptr)
-        m_Previous->m_Next = nullptr;
-    if (m_Next != nullptr)
-    {
-        m_Next->m_Previous = nullptr;
-        m_Next->Release();
-    }
-}
-
-void CSelectorItemList::SetNext (CSelectorItemList* next) noexcept
-{
-    if (m_Next != nullptr)
-        m_Next->m_Previous = nullptr;
-    m_Next = next;
-    if (next != nullptr)
-        next->m_Previous = this;
-}
-
 CSelectorItemList* CSelectorItemList::CreateFromItems (CCHAICore* core, std::uint16_t size,
                                                        const CPNS::SelectorItem* items, std::uint16_t listID)
 {

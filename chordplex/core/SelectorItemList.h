@@ -2,6 +2,7 @@
 
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/ISelectorItemList.h"
+#include "chordplex/core/ValueListChain.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ class IValueListListener;
 // (text, value) entries, from the application's array or from its provider,
 // numbered by the CHAI and kept in the CHAI's chain of lists. Accessors take
 // no lock; the chain and the listener are the API lock's.
-class CSelectorItemList : public CCHAIObject, public CPNS::ISelectorItemList
+class CSelectorItemList : public CCHAIObject, public CPNS::ISelectorItemList, public CValueListChain<CSelectorItemList>
 {
 public:
     static constexpr std::uint16_t kObjectType = 10;
@@ -30,8 +31,6 @@ public:
                                                std::uint16_t listID);
     static CSelectorItemList* CreateWithProvider (CCHAICore* core, std::uint16_t size,
                                                   CPNS::ISelectorItemList_Provider* provider, std::uint16_t listID);
-    // Releases the rest of the chain behind it.
-    ~CSelectorItemList() override;
 
     std::uint16_t GetSize() const override { return m_Size; }
     bool FindValue (std::uint16_t value, CPNS::UTF8String& text) const override;
@@ -49,9 +48,6 @@ public:
 
     std::uint16_t GetListID() const noexcept { return m_ListID; }
     void Clear() noexcept;
-    // Takes over the caller's reference to the next list.
-    void SetNext (CSelectorItemList* next) noexcept;
-    CSelectorItemList* GetNext() const noexcept { return m_Next; }
     void SetListener (IValueListListener* listener) noexcept { m_Listener = listener; }
 
 private:
@@ -67,10 +63,6 @@ private:
     std::uint16_t m_ListID;
     std::int16_t m_FirstValue;
     std::int16_t m_LastValue;
-    CSelectorItemList* m_Next = nullptr;
-    // Whose next this list is: told when this one goes first (the registry
-    // destroys in its own order at shutdown).
-    CSelectorItemList* m_Previous = nullptr;
     IValueListListener* m_Listener = nullptr;
 };
 
