@@ -1,12 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandIDs.h"
-#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoApplication.h"
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
 #include "platform/fullscreen/NativeFullScreen.h"
+#include "ui/MainComponent.h"
 
 namespace vimo
 {
@@ -86,6 +86,7 @@ MainWindow::MainWindow (GestureQueue& queue)
     setDataInputVisible (readBool (settings, "dataInputVisible", true));
     setDataOutputVisible (readBool (settings, "midiOutputVisible", true));
     setHandsVisible (readBool (settings, "handsVisible", true));
+    updateFrameRate();
 
     bool placed = false;
     for (auto* key : {"mainWindowLastNonFullscreenState", "mainWindowState"})
@@ -154,6 +155,8 @@ void MainWindow::closeButtonPressed()
 
 void MainWindow::visibilityChanged()
 {
+    // Before the framework's own listeners detach the live view's context.
+    publishViewFlags();
     juce::DocumentWindow::visibilityChanged();
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
@@ -171,7 +174,23 @@ void MainWindow::setChordPlexIndicator (GestureId id, bool on)
         content->setChordPlexIndicator (id, on);
 }
 
-void MainWindow::updateFrameRate() {}
+void MainWindow::updateFrameRate()
+{
+    if (auto* view = content != nullptr ? content->getGesturesView() : nullptr)
+        view->setBackgroundFrameRateLimited (readBool (getGlobalProperties(), "limitBackgroundFPS", false));
+}
+
+void MainWindow::publishViewFlags() noexcept
+{
+    auto* view = content != nullptr ? content->getGesturesView() : nullptr;
+    if (view == nullptr)
+        return;
+    using View = GesturesViewComponent;
+    view->setViewFlags (
+        (isHandsVisible() ? View::showHands : 0) | (isGridLinesVisible() ? View::showGridLines : 0) |
+        (isDataInputVisible() ? View::showDataInput : 0) | (isDataOutputVisible() ? View::showDataOutput : 0) |
+        (isGesturesLegendVisible() ? View::showGesturesLegend : 0) | (isVisible() ? View::mainWindowShown : 0));
+}
 
 void MainWindow::setConfigPanelVisible (bool visible)
 {

@@ -5,11 +5,15 @@ namespace vimo
 
 MainComponent::MainComponent (GestureQueue& queue) : gestureQueue (queue)
 {
-    juce::ignoreUnused (gestureQueue);
+    gesturesView = std::make_unique<GesturesViewComponent> (gestureQueue, this);
+    addAndMakeVisible (*gesturesView);
     setSize (1280, 720);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    gesturesView = nullptr;
+}
 
 void MainComponent::setControllerConnected (bool connected)
 {
@@ -25,6 +29,7 @@ void MainComponent::setControllerConnected (bool connected)
 void MainComponent::setConfigPanelVisible (bool visible)
 {
     configPanelVisible = visible;
+    resized();
 }
 void MainComponent::setConfigLegendVisible (bool visible)
 {
@@ -33,6 +38,8 @@ void MainComponent::setConfigLegendVisible (bool visible)
 void MainComponent::setLiveViewVisible (bool visible)
 {
     liveViewVisible = visible;
+    gesturesView->setVisible (visible);
+    resized();
 }
 
 void MainComponent::setConfigPanelLayout (bool compact, int hand)
@@ -46,8 +53,15 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
     g.setColour (juce::Colours::grey);
     g.setFont (24.0f);
-    g.drawText (controllerConnected ? "Hands connected" : "Waiting for hands", getLocalBounds(),
+    g.drawText (controllerConnected ? "Hands connected" : "Waiting for hands",
+                getLocalBounds().withTop (gesturesView->isVisible() ? gesturesView->getBottom() : 0),
                 juce::Justification::centred);
+}
+
+void MainComponent::resized()
+{
+    // The mapping panel's height below the live view.
+    gesturesView->setBounds (getLocalBounds().withTrimmedBottom (configPanelVisible ? 225 : 0));
 }
 
 } // namespace vimo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GestureId.h"
+#include "ui/GesturesViewComponent.h"
 
 #include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,8 +36,13 @@ public:
     bool isControllerConnected() const noexcept { return controllerConnected; }
     // Any thread; takes no lock.
     void setChordPlexIndicator (GestureId, bool) noexcept {}
+    // Message thread; the live view's double click.
+    void scrollToGesture (GestureId) {}
+
+    GesturesViewComponent* getGesturesView() const noexcept { return gesturesView.get(); }
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
     GestureQueue& gestureQueue;
@@ -46,6 +52,7 @@ private:
     bool liveViewVisible = true;
     int activeHand = 0;
     std::atomic<bool> controllerConnected{false};
+    std::unique_ptr<GesturesViewComponent> gesturesView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
