@@ -111,6 +111,7 @@ public:
     // Message thread; takes the image lock. The application passes its
     // "limitBackgroundFPS" preference here.
     void setBackgroundFrameRateLimited (bool limited);
+    const FrameRateLimiter& getFrameRateLimiter() const noexcept { return frameRateLimiter; }
 
     // Any thread; no lock. A change wakes a waiting render pass.
     void setViewFlags (int flags) noexcept;
