@@ -259,9 +259,14 @@ bool GesturesViewComponent::prepareFrame (const juce::ImageType& type)
     if (w < minimumWidth || h < minimumHeight || imagesReady.load() == 0)
         return false;
 
-    if (dynamic_cast<const juce::OpenGLImageType*> (&type) == nullptr ||
-        juce::OpenGLContext::getCurrentContext() != nullptr)
+    const bool canMakeImages = dynamic_cast<const juce::OpenGLImageType*> (&type) == nullptr ||
+                               juce::OpenGLContext::getCurrentContext() != nullptr;
+    if (canMakeImages)
+    {
         takeOverBackground (type);
+        leftHand.prepare();
+        rightHand.prepare();
+    }
     return true;
 }
 
@@ -303,36 +308,49 @@ void GesturesViewComponent::drawFrame (juce::Graphics& g)
     if (backgroundImage.isValid())
         g.drawImage (backgroundImage, juce::Rectangle<float> (0.0f, 0.0f, (float)w, (float)h));
 
+    // The silhouettes faintly, then grid, cells and bars at 0.9. Nothing in
+    // either group overlaps (the grid is filled as one union of outlines), so
+    // drawing each element at the group's opacity gives the pixels a
+    // transparency layer would, without the framework making a new
+    // framebuffer for each layer of each frame.
     if ((flags & showHands) != 0)
     {
-        g.beginTransparencyLayer (0.1f);
+        g.setOpacity (handsOpacity);
         for (const auto* hand : {&leftHand, &rightHand})
             if (hand->hand != hiddenHand)
                 hand->draw (g);
-        g.endTransparencyLayer();
+        g.setOpacity (1.0f);
     }
 
-    g.beginTransparencyLayer (0.9f);
+    auto layer = colours;
+    layer.opacity = gridOpacity;
     const int line = juce::roundToInt (getDisplayScale());
-    for (const auto& [id, cell] : cellsById)
+    if ((flags & showGridLines) != 0 && line > 0)
     {
-        if ((int)getGestureHand (id) == hiddenHand)
-            continue;
-        const auto bounds = cell->getBounds();
-        if ((flags & showGridLines) != 0 && line > 0)
+        juce::RectangleList<int> outlines;
+        for (const auto& [id, cell] : cellsById)
         {
-            g.setColour (juce::Colour (0xff333333));
-            g.drawRect (bounds.getX() - line, bounds.getY() - line, juce::jmax (0, bounds.getWidth() + 2 * line),
-                        juce::jmax (0, bounds.getHeight() + 2 * line), line);
+            if ((int)getGestureHand (id) == hiddenHand)
+                continue;
+            const auto bounds = cell->getBounds();
+            const juce::Rectangle<int> outer (bounds.getX() - line, bounds.getY() - line,
+                                              juce::jmax (0, bounds.getWidth() + 2 * line),
+                                              juce::jmax (0, bounds.getHeight() + 2 * line));
+            juce::RectangleList<int> outline (outer);
+            outline.subtract (outer.reduced (line));
+            outlines.add (outline);
         }
-        if ((flags & showDataInput) != 0)
-            cell->paint (g, colours);
+        g.setColour (juce::Colour (0xff333333).withMultipliedAlpha (gridOpacity));
+        g.fillRectList (outlines);
     }
+    if ((flags & showDataInput) != 0)
+        for (const auto& [id, cell] : cellsById)
+            if ((int)getGestureHand (id) != hiddenHand)
+                cell->paint (g, layer);
     if ((flags & showDataOutput) != 0)
         for (const auto* bars : {&leftValueBars, &rightValueBars})
             if (bars->hand != hiddenHand)
-                bars->paint (g, colours);
-    g.endTransparencyLayer();
+                bars->paint (g, layer);
 
     if ((flags & showGesturesLegend) != 0)
     {

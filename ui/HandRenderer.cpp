@@ -3,44 +3,83 @@
 #include "engine/GestureId.h"
 #include "ui/LiveViewArtwork.h"
 
+#include <juce_opengl/juce_opengl.h>
+
 namespace vimo
 {
 
-namespace
-{
-juce::Image makeCanvas (const juce::ImageType& type, const juce::Image& picture)
-{
-    juce::Image canvas (juce::Image::ARGB, HandRenderer::canvasWidth, HandRenderer::canvasHeight, true, type);
-    if (canvas.isValid() && picture.isValid())
-    {
-        juce::Graphics g (canvas);
-        g.drawImageAt (picture, (canvas.getWidth() - picture.getWidth()) / 2,
-                       (canvas.getHeight() - picture.getHeight()) / 2);
-    }
-    return canvas;
-}
-} // namespace
-
 void HandRenderer::createImages (const juce::ImageType& type)
 {
-    openImage = makeCanvas (type, LiveViewArtwork::getHandPicture (hand, true));
-    closedImage = makeCanvas (type, LiveViewArtwork::getHandPicture (hand, false));
+    openGLImages = dynamic_cast<const juce::OpenGLImageType*> (&type) != nullptr;
+    openPose = {LiveViewArtwork::getHandPicture (hand, true), {}};
+    closedPose = {LiveViewArtwork::getHandPicture (hand, false), {}};
 }
 
 void HandRenderer::releaseImages()
 {
-    openImage = {};
-    closedImage = {};
+    openPose = {};
+    closedPose = {};
+}
+
+bool HandRenderer::hasScaledImage (int pose) const noexcept
+{
+    return (pose == opennessOpen ? openPose : closedPose).scaled.isValid();
+}
+
+juce::Rectangle<float> HandRenderer::placePicture (juce::Rectangle<int> area, int pictureWidth,
+                                                   int pictureHeight) noexcept
+{
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, (float)canvasWidth, (float)canvasHeight);
+    const auto onCanvas = canvas.withSizeKeepingCentre ((float)pictureWidth, (float)pictureHeight);
+    const auto fill =
+        juce::RectanglePlacement (juce::RectanglePlacement::fillDestination).getTransformToFit (canvas, area.toFloat());
+    return onCanvas.transformedBy (fill);
+}
+
+void HandRenderer::prepare()
+{
+    const int pose = getOpenness();
+    if (pose != opennessOpen && pose != opennessClosed)
+        return;
+    auto& p = pose == opennessOpen ? openPose : closedPose;
+    const auto area = getBounds();
+    if (! p.picture.isValid() || area.isEmpty())
+        return;
+
+    const auto placed = placePicture (area, p.picture.getWidth(), p.picture.getHeight());
+    const int w = juce::roundToInt (placed.getWidth()), h = juce::roundToInt (placed.getHeight());
+    if (w <= 0 || h <= 0 || (p.scaled.getWidth() == w && p.scaled.getHeight() == h))
+        return;
+    const auto resampled = p.picture.rescaled (w, h, juce::Graphics::highResamplingQuality);
+    if (! openGLImages)
+    {
+        p.scaled = resampled;
+        return;
+    }
+    p.scaled = juce::Image (juce::Image::ARGB, w, h, true, juce::OpenGLImageType());
+    if (p.scaled.isValid())
+    {
+        juce::Graphics copy (p.scaled);
+        copy.drawImageAt (resampled, 0, 0);
+    }
 }
 
 void HandRenderer::draw (juce::Graphics& g) const
 {
     const int pose = getOpenness();
-    const auto& image = pose == opennessOpen ? openImage : pose == opennessClosed ? closedImage : juce::Image();
-    const auto area = getBounds();
-    if (! image.isValid() || area.isEmpty())
+    if (pose != opennessOpen && pose != opennessClosed)
         return;
-    g.drawImage (image, area.toFloat(), juce::RectanglePlacement::fillDestination);
+    const auto& p = pose == opennessOpen ? openPose : closedPose;
+    const auto area = getBounds();
+    if (! p.scaled.isValid() || area.isEmpty())
+        return;
+    // A copy made for another size (the bounds moved since prepare) waits
+    // for the next frame.
+    const auto placed = placePicture (area, p.picture.getWidth(), p.picture.getHeight());
+    if (p.scaled.getWidth() != juce::roundToInt (placed.getWidth()) ||
+        p.scaled.getHeight() != juce::roundToInt (placed.getHeight()))
+        return;
+    g.drawImageAt (p.scaled, juce::roundToInt (placed.getX()), juce::roundToInt (placed.getY()));
 }
 
 } // namespace vimo

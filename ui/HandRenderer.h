@@ -10,6 +10,12 @@ namespace vimo
 {
 
 // The silhouette of one hand, drawn open or closed as the hand is seen.
+//
+// Each pose's picture sits centred on a 2880 x 1800 canvas that is scaled to
+// fill the bounds (centred, not clipped). Sampling a canvas that large down
+// to the view's size costs several milliseconds a frame on a software OpenGL,
+// so the picture is kept scaled to the size it is drawn at, remade only when
+// that size changes, and blitted 1:1.
 class HandRenderer
 {
 public:
@@ -28,21 +34,36 @@ public:
     int getOpenness() const noexcept { return openness.load (std::memory_order_relaxed); }
 
     // Render thread, with the view's image lock held (or a test). The two
-    // pose images of the hand's canvas, of the given image type.
+    // pose pictures; scaled copies are later made of the given image type.
     void createImages (const juce::ImageType& type);
     void releaseImages();
-    bool hasImages() const noexcept { return openImage.isValid() || closedImage.isValid(); }
+    bool hasImages() const noexcept { return openPose.picture.isValid() || closedPose.picture.isValid(); }
 
-    // Render thread (or a test); no lock. Scaled to fill the bounds, centred,
-    // not clipped.
+    // Render thread (or a test), before the frame's graphics context exists
+    // (an OpenGL image cannot be drawn into while another context draws):
+    // remakes the scaled copy of the pose to draw when its size changed.
+    void prepare();
+    // Render thread (or a test); no lock. Draws what prepare made.
     void draw (juce::Graphics& g) const;
+    // Whether the pose's scaled copy exists; for tests.
+    bool hasScaledImage (int pose) const noexcept;
+
+    // Where a picture of this size lands when its canvas fills `area`.
+    static juce::Rectangle<float> placePicture (juce::Rectangle<int> area, int pictureWidth,
+                                                int pictureHeight) noexcept;
 
     const int hand;
 
 private:
+    struct Pose
+    {
+        juce::Image picture, scaled;
+    };
+
     AtomicRectangle bounds;
     std::atomic<int> openness{0};
-    juce::Image openImage, closedImage;
+    bool openGLImages = false; // the type of the scaled copies
+    Pose openPose, closedPose;
 };
 
 } // namespace vimo

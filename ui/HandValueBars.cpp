@@ -78,7 +78,7 @@ void HandValueBars::paint (juce::Graphics& g, const LiveViewColours& colours) co
         if (r.isEmpty())
             continue;
         const bool negative = (mode == sevenBit || mode == bipolar) && v < 0.0f;
-        g.setColour (negative ? colours.negative : colours.positive);
+        g.setColour (colours.forBar (negative));
         g.fillRect (r);
     }
 }

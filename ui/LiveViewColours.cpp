@@ -22,7 +22,14 @@ juce::Colour LiveViewColours::forValue (float value, bool active) const noexcept
     if (value == 0.0f || ! std::isfinite (value))
         return juce::Colours::transparentBlack;
     const auto base = ! active ? disabled : value < 0.0f ? negative : positive;
-    return base.withMultipliedAlpha (std::abs (value));
+    const auto shown = base.withMultipliedAlpha (std::abs (value));
+    return opacity < 1.0f ? shown.withMultipliedAlpha (opacity) : shown;
+}
+
+juce::Colour LiveViewColours::forBar (bool negativeValue) const noexcept
+{
+    const auto base = negativeValue ? negative : positive;
+    return opacity < 1.0f ? base.withMultipliedAlpha (opacity) : base;
 }
 
 } // namespace vimo

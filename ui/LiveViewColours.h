@@ -14,10 +14,15 @@ struct LiveViewColours
     static LiveViewColours read();
 
     // Negative below 0, else positive; the disabled colour when inactive. The
-    // alpha scaled by |value| (rounded, at most 255); transparent for 0.
+    // alpha scaled by |value| (rounded, at most 255), then by the opacity;
+    // transparent for 0.
     juce::Colour forValue (float value, bool active) const noexcept;
+    // A bar's colour: the positive or negative one at the opacity.
+    juce::Colour forBar (bool negativeValue) const noexcept;
 
     juce::Colour positive, negative, disabled;
+    // Of the group the colours are painted in.
+    float opacity = 1.0f;
 };
 
 } // namespace vimo
