@@ -9,6 +9,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="${1:-${VIMO_BUILD_DIR:-$root/build}/bin/VIMO}"
 out="${2:-$PWD/vimo-liveview.png}"
 
+# Under a sanitizer the view's first pictures take seconds to make.
+if [ -n "${TSAN_OPTIONS:-}${ASAN_OPTIONS:-}" ]; then export VIMO_SCREENSHOT_SETTLE="${VIMO_SCREENSHOT_SETTLE:-12}"; fi
 "$root/scripts/screenshot.sh" "$app" "$out" "$root/resources/Demo.vimo"
 
 count() # pixels within a few percent of colour $1

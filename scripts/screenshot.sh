@@ -34,7 +34,7 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 xwininfo -root -tree | grep -q '"VIMO' || { echo "no VIMO window appeared" >&2; kill "$pid"; exit 1; }
-sleep 1.5 # let it paint
+sleep "${VIMO_SCREENSHOT_SETTLE:-1.5}" # let it paint
 
 import -window root "$out"
 

@@ -94,7 +94,9 @@ GesturesViewComponent::~GesturesViewComponent()
         document->removeDocumentListener (this);
     gestureQueue->setDisplay (nullptr);
 
-    // A pass waiting for its frame period would hold the detach back.
+    // A pass waiting for its frame period, or still making its pictures,
+    // would hold the detach back.
+    closing = true;
     frameRateLimiter.wake();
     juce::OpenGLContext::deactivateCurrentContext();
     openGLContext.detach();
@@ -209,7 +211,10 @@ void GesturesViewComponent::newOpenGLContextCreated()
 void GesturesViewComponent::createImages (const juce::ImageType& type, int maximumImageSize)
 {
     maxImageSize = maximumImageSize;
-    legendImages.create (type);
+    // Making the pictures takes a while; a view being destroyed meanwhile
+    // should not wait for all of them.
+    if (! legendImages.create (type, &closing))
+        return;
     leftHand.createImages (type);
     rightHand.createImages (type);
     imagesReady = 1;
@@ -238,7 +243,7 @@ void GesturesViewComponent::renderOpenGL()
     frameCount.fetch_add (1, std::memory_order_relaxed);
 
     juce::OpenGLHelpers::clear (juce::Colours::black);
-    if ((getViewFlags() & mainWindowShown) == 0)
+    if ((getViewFlags() & mainWindowShown) == 0 || closing.load())
         return;
     if (! prepareFrame (juce::OpenGLImageType()))
         return;

@@ -189,6 +189,7 @@ private:
     std::atomic<bool> backgroundLimited{false};
     std::atomic<bool> backgroundShown{false};
     std::atomic<std::uint64_t> frameCount{0};
+    std::atomic<bool> closing{false};
     int maxImageSize = 0; // render thread, or the closing thread with the image lock
     ForegroundWatch foregroundWatch;
     std::function<bool()> isForeground;

@@ -18,12 +18,14 @@ int sizeIndex (int size) noexcept
 const juce::Image noImage;
 } // namespace
 
-void LegendImages::create (const juce::ImageType& type)
+bool LegendImages::create (const juce::ImageType& type, const std::atomic<bool>* stop)
 {
     for (int kind = 1; kind <= 10; ++kind)
     {
         for (int i = 0; i < numSizes; ++i)
         {
+            if (stop != nullptr && stop->load())
+                return false;
             const int size = LiveViewArtwork::legendSizes[i];
             juce::Image image (juce::Image::ARGB, size, size, true, type);
             if (image.isValid())
@@ -38,6 +40,7 @@ void LegendImages::create (const juce::ImageType& type)
             images[(size_t)((kind - 1) * numSizes + i)] = image;
         }
     }
+    return true;
 }
 
 void LegendImages::release()

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <atomic>
 
 namespace vimo
 {
@@ -15,8 +16,9 @@ public:
     static constexpr int numSizes = 5;
 
     // Render thread, with the view's image lock held (or a test). A picture
-    // that does not decode leaves its image transparent.
-    void create (const juce::ImageType& type);
+    // that does not decode leaves its image transparent. Stops between two
+    // pictures once *stop is set (the view is going); false then.
+    bool create (const juce::ImageType& type, const std::atomic<bool>* stop = nullptr);
     void release();
     bool hasImages() const noexcept;
 

@@ -230,7 +230,8 @@ BENCHMARK (BM_FrameRateOverFiveSeconds)
 
 // Hiding the main window: the window first publishes that it is no longer
 // shown (which wakes a pass waiting for its 250 ms background period), then
-// the framework detaches the context and waits for the render thread.
+// the framework detaches the context, waits for the render thread and
+// releases the pictures.
 void BM_HideWaitsForTheRenderThread (benchmark::State& state)
 {
     Scene scene (false);
@@ -242,7 +243,8 @@ void BM_HideWaitsForTheRenderThread (benchmark::State& state)
         {
             pump (300 + 37 * round); // land at different points of the period
             const auto start = Clock::now();
-            shown.view.setViewFlags (GesturesViewComponent::allViewFlags & ~GesturesViewComponent::mainWindowShown);
+            if (state.range (0) != 0)
+                shown.view.setViewFlags (GesturesViewComponent::allViewFlags & ~GesturesViewComponent::mainWindowShown);
             shown.host.setVisible (false);
             waits.push_back (msSince (start));
             shown.view.setViewFlags (GesturesViewComponent::allViewFlags);
@@ -255,7 +257,14 @@ void BM_HideWaitsForTheRenderThread (benchmark::State& state)
     state.counters["median_hide_ms"] = percentile (waits, 0.5);
     state.counters["background_period_ms"] = shown.view.getFrameRateLimiter().getBackgroundPeriod();
 }
-BENCHMARK (BM_HideWaitsForTheRenderThread)->Iterations (1)->Unit (benchmark::kMillisecond);
+// wake 0: the framework hides the window without the view being told first,
+// so the detach waits out what is left of the 250 ms period.
+BENCHMARK (BM_HideWaitsForTheRenderThread)
+    ->ArgName ("wake")
+    ->Arg (1)
+    ->Arg (0)
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 } // namespace
 
