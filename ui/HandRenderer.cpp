@@ -5,6 +5,8 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <vector>
+
 namespace vimo
 {
 
@@ -51,6 +53,7 @@ void HandRenderer::prepare()
     if (w <= 0 || h <= 0 || (p.scaled.getWidth() == w && p.scaled.getHeight() == h))
         return;
     const auto resampled = p.picture.rescaled (w, h, juce::Graphics::highResamplingQuality);
+    p.opaque = findOpaqueArea (resampled, 16);
     if (! openGLImages)
     {
         p.scaled = resampled;
@@ -79,7 +82,43 @@ void HandRenderer::draw (juce::Graphics& g) const
     if (p.scaled.getWidth() != juce::roundToInt (placed.getWidth()) ||
         p.scaled.getHeight() != juce::roundToInt (placed.getHeight()))
         return;
-    g.drawImageAt (p.scaled, juce::roundToInt (placed.getX()), juce::roundToInt (placed.getY()));
+    const juce::Point<int> at (juce::roundToInt (placed.getX()), juce::roundToInt (placed.getY()));
+    auto opaque = p.opaque;
+    opaque.offsetAll (at);
+    const juce::Graphics::ScopedSaveState state (g);
+    if (g.reduceClipRegion (opaque))
+        g.drawImageAt (p.scaled, at.x, at.y);
+}
+
+juce::RectangleList<int> HandRenderer::findOpaqueArea (const juce::Image& image, int band)
+{
+    juce::RectangleList<int> area;
+    if (! image.isValid() || band <= 0)
+        return area;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    std::vector<char> used ((size_t)data.width);
+    for (int top = 0; top < data.height; top += band)
+    {
+        const int bottom = juce::jmin (data.height, top + band);
+        std::fill (used.begin(), used.end(), 0);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < data.width; ++x)
+                if (data.getPixelColour (x, y).getAlpha() != 0)
+                    used[(size_t)x] = 1;
+        for (int x = 0; x < data.width;)
+        {
+            if (used[(size_t)x] == 0)
+            {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < data.width && used[(size_t)x] != 0)
+                ++x;
+            area.addWithoutMerging ({start, top, x - start, bottom - top});
+        }
+    }
+    return area;
 }
 
 } // namespace vimo

@@ -49,6 +49,10 @@ public:
     bool hasScaledImage (int pose) const noexcept;
 
     // Where a picture of this size lands when its canvas fills `area`.
+    // The parts of an image whose pixels are not fully transparent, as one
+    // rectangle per run of used columns in each band of `band` rows.
+    static juce::RectangleList<int> findOpaqueArea (const juce::Image& image, int band);
+
     static juce::Rectangle<float> placePicture (juce::Rectangle<int> area, int pictureWidth,
                                                 int pictureHeight) noexcept;
 
@@ -58,6 +62,9 @@ private:
     struct Pose
     {
         juce::Image picture, scaled;
+        // Where the scaled copy has pixels, in bands of rows: drawing only
+        // there skips most of the transparent margin and finger gaps.
+        juce::RectangleList<int> opaque;
     };
 
     AtomicRectangle bounds;

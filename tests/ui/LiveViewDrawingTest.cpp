@@ -1,6 +1,7 @@
 #include "engine/VimoDocument.h"
 #include "ui/FrameRateLimiter.h"
 #include "ui/GestureRenderer.h"
+#include "ui/HandRenderer.h"
 #include "ui/HandValueBars.h"
 #include "ui/LegendImages.h"
 #include "ui/LiveViewColours.h"
@@ -184,6 +185,26 @@ TEST (LegendImages, picksTheLargestSizeThatFitsWithATwentiethMargin)
     EXPECT_EQ (legends.pick (0x100, 800, 800).getPixelAt (5, 350).getAlpha(), 255);
     legends.release();
     EXPECT_FALSE (legends.hasImages());
+}
+
+TEST (HandRenderer, opaqueAreaCoversEveryVisiblePixelAndSkipsGaps)
+{
+    juce::Image image (juce::Image::ARGB, 40, 20, true, juce::SoftwareImageType());
+    image.setPixelAt (3, 2, juce::Colours::white.withAlpha ((juce::uint8)1)); // faint still counts
+    image.clear ({20, 0, 5, 20}, juce::Colours::white);
+    image.clear ({30, 12, 2, 3}, juce::Colours::black);
+    const auto area = vimo::HandRenderer::findOpaqueArea (image, 8);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+            {
+                ASSERT_TRUE (area.containsPoint ({x, y})) << x << ", " << y;
+            }
+        }
+    EXPECT_FALSE (area.containsPoint ({10, 2})) << "a gap between runs";
+    EXPECT_FALSE (area.containsPoint ({30, 2})) << "a band where the block is absent";
+    EXPECT_TRUE (vimo::HandRenderer::findOpaqueArea (juce::Image(), 8).isEmpty());
 }
 
 TEST (FrameRateLimiter, periodIsAThousandDividedByTheRateAndNoneForZeroOrLess)
