@@ -198,6 +198,9 @@ void GesturesViewComponent::setDisplayScaleSource (std::function<double (juce::P
 
 void GesturesViewComponent::newOpenGLContextCreated()
 {
+    // The framework's shared render thread, named as the rest of the
+    // application knows it.
+    juce::Thread::setCurrentThreadName ("OpenGL Rendering");
     updateFrameRate();
     GLint maximum = 0;
     juce::gl::glGetIntegerv (juce::gl::GL_MAX_TEXTURE_SIZE, &maximum);
