@@ -163,7 +163,6 @@ public:
 private:
     int readActiveHand() const;
     HandValueBars* barsFor (GestureId id) noexcept;
-    void applyLayout();
     void takeOverBackground (const juce::ImageType& type);
 
     juce::MouseInactivityDetector inactivityDetector{*this};
