@@ -92,6 +92,7 @@ MainWindow::MainWindow (GestureQueue& queue)
     setDataInputVisible (readBool (settings, "dataInputVisible", true));
     setDataOutputVisible (readBool (settings, "midiOutputVisible", true));
     setHandsVisible (readBool (settings, "handsVisible", true));
+    updateFrameRate();
 
     bool placed = false;
     for (auto* key : {"mainWindowLastNonFullscreenState", "mainWindowState"})
@@ -209,6 +210,8 @@ void MainWindow::closeButtonPressed()
 
 void MainWindow::visibilityChanged()
 {
+    // Before the framework's own listeners detach the live view's context.
+    publishViewFlags();
     juce::DocumentWindow::visibilityChanged();
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
@@ -226,7 +229,23 @@ void MainWindow::setChordPlexIndicator (GestureId id, bool on)
         content->setChordPlexIndicator (id, on);
 }
 
-void MainWindow::updateFrameRate() {}
+void MainWindow::updateFrameRate()
+{
+    if (auto* view = content != nullptr ? content->getGesturesView() : nullptr)
+        view->setBackgroundFrameRateLimited (readBool (getGlobalProperties(), "limitBackgroundFPS", false));
+}
+
+void MainWindow::publishViewFlags() noexcept
+{
+    auto* view = content != nullptr ? content->getGesturesView() : nullptr;
+    if (view == nullptr)
+        return;
+    using View = GesturesViewComponent;
+    view->setViewFlags (
+        (isHandsVisible() ? View::showHands : 0) | (isGridLinesVisible() ? View::showGridLines : 0) |
+        (isDataInputVisible() ? View::showDataInput : 0) | (isDataOutputVisible() ? View::showDataOutput : 0) |
+        (isGesturesLegendVisible() ? View::showGesturesLegend : 0) | (isVisible() ? View::mainWindowShown : 0));
+}
 
 void MainWindow::setConfigPanelVisible (bool visible)
 {

@@ -56,11 +56,12 @@ public:
     bool isLiveViewVisible() const;
 
     // Set on the message thread, read on any thread; atomic, no lock.
-    void setGesturesLegendVisible (bool v) noexcept { gesturesLegendFlag = v ? 1 : 0; }
-    void setGridLinesVisible (bool v) noexcept { gridLinesFlag = v ? 1 : 0; }
-    void setDataInputVisible (bool v) noexcept { dataInputFlag = v ? 1 : 0; }
-    void setDataOutputVisible (bool v) noexcept { dataOutputFlag = v ? 1 : 0; }
-    void setHandsVisible (bool v) noexcept { handsFlag = v ? 1 : 0; }
+    // Each setter also publishes the flags to the live view.
+    void setGesturesLegendVisible (bool v) noexcept { setFlag (gesturesLegendFlag, v); }
+    void setGridLinesVisible (bool v) noexcept { setFlag (gridLinesFlag, v); }
+    void setDataInputVisible (bool v) noexcept { setFlag (dataInputFlag, v); }
+    void setDataOutputVisible (bool v) noexcept { setFlag (dataOutputFlag, v); }
+    void setHandsVisible (bool v) noexcept { setFlag (handsFlag, v); }
     bool isGesturesLegendVisible() const noexcept { return gesturesLegendFlag != 0; }
     bool isGridLinesVisible() const noexcept { return gridLinesFlag != 0; }
     bool isDataInputVisible() const noexcept { return dataInputFlag != 0; }
@@ -91,6 +92,15 @@ public:
     static constexpr int maxWindowSide = 16384;
 
 private:
+    void setFlag (std::atomic<int>& flag, bool on) noexcept
+    {
+        flag = on ? 1 : 0;
+        publishViewFlags();
+    }
+    // Message thread. The live view's render thread never reads this window:
+    // it gets the flags and the window's visibility as one atomic value.
+    void publishViewFlags() noexcept;
+
     std::atomic<int> gesturesLegendFlag{1};
     std::atomic<int> gridLinesFlag{0};
     std::atomic<int> dataInputFlag{1};

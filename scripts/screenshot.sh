@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Starts VIMO (under a private Xvfb when there is no display), waits for its main
 # window, takes one screenshot of the screen and quits VIMO again.
-# Usage: screenshot.sh [path/to/VIMO] [output.png]
+# Usage: screenshot.sh [path/to/VIMO] [output.png] [document.vimo to open]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="${1:-${VIMO_BUILD_DIR:-$root/build}/bin/VIMO}"
 out="${2:-$PWD/vimo-screenshot.png}"
+document="${3:-}"
 
 # Always a private Xvfb, so that no other window shares the picture.
 if [ -z "${VIMO_SCREENSHOT_INNER:-}" ]; then
     export VIMO_SCREENSHOT_INNER=1
-    exec env -u DISPLAY "$root/scripts/with-display.sh" "$0" "$app" "$out"
+    exec env -u DISPLAY "$root/scripts/with-display.sh" "$0" "$app" "$out" "$document"
 fi
 
 config="$(mktemp -d)"
@@ -24,7 +25,7 @@ cat > "$config/VIMO/VIMO.settings" <<'XML'
 </PROPERTIES>
 XML
 
-XDG_CONFIG_HOME="$config" "$app" &
+XDG_CONFIG_HOME="$config" "$app" ${document:+"$document"} &
 pid=$!
 
 for _ in $(seq 1 100); do
@@ -33,7 +34,7 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 xwininfo -root -tree | grep -q '"VIMO' || { echo "no VIMO window appeared" >&2; kill "$pid"; exit 1; }
-sleep 1.5 # let it paint
+sleep "${VIMO_SCREENSHOT_SETTLE:-1.5}" # let it paint
 
 import -window root "$out"
 

@@ -60,7 +60,7 @@ int MainComponent::getScrollPosition (int start, int target, int step) noexcept
 
 MainComponent::MainComponent (GestureQueue& queue) : juce::Thread ("Main Component Scrolling"), gestureQueue (queue)
 {
-    liveView = std::make_unique<juce::Component> ("live view slot");
+    liveView = std::make_unique<GesturesViewComponent> (gestureQueue, this);
     addAndMakeVisible (*liveView);
     addAndMakeVisible (mappingLegend);
     addAndMakeVisible (mappingViewport);

@@ -2,6 +2,7 @@
 
 #include "engine/DocumentListener.h"
 #include "engine/GestureId.h"
+#include "ui/GesturesViewComponent.h"
 #include "ui/MidiMappingComponent.h"
 #include "ui/MidiMappingLegend.h"
 
@@ -61,6 +62,11 @@ public:
     // The content owns the view and keeps its visibility flag.
     void setLiveView (std::unique_ptr<juce::Component> view);
     juce::Component& getLiveView() noexcept { return *liveView; }
+    // Null once another view has been set in its place.
+    GesturesViewComponent* getGesturesView() const noexcept
+    {
+        return dynamic_cast<GesturesViewComponent*> (liveView.get());
+    }
 
     // How a dropped document is opened: true when the file was taken (opened,
     // or failed to load and said so), false to try the next one.

@@ -63,12 +63,3 @@ void layoutSwitchOfAllTenRows (benchmark::State& state)
 }
 BENCHMARK (layoutSwitchOfAllTenRows)->Unit (benchmark::kMillisecond);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

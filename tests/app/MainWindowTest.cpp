@@ -13,6 +13,7 @@
 namespace
 {
 using vimo::MainWindow;
+using View = vimo::GesturesViewComponent;
 
 class MainWindowTest : public ::testing::Test
 {
@@ -199,6 +200,50 @@ TEST (OpenRecentMenu, deletedFilesAreLeftOutAndIdsKeepTheirPositions)
 
     EXPECT_EQ (ids, juce::Array<int> ({200, 201, 202, 204, 205, 206, 207, 208, 209}));
     EXPECT_EQ (texts[0], folder.file ("doc0.vimo").getFullPathName());
+}
+
+// The live view's render thread never reads the window: the window hands it
+// the "View" menu's flags and its own visibility as one value.
+TEST_F (MainWindowTest, liveViewHearsEveryFlagAndTheWindowsVisibility)
+{
+    auto& view = *open().getContent()->getGesturesView();
+    EXPECT_EQ (view.getViewFlags(), View::allViewFlags);
+
+    struct Case
+    {
+        void (vimo::MainWindow::*set) (bool) noexcept;
+        int flag;
+    };
+    for (auto c : {Case{&vimo::MainWindow::setHandsVisible, View::showHands},
+                   Case{&vimo::MainWindow::setGridLinesVisible, View::showGridLines},
+                   Case{&vimo::MainWindow::setDataInputVisible, View::showDataInput},
+                   Case{&vimo::MainWindow::setDataOutputVisible, View::showDataOutput},
+                   Case{&vimo::MainWindow::setGesturesLegendVisible, View::showGesturesLegend}})
+    {
+        (window.get()->*c.set) (false);
+        EXPECT_EQ (view.getViewFlags(), View::allViewFlags & ~c.flag) << c.flag;
+        (window.get()->*c.set) (true);
+    }
+
+    window->setVisible (false);
+    EXPECT_EQ (view.getViewFlags(), View::allViewFlags & ~View::mainWindowShown);
+    window->setVisible (true);
+    EXPECT_EQ (view.getViewFlags(), View::allViewFlags);
+}
+
+TEST_F (MainWindowTest, liveViewBackgroundFrameRateFollowsTheStoredPreference)
+{
+    auto& view = *open().getContent()->getGesturesView();
+    EXPECT_EQ (view.getFrameRateLimiter().getBackgroundPeriod(), 33) << "no key: not limited";
+
+    properties().setValue ("limitBackgroundFPS", true);
+    window->updateFrameRate();
+    EXPECT_EQ (view.getFrameRateLimiter().getForegroundPeriod(), 33);
+    EXPECT_EQ (view.getFrameRateLimiter().getBackgroundPeriod(), 250);
+
+    window.reset();
+    EXPECT_EQ (open().getContent()->getGesturesView()->getFrameRateLimiter().getBackgroundPeriod(), 250)
+        << "read again when the view is made";
 }
 
 } // namespace
