@@ -1,12 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandIDs.h"
-#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoApplication.h"
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
 #include "platform/fullscreen/NativeFullScreen.h"
+#include "ui/MainComponent.h"
 
 namespace vimo
 {

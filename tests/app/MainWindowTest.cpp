@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
-#include "ui/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "engine/AccessPoints.h"
 #include "engine/GestureQueue.h"
+#include "ui/MainComponent.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TemporaryFolder.h"
 
