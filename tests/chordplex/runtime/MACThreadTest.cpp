@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using CPG::CMACEvent;
@@ -95,13 +98,26 @@ private:
     std::vector<Call> log;
 };
 
+// pthread_join returns once the kernel has woken the joiner, a moment before
+// it takes the ended thread's task off /proc/self/task; counts wait for that.
+constexpr auto taskListingDeadline = std::chrono::seconds (5);
+
+bool isTaskListed (pid_t task)
+{
+    return ::access (("/proc/self/task/" + std::to_string (task)).c_str(), F_OK) == 0;
+}
+
 int countTasks()
 {
     // ThreadSanitizer starts a helper thread at the first thread creation;
     // make that happen before any count, so it is in every one.
     static const bool helperStarted = []
     {
-        std::thread ([] {}).join();
+        pid_t helper = 0;
+        std::thread ([&helper] { helper = static_cast<pid_t> (::syscall (SYS_gettid)); }).join();
+        const auto deadline = std::chrono::steady_clock::now() + taskListingDeadline;
+        while (isTaskListed (helper) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         return true;
     }();
     (void)helperStarted;
@@ -112,6 +128,22 @@ int countTasks()
         while (dirent* entry = readdir (dir))
             count += entry->d_name[0] != '.' ? 1 : 0;
         closedir (dir);
+    }
+    return count;
+}
+
+// The task count once threads that have just been joined are off the list:
+// at most `limit` as soon as it gets there, else what is left at the
+// deadline. A thread still ending from an earlier test may leave the count
+// below the one taken before.
+int countTasksOnceAtMost (int limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + taskListingDeadline;
+    int count = countTasks();
+    while (count > limit && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::yield();
+        count = countTasks();
     }
     return count;
 }
@@ -220,7 +252,7 @@ TEST (MACThread, StopRightAfterStartStillEndsTheRun)
         EXPECT_FALSE (thread.IsRunning());
         EXPECT_EQ (thread.GetState(), CThread::kStopped);
     }
-    EXPECT_EQ (countTasks(), tasksBefore);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
 }
 
 TEST (MACThread, RestartingManyTimesLeaksNoThread)
@@ -238,7 +270,7 @@ TEST (MACThread, RestartingManyTimesLeaksNoThread)
         ASSERT_TRUE (handler.waitFor ("start", i + 1));
         thread.Stop();
     }
-    EXPECT_EQ (countTasks(), tasksBefore);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
 }
 
 TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
@@ -271,7 +303,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     // Each leaked run would keep a stack and its guard page mapped: about 120
     // more for 60 runs; a sanitizer's runtime adds a few of its own.
     EXPECT_LT (countMappings() - mappingsBefore, 60);
-    EXPECT_LE (countTasks(), tasksBefore + 1);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore + 1), tasksBefore + 1);
 }
 
 TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
@@ -344,7 +376,7 @@ TEST (MACThread, DestructorStopsARunningThread)
         ASSERT_TRUE (handler.waitFor ("start"));
     }
     EXPECT_EQ (handler.names().back(), "poststop");
-    EXPECT_EQ (countTasks(), tasksBefore);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
 }
 
 TEST (ThreadManager, ListsRunningThreadsInStartOrder)
