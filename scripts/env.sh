@@ -1,6 +1,6 @@
 # Sourced by the build, test, sanitizer and fuzz scripts: what they share.
-# Sets `root` (the repository) and `jobs` (VIMO_JOBS, else every core), and
-# exports the compiler cache's and the sanitizers' settings.
+# Sets `root` (the repository) and `jobs` (VIMO_JOBS, else every core),
+# exports the compiler cache's settings and defines the helpers below.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VIMO_JOBS:-$(nproc)}"
 
@@ -10,11 +10,15 @@ export CCACHE_BASEDIR="$root"
 # Build folders differ between clones; debug info then names the first one.
 export CCACHE_NOHASHDIR=true
 
-# Sanitizer reports go to stderr and make the process exit non-zero, so ctest
-# and the fuzzer see them; binaries built without a sanitizer ignore these.
-export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp second_deadlock_stack=1 halt_on_error=0 exitcode=66 ${TSAN_OPTIONS:-}"
-export ASAN_OPTIONS="detect_leaks=1 detect_stack_use_after_return=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+# vimo_sanitizer_options: for the sanitizer and fuzz scripts alone (a test may
+# take the variables as the sign of a sanitizer build). Reports go to stderr
+# and make the process exit non-zero, so ctest and the fuzzer see them.
+vimo_sanitizer_options()
+{
+    export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp second_deadlock_stack=1 halt_on_error=0 exitcode=66 ${TSAN_OPTIONS:-}"
+    export ASAN_OPTIONS="detect_leaks=1 detect_stack_use_after_return=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
+    export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+}
 
 # vimo_configure <build folder> [cmake arguments...]
 vimo_configure()

@@ -5,6 +5,7 @@
 # Usage: scripts/fuzz.sh [seconds=60] [extra libFuzzer flags...]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+vimo_sanitizer_options
 build="${VIMO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true

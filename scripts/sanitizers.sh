@@ -6,6 +6,7 @@
 # under ThreadSanitizer, to shake out rare races.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+vimo_sanitizer_options
 repeat="${VIMO_SANITIZER_REPEAT:-0}"
 
 run_suite()
