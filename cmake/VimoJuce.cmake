@@ -2,7 +2,11 @@
 # the tests and the benchmarks all link, so no binary ever holds two copies of
 # juce_core and every translation unit sees the same settings.
 
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(JUCE 7.0.5 CONFIG)
+if(NOT JUCE_FOUND)
+    message(FATAL_ERROR "JUCE 7.0.5 was not found (Debian: juce-modules-source). "
+        "-DVIMO_BUILD_APPLICATION=OFF builds the ChordPlex stack and its tools without it.")
+endif()
 find_package(PkgConfig REQUIRED)
 
 # JUCE's own CMake only looks these up; without them configure succeeds and the

@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # Builds the container fuzzer with clang (ASan + UBSan) and runs it for a
-# bounded time, seeded with the hand-written vectors of the tests.
+# bounded time, seeded with the hand-written vectors of the tests. The build
+# leaves the JUCE layers out: the fuzzer needs the stack alone.
 # Usage: scripts/fuzz.sh [seconds=60] [extra libFuzzer flags...]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+vimo_sanitizer_options
 build="${VIMO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVIMO_FUZZ=ON \
+CC=clang CXX=clang++ vimo_configure "$build" -DVIMO_FUZZ=ON "${vimo_without_juce[@]}" \
     -DVIMO_BUILD_TESTS=OFF -DVIMO_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target container_fuzzer -j "${VIMO_JOBS:-6}"
+vimo_build "$build" --target container_fuzzer
 
 corpus="$build/fuzz-corpus"
 mkdir -p "$corpus"

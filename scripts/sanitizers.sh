@@ -5,27 +5,18 @@
 # VIMO_SANITIZER_REPEAT=N also runs each threaded test binary N times shuffled
 # under ThreadSanitizer, to shake out rare races.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="${VIMO_JOBS:-6}"
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+vimo_sanitizer_options
 repeat="${VIMO_SANITIZER_REPEAT:-0}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
-
-# Reports go to stderr and make the process exit non-zero, so ctest sees them.
-export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp second_deadlock_stack=1 halt_on_error=0 exitcode=66 ${TSAN_OPTIONS:-}"
-export ASAN_OPTIONS="detect_leaks=1 detect_stack_use_after_return=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp ${LSAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 
 run_suite()
 {
     local name="$1" option="$2" build="$root/build-$1"
     echo "== $name: configure and build in $build"
-    cmake -S "$root" -B "$build" -G Ninja "-D$option=ON" -DVIMO_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$build" --parallel "$jobs"
+    vimo_configure "$build" "-D$option=ON" -DVIMO_BUILD_BENCHMARKS=OFF >/dev/null
+    vimo_build "$build"
     echo "== $name: tests"
-    (cd "$build" && "$root/scripts/with-display.sh" ctest --parallel "$jobs" --output-on-failure --timeout 300)
+    vimo_ctest "$build"
 }
 
 repeat_threaded()

@@ -28,12 +28,15 @@ XML
 XDG_CONFIG_HOME="$config" "$app" ${document:+"$document"} &
 pid=$!
 
+# A tree walk fails when a window goes away under it (start-up makes and drops
+# a few), so one failed walk is only a reason to look again.
+appeared=0
 for _ in $(seq 1 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"VIMO'; then break; fi
+    if xwininfo -root -tree 2>/dev/null | grep -q '"VIMO'; then appeared=1; break; fi
     if ! kill -0 "$pid" 2>/dev/null; then echo "VIMO exited before showing its window" >&2; exit 1; fi
     sleep 0.1
 done
-xwininfo -root -tree | grep -q '"VIMO' || { echo "no VIMO window appeared" >&2; kill "$pid"; exit 1; }
+[ "$appeared" -eq 1 ] || { echo "no VIMO window appeared" >&2; kill "$pid"; exit 1; }
 sleep "${VIMO_SCREENSHOT_SETTLE:-1.5}" # let it paint
 
 import -window root "$out"

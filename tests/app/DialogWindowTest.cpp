@@ -1,6 +1,6 @@
 #include "app/VimoDialog.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

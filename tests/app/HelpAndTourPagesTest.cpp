@@ -3,7 +3,7 @@
 #include "app/QuickStartComponent.h"
 #include "app/VimoDialog.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "engine/GestureQueue.h"
 #include "ui/MainComponent.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #include "platform/fullscreen/NativeFullScreen.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/AccessPoints.h"
 #include "engine/VimoDocument.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

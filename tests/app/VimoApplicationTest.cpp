@@ -9,7 +9,7 @@
 #include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TemporaryFolder.h"
 

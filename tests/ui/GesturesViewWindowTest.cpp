@@ -1,4 +1,4 @@
-#include "tests/app/DisplayGuard.h"
+#include "tests/support/DisplayGuard.h"
 #include "tests/support/MessagePump.h"
 #include "tests/ui/ViewFixture.h"
 

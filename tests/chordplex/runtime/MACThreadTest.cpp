@@ -12,7 +12,9 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using CPG::CMACEvent;
@@ -96,8 +98,30 @@ private:
     std::vector<Call> log;
 };
 
-int listedTasks()
+// pthread_join returns once the kernel has woken the joiner, a moment before
+// it takes the ended thread's task off /proc/self/task; counts wait for that.
+constexpr auto taskListingDeadline = std::chrono::seconds (5);
+
+bool isTaskListed (pid_t task)
 {
+    return ::access (("/proc/self/task/" + std::to_string (task)).c_str(), F_OK) == 0;
+}
+
+int countTasks()
+{
+    // ThreadSanitizer starts a helper thread at the first thread creation;
+    // make that happen before any count, so it is in every one.
+    static const bool helperStarted = []
+    {
+        pid_t helper = 0;
+        std::thread ([&helper] { helper = static_cast<pid_t> (::syscall (SYS_gettid)); }).join();
+        const auto deadline = std::chrono::steady_clock::now() + taskListingDeadline;
+        while (isTaskListed (helper) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return true;
+    }();
+    (void)helperStarted;
+
     int count = 0;
     if (DIR* dir = opendir ("/proc/self/task"))
     {
@@ -108,36 +132,17 @@ int listedTasks()
     return count;
 }
 
-int countTasks()
+// The task count once threads that have just been joined are off the list:
+// at most `limit` as soon as it gets there, else what is left at the
+// deadline. A thread still ending from an earlier test may leave the count
+// below the one taken before.
+int countTasksOnceAtMost (int limit)
 {
-    // ThreadSanitizer starts a helper thread at the first thread creation;
-    // make that happen before any count, so it is in every one. The joined
-    // thread itself may stay listed a moment: wait until the list is steady.
-    static const bool helperStarted = []
-    {
-        std::thread ([] {}).join();
-        int steady = 0;
-        for (int last = listedTasks(), i = 0; i < 1000 && steady < 20; ++i)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            const int now = listedTasks();
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-        }
-        return true;
-    }();
-    (void)helperStarted;
-    return listedTasks();
-}
-
-// A joined thread may still be listed until the kernel has reaped it: the
-// count once it has fallen to `expected`, or the last one seen.
-int countTasksSettlingTo (int expected)
-{
+    const auto deadline = std::chrono::steady_clock::now() + taskListingDeadline;
     int count = countTasks();
-    for (int i = 0; i < 2000 && count > expected; ++i)
+    while (count > limit && std::chrono::steady_clock::now() < deadline)
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::yield();
         count = countTasks();
     }
     return count;
@@ -247,7 +252,7 @@ TEST (MACThread, StopRightAfterStartStillEndsTheRun)
         EXPECT_FALSE (thread.IsRunning());
         EXPECT_EQ (thread.GetState(), CThread::kStopped);
     }
-    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
 }
 
 TEST (MACThread, RestartingManyTimesLeaksNoThread)
@@ -265,7 +270,7 @@ TEST (MACThread, RestartingManyTimesLeaksNoThread)
         ASSERT_TRUE (handler.waitFor ("start", i + 1));
         thread.Stop();
     }
-    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
 }
 
 TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
@@ -298,7 +303,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     // Each leaked run would keep a stack and its guard page mapped: about 120
     // more for 60 runs; a sanitizer's runtime adds a few of its own.
     EXPECT_LT (countMappings() - mappingsBefore, 60);
-    EXPECT_LE (countTasksSettlingTo (tasksBefore + 1), tasksBefore + 1);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore + 1), tasksBefore + 1);
 }
 
 TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
@@ -371,7 +376,7 @@ TEST (MACThread, DestructorStopsARunningThread)
         ASSERT_TRUE (handler.waitFor ("start"));
     }
     EXPECT_EQ (handler.names().back(), "poststop");
-    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
+    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
 }
 
 TEST (ThreadManager, ListsRunningThreadsInStartOrder)
