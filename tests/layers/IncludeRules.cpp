@@ -43,11 +43,12 @@ struct Tool
     std::string_view level; // the layer it drives or stands in for
 };
 
-const std::array<Tool, 4> tools{{
+const std::array<Tool, 5> tools{{
     {"tools/cpmanager", "chordplex/runtime"},
-    {"tools/fuzz", "chordplex/runtime"},
+    {"tools/fuzz", "chordplex/core"},
     {"tools/docfuzz", "engine"},
     {"tools/liveview-artwork", "ui"},
+    {"tools/window-shots", "app"},
 }};
 
 const std::array<std::string_view, 8> ourFolders{"app",      "ui",    "engine", "chordplex",
