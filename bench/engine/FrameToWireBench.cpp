@@ -557,6 +557,82 @@ void frameToWire (benchmark::State& state, Wire wire)
     }
 }
 
+// The floor under every figure above: a bare juce::Thread woken by notify,
+// as the queue wakes the "Gesture Handler" thread, at the same rates, with no
+// work on either side. What the road's wake_* figures add to this is ours.
+class WokenThread : public juce::Thread
+{
+public:
+    explicit WokenThread (std::size_t capacity) : juce::Thread ("Woken"), stamps (capacity) {}
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            wait (100);
+            // Notifications that came while it was late share one wake-up.
+            const auto ns = wallNs();
+            for (const int last = posted.load(); count <= last && count < (int)stamps.size(); ++count)
+                stamps[(size_t)count] = ns;
+        }
+    }
+
+    std::atomic<int> posted{-1}; // the last notification sent
+    std::vector<std::int64_t> stamps;
+    int count = 0; // read once the thread has stopped
+};
+
+void threadWakeFloor (benchmark::State& state)
+{
+    const int fps = (int)state.range (0);
+    const int wakes = fps == 110 ? 220 : 2000;
+    for (auto _ : state)
+    {
+        WokenThread thread ((size_t)wakes);
+        std::vector<std::int64_t> notifiedNs ((size_t)wakes);
+        thread.startThread();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        timespec due{};
+        ::clock_gettime (CLOCK_MONOTONIC, &due);
+        const long periodNs = 1000000000L / fps;
+        for (int k = 0; k < wakes; ++k)
+        {
+            due.tv_nsec += periodNs;
+            if (due.tv_nsec >= 1000000000L)
+            {
+                due.tv_nsec -= 1000000000L;
+                ++due.tv_sec;
+            }
+            ::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            notifiedNs[(size_t)k] = wallNs();
+            thread.posted = k;
+            thread.notify();
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        thread.stopThread (1000);
+        if (thread.count != wakes)
+            return bench::failRun (state, "the thread never woke for a notification");
+
+        std::vector<double> wakeUs;
+        for (std::size_t k = 0; k < (size_t)wakes; ++k)
+            wakeUs.push_back ((double)(thread.stamps[k] - notifiedNs[k]) / 1000.0);
+        state.counters["wake_p50_us"] = percentile (wakeUs, 0.50);
+        state.counters["wake_p99_us"] = percentile (wakeUs, 0.99);
+        state.counters["wake_max_us"] = percentile (wakeUs, 1.0);
+        state.counters["load1"] = bench::loadAverage1();
+        state.SetIterationTime ((double)wakes / fps);
+    }
+}
+BENCHMARK (threadWakeFloor)
+    ->Arg (110)
+    ->Arg (2000)
+    ->ArgName ("fps")
+    ->Iterations (1)
+    ->Repetitions (3)
+    ->DisplayAggregatesOnly (true)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+
 // gestures (1, 6, 18) x frames a second (the device's 110, 2000, 0 = as fast as possible).
 void registerArguments (benchmark::internal::Benchmark* b)
 {
