@@ -56,6 +56,19 @@ std::int64_t wallNs() noexcept
     return (std::int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
+// Steady pacing: each period counts from the last one's due time, not from
+// when the sleep ended.
+void sleepUntilNext (timespec& due, long periodNs) noexcept
+{
+    due.tv_nsec += periodNs;
+    if (due.tv_nsec >= 1000000000L)
+    {
+        due.tv_nsec -= 1000000000L;
+        ++due.tv_sec;
+    }
+    ::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+}
+
 constexpr int maxStreaming = 18; // a hand is open or closed: 9 values a hand stream at once
 
 // The left hand's nine streaming gestures, then the right hand's.
@@ -496,15 +509,7 @@ void frameToWire (benchmark::State& state, Wire wire)
             for (int k = 0; k < frameCount; ++k)
             {
                 if (periodNs > 0)
-                {
-                    due.tv_nsec += periodNs;
-                    if (due.tv_nsec >= 1000000000L)
-                    {
-                        due.tv_nsec -= 1000000000L;
-                        ++due.tv_sec;
-                    }
-                    ::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-                }
+                    sleepUntilNext (due, periodNs);
                 frameNs[(size_t)k] = wallNs();
                 road.inject (frames[(size_t)k]);
             }
@@ -597,13 +602,7 @@ void threadWakeFloor (benchmark::State& state)
         const long periodNs = 1000000000L / fps;
         for (int k = 0; k < wakes; ++k)
         {
-            due.tv_nsec += periodNs;
-            if (due.tv_nsec >= 1000000000L)
-            {
-                due.tv_nsec -= 1000000000L;
-                ++due.tv_sec;
-            }
-            ::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            sleepUntilNext (due, periodNs);
             notifiedNs[(size_t)k] = wallNs();
             thread.posted = k;
             thread.notify();
