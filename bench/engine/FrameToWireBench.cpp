@@ -7,7 +7,7 @@
 // socket read here. Every frame moves every streaming gesture, so each frame
 // sends one value per mapped gesture; a first run, on this thread alone,
 // learns which value each frame sends, and the timed run must deliver exactly
-// those, in order, or the run fails.
+// those, in order, or the run fails (and the binary with it).
 
 #include "engine/AccessPoints.h"
 #include "engine/GestureHandler.h"
@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -241,7 +242,18 @@ private:
                     droppedBySocket = dropped;
                 }
             }
-            log.add (decode (buffer, (std::size_t)size, ns != 0 ? ns : wallNs()));
+            const auto arrival = decode (buffer, (std::size_t)size, ns != 0 ? ns : wallNs());
+            ++received;
+            if (received == dropAt)
+                continue;
+            if (received == holdAt)
+            {
+                held = arrival;
+                continue;
+            }
+            log.add (arrival);
+            if (holdAt > 0 && received == holdAt + heldFor)
+                log.add (held);
         }
     }
 
@@ -263,6 +275,19 @@ private:
         std::memcpy (&value, &bits, 4);
         return {ns, found != paths.end() ? found->second : -1, (double)value};
     }
+
+    // To show the run failing: VIMO_BENCH_DROP_DATAGRAM=n loses the n-th
+    // datagram, VIMO_BENCH_HOLD_DATAGRAM=n lets the next 40 pass it.
+    static long fromEnvironment (const char* name)
+    {
+        const char* text = std::getenv (name);
+        return text != nullptr ? std::atol (text) : 0;
+    }
+    const long dropAt = fromEnvironment ("VIMO_BENCH_DROP_DATAGRAM");
+    const long holdAt = fromEnvironment ("VIMO_BENCH_HOLD_DATAGRAM");
+    static constexpr long heldFor = 40; // more than two frames of 18 values
+    long received = 0;
+    Arrival held;
 
     ArrivalLog& log;
     const std::map<std::string, int, std::less<>> paths;
@@ -431,46 +456,57 @@ double percentile (std::vector<double>& v, double p)
 }
 
 // Matches the arrivals against the expected values, gesture by gesture, in
-// arrival order. Returns an empty text, or what went wrong.
+// arrival order: a value that arrives ahead of its turn leaves the ones it
+// passed as missing; one of those arriving later is out of order, one never
+// arriving is lost. Returns an empty text, or what went wrong.
 std::string analyse (const ArrivalLog& log, const Expected& expected, const std::vector<std::int64_t>& frameNs,
                      std::vector<double>& latencyUs, std::vector<double>& jitterUs)
 {
-    std::vector<std::size_t> next (expected.perGesture.size(), 0);
-    std::vector<double> lastLatency (expected.perGesture.size(), -1.0);
+    constexpr std::size_t reach = 64; // the sweep's values repeat, but never this close
+    const auto gestures = expected.perGesture.size();
+    std::vector<std::size_t> next (gestures, 0);
+    std::vector<std::vector<std::size_t>> missing (gestures);
+    std::vector<double> lastLatency (gestures, -1.0);
+    const auto nameOf = [] (std::size_t g) { return getGestureName (streamingGesture ((int)g)).toStdString(); };
+
     for (std::size_t i = 0; i < log.size(); ++i)
     {
         const auto& a = log[i];
-        if (a.gesture < 0 || a.gesture >= (int)expected.perGesture.size())
+        if (a.gesture < 0 || a.gesture >= (int)gestures)
             return "a value arrived for no mapped gesture";
         const auto g = (size_t)a.gesture;
         const auto& list = expected.perGesture[g];
-        auto& j = next[g];
-        if (j < list.size() && list[j].value == a.value)
-        {
-            const double latency = (double)(a.ns - frameNs[(size_t)list[j].frame]) / 1000.0;
-            latencyUs.push_back (latency);
-            if (lastLatency[g] >= 0.0)
-                jitterUs.push_back (std::abs (latency - lastLatency[g]));
-            lastLatency[g] = latency;
-            ++j;
-            continue;
-        }
 
-        const auto name = getGestureName (streamingGesture (a.gesture)).toStdString();
-        for (auto k = j + 1; k < list.size(); ++k)
-            if (list[k].value == a.value)
-                return "lost " + std::to_string (k - j) + " value(s) of " + name + " before frame " +
-                       std::to_string (list[k].frame);
-        for (std::size_t k = 0; k < j; ++k)
-            if (list[k].value == a.value)
-                return "a value of " + name + " from frame " + std::to_string (list[k].frame) + " arrived out of order";
-        return "a value of " + name + " that no frame sent: " + std::to_string (a.value);
+        for (const auto m : missing[g])
+            if (m + reach >= next[g] && list[m].value == a.value)
+                return "a value of " + nameOf (g) + " from frame " + std::to_string (list[m].frame) +
+                       " arrived out of order";
+
+        auto k = next[g];
+        while (k < list.size() && k < next[g] + reach && list[k].value != a.value)
+            ++k;
+        if (k == list.size() || list[k].value != a.value)
+            return "a value of " + nameOf (g) + " that no frame sent next: " + std::to_string (a.value);
+        for (auto m = next[g]; m < k; ++m)
+            missing[g].push_back (m);
+        next[g] = k + 1;
+
+        const double latency = (double)(a.ns - frameNs[(size_t)list[k].frame]) / 1000.0;
+        latencyUs.push_back (latency);
+        if (lastLatency[g] >= 0.0)
+            jitterUs.push_back (std::abs (latency - lastLatency[g]));
+        lastLatency[g] = latency;
     }
-    for (std::size_t g = 0; g < next.size(); ++g)
-        if (next[g] < expected.perGesture[g].size())
-            return "lost " + std::to_string (expected.perGesture[g].size() - next[g]) + " value(s) of " +
-                   getGestureName (streamingGesture ((int)g)).toStdString() + " from frame " +
-                   std::to_string (expected.perGesture[g][next[g]].frame) + " on";
+
+    for (std::size_t g = 0; g < gestures; ++g)
+    {
+        const auto& list = expected.perGesture[g];
+        for (auto m = next[g]; m < list.size(); ++m)
+            missing[g].push_back (m);
+        if (! missing[g].empty())
+            return "lost " + std::to_string (missing[g].size()) + " value(s) of " + nameOf (g) +
+                   ", the first from frame " + std::to_string (list[missing[g].front()].frame);
+    }
     return {};
 }
 
