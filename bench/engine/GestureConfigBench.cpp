@@ -18,5 +18,3 @@ void mapValueWithCurveAndAttack (benchmark::State& state)
 }
 BENCHMARK (mapValueWithCurveAndAttack);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -4,19 +4,24 @@
 #include "engine/HandPositionGesture.h"
 #include "engine/LeapHandler.h"
 #include "engine/MidiOutputPort.h"
+#include "engine/OscOutputListener.h"
 #include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
 #include "BenchPeers.h"
+#include "SweepFrames.h"
 
 #include "platform/leap/Frame.h"
 
 #include <benchmark/benchmark.h>
+#include <lo/lo.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <sstream>
 
@@ -177,57 +182,163 @@ juce::File findDemoDocument()
     return {};
 }
 
-// The whole road of one frame through the application's own ports, with the
-// demo document's mappings: every gesture to OSC (to a loopback receiver),
-// the MIDI port running its shared steps into a discarding output.
-void frameToRealPorts (benchmark::State& state)
+// The application's own ports with the demo document's mappings, every
+// gesture to OSC (to a loopback receiver), the MIDI port running its shared
+// steps into a discarding output; frames come in on this thread.
+struct DemoRoad
 {
-    juce::MessageManager::getInstance();
-    const auto demo = findDemoDocument();
-    if (! demo.existsAsFile())
+    bool open (benchmark::State& state)
     {
-        state.SkipWithError ("resources/Demo.vimo not found");
-        return;
-    }
+        juce::MessageManager::getInstance();
+        const auto demo = findDemoDocument();
+        if (! demo.existsAsFile())
+        {
+            state.SkipWithError ("resources/Demo.vimo not found");
+            return false;
+        }
+        if (document.loadDocument (demo).failed())
+        {
+            state.SkipWithError ("the demo document does not load");
+            return false;
+        }
+        document.setOscHostname ("127.0.0.1");
+        document.setOscPortNumber (drain.port);
+        document.setOscEnabled (true);
 
-    vimo::bench::LoopbackDrain drain;
-    vimo::VimoDocument document;
-    if (document.loadDocument (demo).failed())
-    {
-        state.SkipWithError ("the demo document does not load");
-        return;
-    }
-    document.setOscHostname ("127.0.0.1");
-    document.setOscPortNumber (drain.port);
-    document.setOscEnabled (true);
+        vimo::AccessPoints::reset();
+        vimo::AccessPoints::setDocument (&document);
+        vimo::AccessPoints::setGestureQueue (&queue);
 
-    vimo::GestureQueue queue;
-    vimo::AccessPoints::reset();
-    vimo::AccessPoints::setDocument (&document);
-    vimo::AccessPoints::setGestureQueue (&queue);
-
-    std::ostringstream quiet;
-    auto* previous = std::cout.rdbuf (quiet.rdbuf());
-    {
-        vimo::MidiOutputPort midi ("VIMO", std::make_unique<vimo::bench::DiscardingMidiSystem>());
-        vimo::OscOutputPort osc;
-        for (auto* port : std::initializer_list<vimo::DocumentListener*>{&midi, &osc})
+        previous = std::cout.rdbuf (quiet.rdbuf());
+        midi = std::make_unique<vimo::MidiOutputPort> ("VIMO", std::make_unique<vimo::bench::DiscardingMidiSystem>());
+        osc = std::make_unique<vimo::OscOutputPort>();
+        for (auto* port : std::initializer_list<vimo::DocumentListener*>{midi.get(), osc.get()})
         {
             port->documentChanged (&document);
             port->activeGesturesChanged (&document, document.computeActiveGestures());
         }
-        queue.addProcessor (&midi);
-        queue.addProcessor (&osc);
-
-        const auto sentBefore = drain.received.load();
-        runFrames (state, queue);
-        state.counters["datagrams/frame"] =
-            benchmark::Counter ((double)(drain.received.load() - sentBefore) / (double)state.iterations());
-        queue.disable();
-        midi.stop();
+        queue.addProcessor (midi.get());
+        queue.addProcessor (osc.get());
+        return true;
     }
-    std::cout.rdbuf (previous);
-    vimo::AccessPoints::reset();
+
+    ~DemoRoad()
+    {
+        queue.disable();
+        if (midi != nullptr)
+            midi->stop();
+        osc.reset();
+        midi.reset();
+        if (previous != nullptr)
+            std::cout.rdbuf (previous);
+        vimo::AccessPoints::reset();
+    }
+
+    vimo::bench::LoopbackDrain drain;
+    vimo::VimoDocument document;
+    vimo::GestureQueue queue;
+    std::unique_ptr<vimo::MidiOutputPort> midi;
+    std::unique_ptr<vimo::OscOutputPort> osc;
+    std::ostringstream quiet;
+    std::streambuf* previous = nullptr;
+};
+
+// The whole road of one frame through the application's own ports.
+void frameToRealPorts (benchmark::State& state)
+{
+    DemoRoad road;
+    if (! road.open (state))
+        return;
+    const auto sentBefore = road.drain.received.load();
+    runFrames (state, road.queue);
+    state.counters["datagrams/frame"] =
+        benchmark::Counter ((double)(road.drain.received.load() - sentBefore) / (double)state.iterations());
 }
 BENCHMARK (frameToRealPorts);
+
+// What the OSC port sends, frame by frame: the port tells of repeated values
+// too, which it does not send again.
+class SentValues : public vimo::OscOutputListener
+{
+public:
+    explicit SentValues (const vimo::VimoDocument& d) : document (d)
+    {
+        last.fill (vimo::DataOutputProcessor::unsetValue);
+    }
+
+    void handleOscOutput (vimo::GestureId id, double value) override
+    {
+        const int slot = vimo::getGestureSlot (id);
+        if (slot < 0 || last[(size_t)slot] == value)
+            return;
+        last[(size_t)slot] = value;
+        frame.push_back ({document.getOscPath (id).toStdString(), (float)value});
+    }
+
+    std::vector<std::pair<std::string, float>> frame;
+
+private:
+    const vimo::VimoDocument& document;
+    std::array<double, vimo::numGestureSlots> last{};
+};
+
+// A frame of two sweeping hands through the real ports (every streaming
+// gesture moves, so each frame sends 18 datagrams) against the same datagrams
+// sent with liblo to the same receiver, in turns: ratio = ours / liblo, by
+// wall time and by this thread's CPU time; cpu_us/value is ours per datagram.
+void frameToRealPortsOverLiblo (benchmark::State& state)
+{
+    DemoRoad road;
+    if (! road.open (state))
+        return;
+    vimo::LeapHandler leap (&road.queue, nullptr);
+    road.queue.processPending();
+    std::vector<Leap::Frame> frames;
+    for (int k = 0; k < vimo::bench::sweepPeriod; ++k)
+        frames.push_back (vimo::bench::sweepFrame (k));
+
+    // The first sweep starts every attack; the second shows what each frame sends from then on.
+    SentValues sent (road.document);
+    std::vector<std::vector<std::pair<std::string, float>>> datagrams;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& frame : frames)
+        {
+            if (pass == 1)
+                road.osc->addListener (&sent);
+            leap.getController().injectFrame (frame);
+            road.queue.processPending();
+            if (pass == 1)
+            {
+                road.osc->removeListener (&sent);
+                datagrams.push_back (std::move (sent.frame));
+                sent.frame.clear();
+            }
+        }
+
+    std::size_t values = 0;
+    for (const auto& d : datagrams)
+        values += d.size();
+
+    const auto portText = std::to_string (road.drain.port);
+    lo_address target = lo_address_new ("127.0.0.1", portText.c_str());
+    std::size_t ours = 0, peer = 0;
+    vimo::bench::runInterleaved (
+        state,
+        [&]
+        {
+            leap.getController().injectFrame (frames[ours++ % frames.size()]);
+            road.queue.processPending();
+        },
+        [&]
+        {
+            for (const auto& [path, x] : datagrams[peer++ % datagrams.size()])
+                vimo::bench::sendWithLiblo (target, path, x);
+        });
+    lo_address_free (target);
+    state.counters["values/frame"] = (double)values / (double)datagrams.size();
+    if (state.counters.count ("ours_cpu_us") != 0 && values > 0)
+        state.counters["cpu_us/value"] = state.counters["ours_cpu_us"] * (double)datagrams.size() / (double)values;
+    leap.stop();
+}
+BENCHMARK (frameToRealPortsOverLiblo)->Iterations (5000);
 } // namespace

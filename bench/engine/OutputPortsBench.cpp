@@ -24,6 +24,7 @@ using namespace vimo;
 
 using bench::DiscardingMidiSystem;
 using bench::LoopbackDrain;
+using bench::sendWithLiblo;
 
 GestureConfig configFor (GestureId id, std::uint32_t channel, int cc)
 {
@@ -140,16 +141,6 @@ std::vector<std::string> framePaths()
         if (getGestureType (getGestureIdForSlot (s)) != gesturePresence)
             paths.push_back (getDefaultOscPath (getGestureIdForSlot (s)).toStdString());
     return paths;
-}
-
-void sendWithLiblo (lo_address target, const std::string& path, float x)
-{
-    lo_bundle bundle = lo_bundle_new (LO_TT_IMMEDIATE);
-    lo_message message = lo_message_new();
-    lo_message_add_float (message, x);
-    lo_bundle_add_message (bundle, path.c_str(), message);
-    lo_send_bundle (target, bundle);
-    lo_bundle_free_recursive (bundle);
 }
 
 // The same datagrams straight through liblo: the baseline for the ratio.

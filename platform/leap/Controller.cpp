@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <pthread.h>
 
@@ -18,6 +19,15 @@ using Clock = std::chrono::steady_clock;
 // A source that fell this far behind (a stopped debugger, a loaded machine)
 // continues from now instead of playing the backlog in a burst.
 constexpr auto maxLag = std::chrono::milliseconds (100);
+
+// One line on stderr, for a script that relates the source's frame times to
+// what the application sends: steady_clock is the system's monotonic clock.
+void reportPlaybackStart (Clock::time_point start)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (start.time_since_epoch()).count();
+    std::fprintf (stderr, "Hand frames: playback start %lld ns on the monotonic clock\n", (long long)ns);
+    std::fflush (stderr);
+}
 
 bool contains (const std::vector<Listener*>& list, const Listener* listener)
 {
@@ -194,6 +204,9 @@ void Controller::run()
     pthread_setname_np (pthread_self(), "Leap Device");
 
     auto start = Clock::now();
+    const bool reportStart = std::getenv ("VIMO_LEAP_REPORT_START") != nullptr;
+    if (reportStart)
+        reportPlaybackStart (start);
     SourceEvent event;
     bool haveEvent = false, exhausted = false;
     std::vector<Listener*> toInitialise;
@@ -243,7 +256,11 @@ void Controller::run()
             haveEvent = false;
 
             if (now - due > maxLag)
+            {
                 start += now - due;
+                if (reportStart)
+                    reportPlaybackStart (start);
+            }
         }
     }
 }

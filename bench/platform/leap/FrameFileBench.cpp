@@ -1,10 +1,17 @@
+#include "platform/leap/Controller.h"
 #include "platform/leap/FrameFile.h"
+#include "platform/leap/Listener.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -66,6 +73,68 @@ void BM_FrameFileRecordedFrames (benchmark::State& state)
     load (state, file);
 }
 BENCHMARK (BM_FrameFileRecordedFrames)->Unit (benchmark::kMillisecond);
+
+// Stamps each frame as the device thread plays it.
+class StampingListener : public Leap::Listener
+{
+public:
+    explicit StampingListener (std::size_t capacity) : stamps (capacity) {}
+
+    void onFrame (const Leap::Controller&) override
+    {
+        const auto n = count.load();
+        if (n < stamps.size())
+            stamps[n] = std::chrono::steady_clock::now();
+        count = n + 1;
+    }
+
+    std::vector<std::chrono::steady_clock::time_point> stamps;
+    std::atomic<std::size_t> count{0};
+};
+
+// How late the device thread plays a recorded file's frames at 110 a second:
+// each frame's delay against its time in the file, less the smallest delay
+// of the run (the start itself is not known here), so a lower bound.
+void BM_RecordedFramePlaybackLateness (benchmark::State& state)
+{
+    constexpr int frames = 220;
+    std::string text = "connect 0\n";
+    for (int i = 1; i <= frames; ++i)
+        text += "frame " + std::to_string (i * 9091) + " 0 0\n";
+
+    for (auto _ : state)
+    {
+        StampingListener listener (frames);
+        {
+            Leap::Controller controller (
+                std::make_unique<Leap::FrameFileSource> (Leap::FrameFile::parseText (text), "bench"));
+            controller.addListener (listener);
+            while (listener.count < (std::size_t)frames)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            controller.removeListener (listener);
+        }
+
+        std::vector<double> delayUs;
+        for (int i = 0; i < frames; ++i)
+            delayUs.push_back (
+                std::chrono::duration<double, std::micro> (listener.stamps[(size_t)i] - listener.stamps[0]).count() -
+                (double)i * 9091.0);
+        const double least = *std::min_element (delayUs.begin(), delayUs.end());
+        for (auto& d : delayUs)
+            d -= least;
+        std::sort (delayUs.begin(), delayUs.end());
+        state.counters["late_p50_us"] = delayUs[delayUs.size() / 2];
+        state.counters["late_p99_us"] = delayUs[delayUs.size() * 99 / 100];
+        state.counters["late_max_us"] = delayUs.back();
+        double load = 0.0;
+        state.counters["load1"] = ::getloadavg (&load, 1) == 1 ? load : -1.0;
+    }
+}
+BENCHMARK (BM_RecordedFramePlaybackLateness)
+    ->Iterations (1)
+    ->Repetitions (3)
+    ->DisplayAggregatesOnly (true)
+    ->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

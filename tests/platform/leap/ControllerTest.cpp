@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -135,6 +137,46 @@ TEST (Controller, RecordedFilePlaysInOrderOnOneDeviceThread)
     EXPECT_EQ (listener.threads().count (std::this_thread::get_id()), 1u); // only onExit
     EXPECT_EQ (listener.threads().size(), 2u);
     EXPECT_FALSE (listener.overlapped);
+}
+
+TEST (Controller, StatesItsPlaybackStartOnTheMonotonicClockOnlyWhenAsked)
+{
+    const auto play = []
+    {
+        RecordingListener listener;
+        Controller controller (
+            std::make_unique<FrameFileSource> (FrameFile::parseText ("connect 0\nframe 1000 0 0\n"), "test"));
+        controller.addListener (listener);
+        EXPECT_TRUE (waitFor ([&] { return listener.count() >= 3; }));
+        controller.removeListener (listener);
+    };
+    const auto monotonicNs = []
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds> (
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+
+    ::unsetenv ("VIMO_LEAP_REPORT_START");
+    testing::internal::CaptureStderr();
+    play();
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+
+    ::setenv ("VIMO_LEAP_REPORT_START", "1", 1);
+    testing::internal::CaptureStderr();
+    const auto before = monotonicNs();
+    play();
+    const auto after = monotonicNs();
+    const auto text = testing::internal::GetCapturedStderr();
+    ::unsetenv ("VIMO_LEAP_REPORT_START");
+
+    std::smatch match;
+    ASSERT_TRUE (
+        std::regex_match (text, match, std::regex ("Hand frames: playback start ([0-9]+) ns on the monotonic clock\n")))
+        << text;
+    const auto start = std::stoll (match[1].str());
+    EXPECT_GE (start, before);
+    EXPECT_LE (start, after);
 }
 
 TEST (Controller, NoCallbackRunsAfterRemoveListenerReturns)
