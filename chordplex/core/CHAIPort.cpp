@@ -21,9 +21,9 @@ namespace Class
 {
 constexpr std::uint8_t networkControl = 0x10;
 constexpr std::uint8_t service = 0x23;
+constexpr std::uint8_t application = 0x37;
 constexpr std::uint8_t localManager = 0x42;
 constexpr std::uint8_t healthMonitor = 0x63;
-constexpr std::uint8_t application = 0x37;
 } // namespace Class
 
 // Service kinds routed to their destinations, and those told to every device.
@@ -215,6 +215,7 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
     CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, message);
     if (received == nullptr)
         return;
+    m_Core.GetCerbere().CountAppMessageReceived();
     CDeviceManager& devices = m_Core.GetDeviceManager();
     const CPG::CDestinationList& destinations = container.GetDestinations();
     for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
