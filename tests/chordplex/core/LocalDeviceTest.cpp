@@ -1,0 +1,200 @@
+#include "CHAITestSupport.h"
+
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/core/ILocalDevice.h"
+#include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/SectionNameCollection.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace CHAITest;
+using CPCHAI::CBaseLocalDevice;
+using CPCHAI::SectionNameCollection;
+using CPCHAI::SectionNameItem;
+using CPNS::SectionID;
+using ChaiCode = CPNS::ICHAI_NotificationHandler;
+
+namespace
+{
+// A CHAI that never connects, for what a device is by itself.
+class LocalDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        chai = CPCHAI::CComputerCHAI::Create (TestOptions (1, clock));
+        ASSERT_NE (chai, nullptr);
+        device = dynamic_cast<CBaseLocalDevice*> (chai->AddLocalDevice (2, 26, 1, 0x5, 0, "Synth"));
+        ASSERT_NE (device, nullptr);
+    }
+    void TearDown() override { chai->Shutdown(); }
+
+    ManualClock clock;
+    CPCHAI::CComputerCHAI* chai = nullptr;
+    CBaseLocalDevice* device = nullptr;
+};
+} // namespace
+
+TEST_F (LocalDevice, propertiesKeepTheirKindAndRefuseTheStacksOwnIds)
+{
+    int first = 0;
+    int second = 0;
+    const struct
+    {
+        const char* step;
+        bool text;
+        std::uint16_t id;
+        std::uint32_t result;
+    } rows[] = {
+        {"a text below 256", true, 255, 37}, {"data below 256", false, 0, 37},       {"a text", true, 256, 0},
+        {"the text again", true, 256, 0},    {"data on a text id", false, 256, 17},  {"data", false, 300, 0},
+        {"data replaced", false, 300, 0},    {"a text on a data id", true, 300, 17},
+    };
+    for (const auto& row : rows)
+    {
+        const std::uint32_t result =
+            row.text ? device->AddTextProperty (row.id, "value")
+                     : device->AddDataProperty (row.id, std::string (row.step) == "data" ? &first : &second);
+        EXPECT_EQ (result, row.result) << row.step;
+    }
+}
+
+TEST_F (LocalDevice, namesFollowTheirKindsAndPathsJoinTheFamily)
+{
+    EXPECT_EQ (device->GetFullName (2), "Synth.1a");
+    EXPECT_EQ (device->GetFullName (1), "Synth.1a") << "no display name yet";
+    device->SetDisplayName ("Lead");
+    EXPECT_EQ (device->GetFullName (1), "Lead");
+    EXPECT_EQ (device->GetFullName (3), "Lead");
+    EXPECT_EQ (device->GetFullName (4), "VIMO");
+    EXPECT_EQ (device->GetFullName (5), "Synth");
+    EXPECT_EQ (device->GetFullName (7), "VIMO Synth.1a");
+    EXPECT_EQ (device->GetFullName (8), "");
+
+    auto* zero = dynamic_cast<CBaseLocalDevice*> (chai->AddLocalDevice (3, 0, 1, 0, 0, "Synth"));
+    EXPECT_EQ (zero->GetFullName (2), "Synth") << "duplicate number 0";
+
+    auto* sub = dynamic_cast<CBaseLocalDevice*> (device->AddSubDevice (1, 0, 0, "Keys"));
+    ASSERT_NE (sub, nullptr);
+    auto* subSub = dynamic_cast<CBaseLocalDevice*> (sub->AddSubDevice (2, 0, 0, nullptr));
+    ASSERT_NE (subSub, nullptr);
+    EXPECT_EQ (sub->GetFullName (2), "Keys") << "a sub-device shows no number";
+    EXPECT_EQ (subSub->GetName(), "Keys") << "a nameless sub-device takes its parent's name";
+    EXPECT_EQ (subSub->GetPathName(), "Lead/Keys/Keys");
+    EXPECT_TRUE (subSub->IsSelfOrAncestor (device));
+    EXPECT_FALSE (device->IsSelfOrAncestor (sub));
+    EXPECT_EQ (device->GetFirstSubDevice(), static_cast<CPNS::IBaseLocalDevice*> (sub));
+    EXPECT_EQ (sub->GetParentDevice(), static_cast<CPNS::IBaseLocalDevice*> (device));
+    EXPECT_EQ (sub->GetNextSiblingDevice(), nullptr);
+    EXPECT_EQ (sub->SetExtendedDevCaps (0x8), 7u) << "a sub-device's number is not the network's to change";
+    EXPECT_EQ (device->SetExtendedDevCaps (0x8), 0u);
+}
+
+TEST_F (LocalDevice, capabilitiesOfSubDevicesMergeIntoTheirParentByTheirMark)
+{
+    chai->CHAILock();
+    device->UpdateCapabilities();
+    EXPECT_EQ (device->GetDeviceCapabilities(), 0x20005u) << "the application's bits and the class bit";
+
+    auto* marked = dynamic_cast<CBaseLocalDevice*> (device->AddSubDevice (1, 0x1, 0, "marked"));
+    ASSERT_NE (marked, nullptr);
+    device->UpdateCapabilities();
+    EXPECT_EQ (device->GetOwnDeviceCapabilities(), 0x2020005u) << "has sub-devices";
+    EXPECT_EQ (device->GetDeviceCapabilities(), 0x2020005u) << "a marked sub-device adds none of 0x20001";
+
+    ASSERT_NE (device->AddSubDevice (2, 0x40, 0, "plain"), nullptr);
+    device->UpdateCapabilities();
+    EXPECT_EQ (device->GetDeviceCapabilities(), 0x2020045u);
+    chai->CHAIUnlock();
+
+    CPNS::ILocalDevice* local = device->ToLocalDevice();
+    ASSERT_NE (local, nullptr);
+    EXPECT_EQ (static_cast<CPNS::IBaseLocalDevice*> (*local), static_cast<CPNS::IBaseLocalDevice*> (device));
+}
+
+TEST_F (LocalDevice, theCHAIsOwnDeviceIsHiddenBehindBrandOneAndOursCarryTheBrand)
+{
+    const CPNS::DeviceID own = chai->GetCHAIDevice().GetDeviceID__();
+    EXPECT_TRUE (own.IsBrandModel (1, 1));
+    EXPECT_LE (own.dupNumber, 0x3FFFu);
+    auto* chaiDevice = chai->GetDeviceManager().FindLocalDevice (own);
+    ASSERT_NE (chaiDevice, nullptr);
+    EXPECT_EQ (chaiDevice->GetName(), "CHAI");
+    EXPECT_EQ (chaiDevice->GetOwnDeviceCapabilities() & 0x80000001u, 0x80000001u);
+
+    EXPECT_NE (device->GetDeviceID().brandID, 0);
+    EXPECT_NE (device->GetDeviceID().brandID, 1);
+    EXPECT_EQ (device->GetDeviceID().brandID, CPCHAI::CCHAIOptions::kDefaultBrandWord);
+    EXPECT_EQ (chai->FindLocalDevice (device->GetDeviceID()), static_cast<CPNS::IBaseLocalDevice*> (device));
+}
+
+TEST (SectionNames, aNameForIndex0xFFFFNamesEveryIndexWithoutItsOwn)
+{
+    SectionNameCollection names;
+    const std::uint64_t separate = 0x1000000000000002ull;
+    ASSERT_NE (names.Insert (new SectionNameItem (SectionID (separate, 0xFFFF), "Separate streams")), nullptr);
+    ASSERT_NE (names.Insert (new SectionNameItem (SectionID (separate, 1), "Left")), nullptr);
+    ASSERT_NE (names.Insert (new SectionNameItem (SectionID (0x2000000000000000ull, 0), "Later value")), nullptr);
+    ASSERT_NE (names.Insert (new SectionNameItem (SectionID (separate, 0), "First")), nullptr);
+
+    EXPECT_EQ (names.Find (SectionID (separate, 3))->GetName(), "Separate streams");
+    EXPECT_EQ (names.Find (SectionID (separate, 1))->GetName(), "Left");
+    EXPECT_EQ (names.Find (SectionID (0x3000000000000000ull, 1)), nullptr);
+
+    SectionNameItem twin (SectionID (separate, 1), "again");
+    EXPECT_EQ (names.Insert (&twin), nullptr) << "taken: refused, the caller keeps it";
+    ASSERT_EQ (names.GetCount(), 4u);
+    const char* order[] = {"First", "Left", "Separate streams", "Later value"};
+    for (std::uint16_t i = 0; i < names.GetCount(); ++i)
+    {
+        EXPECT_EQ (names.GetAt (i)->GetName(), order[i]);
+        EXPECT_EQ (names.GetAt (i)->GetPosition(), i);
+    }
+}
+
+TEST_F (LocalDevice, aDeviceKeepsOneNamePerSectionAndFallsBackLikeItsCollection)
+{
+    device->SetSectionName (SectionID (5, 0xFFFF), "Hands");
+    device->SetSectionName (SectionID (5, 2), "Right");
+    device->SetSectionName (SectionID (5, 2), "Right hand");
+    EXPECT_EQ (device->GetSectionName (SectionID (5, 2)), "Right hand");
+    EXPECT_EQ (device->GetSectionName (SectionID (5, 9)), "Hands");
+    EXPECT_EQ (device->GetSectionName (SectionID (6, 2)), "");
+}
+
+TEST_F (CHAIOnTestManager, aNetworkLearnSignalStartsOnceAndEndsThreeToFourSecondsAfterTheLast)
+{
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (ChaiCode::kConnected, 1));
+    const CPNS::Endpoint learner (CPNS::DeviceID (0x33, 4, 1, 0), 7);
+    auto learn = [&] (std::uint16_t on)
+    {
+        const std::uint64_t dispatched = chai->GetPort().GetDispatchedCount();
+        CPG::CCPContainerMessage signal;
+        signal.AddSM_SignalBroadcast (0, learner.deviceID, 0x3030, on, 0, 0, 0, "", learner);
+        ASSERT_TRUE (script.SendContainer (signal));
+        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > dispatched; }));
+    };
+
+    learn (1);
+    Step (*chai, clock, 1500);
+    learn (1);
+    const std::uint64_t lastSignal = clock.NowMs();
+    EXPECT_EQ (events.Count (ChaiCode::kNetworkLearnStarted), 1u);
+    // Steps of 101 ms: the device manager's 100 ms tick runs at each.
+    for (int i = 0; i < 60 && events.Count (ChaiCode::kNetworkLearnEnded) == 0; ++i)
+        Step (*chai, clock, 101);
+    ASSERT_EQ (events.Count (ChaiCode::kNetworkLearnEnded), 1u);
+    const std::uint64_t endedAfter = events.Events().back().atMs - lastSignal;
+    EXPECT_GE (endedAfter, 3000u);
+    EXPECT_LE (endedAfter, 4100u);
+
+    // Turned off by its signal, it ends at once.
+    learn (1);
+    learn (0);
+    EXPECT_EQ (events.Count (ChaiCode::kNetworkLearnEnded), 2u);
+}
