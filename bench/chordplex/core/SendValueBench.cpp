@@ -11,6 +11,8 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include "bench/chordplex/core/WarningPayload.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,16 +24,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::uint8_t> WarningPayload()
-{
-    CPG::CCPContainerMessage container;
-    container.AddHM_Warning (false, 0, CPNS::Endpoint (CPNS::DeviceID (0x33, 7, 1, 0), 0), 1, 1, "title", "text");
-    CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
-    std::vector<std::uint8_t> bytes (blob->GetBytes(), blob->GetBytes() + blob->GetLength());
-    blob->Release();
-    return bytes;
-}
 
 // A connected CHAI with one output whose controller is assigned and whose
 // destination is reachable.
@@ -84,7 +76,7 @@ void SendValues (benchmark::State& state, bool busy)
         flood = std::thread (
             [&]
             {
-                const std::vector<std::vector<std::uint8_t>> payloads (16, WarningPayload());
+                const std::vector<std::vector<std::uint8_t>> payloads (16, CPBench::WarningPayload (1));
                 while (! stop.load())
                     fixture.manager.SendPayloads (payloads);
             });
