@@ -60,9 +60,8 @@ protected:
         CPG::CCPContainerMessage container;
         ASSERT_TRUE (build (container));
         container.SetSourceDeviceID (kPeer);
-        const std::uint64_t before = chai->GetPort().GetDispatchedCount();
         ASSERT_TRUE (script.SendContainer (container));
-        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > before; }));
+        Sync();
     }
 
     void Signal (std::uint16_t code, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, std::uint16_t a4)
@@ -213,6 +212,73 @@ TEST_F (Controller, AssignmentsToAbsentHiddenOrOutOfRangeTargetsAreIgnored)
             });
     EXPECT_EQ (hidden->GetDestinationNumber(), 0);
     EXPECT_EQ (output->GetDestinationNumber(), 0);
+}
+
+} // namespace
+
+namespace
+{
+using OutputCollection = OutputOnTestManager;
+
+std::vector<std::uint8_t> Record (std::uint16_t output, std::uint8_t recording, const CPNS::Endpoint& e,
+                                  std::uint8_t version = 1)
+{
+    std::vector<std::uint8_t> r = {0x80, 0x10, 0x00, version};
+    auto le = [&] (std::uint32_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            r.push_back ((std::uint8_t) (v >> (8 * i)));
+    };
+    le (output, 2);
+    r.push_back (recording);
+    le (e.deviceID.brandID, 2);
+    le (e.deviceID.modelID, 2);
+    le (e.deviceID.dupNumber, 4);
+    le (e.deviceID.moduleID, 2);
+    le (e.inoutID, 2);
+    return r;
+}
+
+TEST_F (OutputCollection, SetupRecordsRoundTripAndBadOnesStopTheRestore)
+{
+    peer.SetAnswersProbes (false);
+    chai->CHAILock();
+    CPCHAI::COutputCollection& outputs = device->GetOutputs();
+    std::vector<std::uint8_t> records = Record (0, 0, kPeerInput);
+    const auto recording = Record (0, 1, CPNS::Endpoint (kPeer, 4));
+    records.insert (records.end(), recording.begin(), recording.end());
+    EXPECT_EQ (outputs.RestoreSetupRecords (records.data(), (std::uint32_t)records.size()), 0u);
+    EXPECT_EQ (output->GetDestinationNumber(), 1);
+    EXPECT_EQ (output->GetRecordingDestinationNumber(), 1);
+    EXPECT_EQ (outputs.WriteSetupRecords (10), records);
+
+    struct Bad
+    {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t result;
+    };
+    const Bad bad[] = {
+        {std::vector<std::uint8_t> (20, 0), 5},
+        {Record (0, 0, kPeerInput, 2), 15},
+        {Record (1, 0, kPeerInput), 16},
+        {Record (0, 2, kPeerInput), 17},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ (outputs.RestoreSetupRecords (b.bytes.data(), (std::uint32_t)b.bytes.size()), b.result);
+    EXPECT_EQ (output->GetDestinationNumber(), 1);
+    chai->CHAIUnlock();
+}
+
+TEST_F (Controller, LearnWhileAnotherDeviceLearnsGives31)
+{
+    FromPeerDevice (
+        [&] (CPG::CCPContainerMessage& c) {
+            return c.AddSM_SignalBroadcast (0, kPeer, CController::kLearnSignal, 1, 0, 0, 0, {}, kPeerInput) != nullptr;
+        });
+    EXPECT_EQ (controller->Learn(), CController::kResultLearning);
+    chai->CHAILock();
+    EXPECT_EQ (device->GetLearningController(), nullptr);
+    chai->CHAIUnlock();
 }
 
 } // namespace
