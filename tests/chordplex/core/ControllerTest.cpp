@@ -282,3 +282,30 @@ TEST_F (Controller, LearnWhileAnotherDeviceLearnsGives31)
 }
 
 } // namespace
+
+namespace
+{
+using DeviceService = OutputOnTestManager;
+
+TEST_F (DeviceService, GenericChangeRenamesAndRenumbersOnlyWhatTheDeviceAllows)
+{
+    auto* renamable = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x31, 1, 1, 0, 0xC, "Free"));
+    ASSERT_NE (renamable, nullptr);
+    const CPNS::DeviceID before = renamable->GetIdentity();
+    const CPNS::DeviceID fixedBefore = device->GetIdentity();
+    for (auto* target : {renamable, device})
+    {
+        CPG::CCPContainerMessage change;
+        ASSERT_NE (change.AddSM_Remote_GenericChange (0, target->GetIdentity(), "Renamed", 255, 9, 0), nullptr);
+        change.SetSourceDeviceID (kPeer);
+        ASSERT_TRUE (script.SendContainer (change));
+    }
+    Sync();
+    EXPECT_STREQ (renamable->GetDisplayName().GetText(), "Renamed");
+    EXPECT_EQ (renamable->GetIdentity().dupNumber, 9u);
+    EXPECT_EQ (renamable->GetIdentity().modelID, before.modelID);
+    EXPECT_EQ (device->GetIdentity(), fixedBefore);
+    EXPECT_STRNE (device->GetDisplayName().GetText(), "Renamed");
+}
+
+} // namespace
