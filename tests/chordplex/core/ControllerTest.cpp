@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace CHAITest;
 using namespace OutputTest;
 using CPCHAI::CController;
@@ -306,6 +308,108 @@ TEST_F (DeviceService, GenericChangeRenamesAndRenumbersOnlyWhatTheDeviceAllows)
     EXPECT_EQ (renamable->GetIdentity().modelID, before.modelID);
     EXPECT_EQ (device->GetIdentity(), fixedBefore);
     EXPECT_STRNE (device->GetDisplayName().GetText(), "Renamed");
+}
+
+} // namespace
+
+namespace
+{
+using DeviceSignals = OutputOnTestManager;
+
+// The answers (code, arguments 1 to 3) this device sent to the peer.
+std::vector<std::array<std::uint16_t, 4>> Answers (const CPMGR::CTestNetworkManager& manager, std::uint16_t code)
+{
+    std::vector<std::array<std::uint16_t, 4>> found;
+    ForEachReceivedMessage (
+        manager,
+        [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+        {
+            const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+            if (s != nullptr && s->GetSignal() == code)
+                found.push_back ({code, s->GetArgument (1), s->GetArgument (2), s->GetArgument (3)});
+        });
+    return found;
+}
+
+TEST_F (DeviceSignals, OutputQueriesAnswerCountsAndTheFirstReachableMatch)
+{
+    COutput* hidden = device->CreateOutput ("Hidden", COutput::kHidden | 0x2);
+    COutput* visible = device->CreateOutput ("Visible", 0x2);
+    hidden->AddDestination (kPeerInput);
+    visible->AddDestination (kPeerInput);
+    visible->AddRecordingDestination (CPNS::Endpoint (kPeer, 9));
+    ASSERT_TRUE (WaitUntil ([&] { return visible->HasReachableDestination(); }));
+
+    auto signal = [&] (std::uint16_t code, std::uint16_t a1, std::uint16_t a2)
+    {
+        CPG::CCPContainerMessage c;
+        c.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), code, a1, a2, 0, 0, {}, {});
+        c.SetSourceDeviceID (kPeer);
+        ASSERT_TRUE (script.SendContainer (c));
+    };
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, hidden->GetOutputID(), 3);
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, visible->GetOutputID(), 3);
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, 77, 3);
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, 0x8001, 3);
+    signal (CPCHAI::CDeviceServiceHandler::kFreeOutputQuery, 0x2, 0);
+    signal (CPCHAI::CDeviceServiceHandler::kFreeOutputQuery, 0x40, 0);
+    Sync();
+
+    using Answer = std::array<std::uint16_t, 4>;
+    const auto counts = Answers (manager, CPCHAI::CDeviceServiceHandler::kOutputQueryAnswer);
+    // The fixture's own sync queries answer too: keep those for the outputs asked here.
+    std::vector<Answer> asked;
+    for (const Answer& a : counts)
+        if (a[1] == hidden->GetOutputID() || a[1] == visible->GetOutputID())
+            asked.push_back (a);
+    EXPECT_EQ (asked,
+               (std::vector<Answer>{{0x9202, hidden->GetOutputID(), 3, 0}, {0x9202, visible->GetOutputID(), 3, 2}}));
+    EXPECT_EQ (Answers (manager, CPCHAI::CDeviceServiceHandler::kFreeOutputAnswer),
+               (std::vector<Answer>{{0x920B, 0x2, hidden->GetOutputID(), 0}}));
+}
+
+TEST_F (DeviceSignals, RecordingControlStampsTheOutputsContainers)
+{
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    CPG::CCPContainerMessage on;
+    on.AddSM_D_RecordingControl (0, kPeer, device->GetIdentity(), 5, output->GetOutputID());
+    ASSERT_TRUE (script.SendContainer (on));
+    Sync();
+    peer.Clear();
+    ASSERT_EQ (SendValue (1), 0u);
+    ASSERT_TRUE (peer.WaitForAppMessages (1));
+    EXPECT_NE (peer.GetAppMessages()[0].headerWord & CPG::CCPContainerMessage::timeBlock, 0);
+}
+
+TEST_F (DeviceSignals, ConsumptionReportRequestReportsToEveryKnownSource)
+{
+    chai->CHAILock();
+    chai->GetFlowControl().SetIncomingCapacity (400);
+    auto* value = CPCHAI::CAppModifierMessage::Create (chai);
+    CPG::CCPContainerMessage toInput;
+    toInput.SetHeaderWord (0x3784);
+    toInput.SetSource (kPeerInput);
+    toInput.AddSingleTarget (CPNS::Endpoint (device->GetIdentity(), 0));
+    std::uint16_t size = 0;
+    ASSERT_TRUE (value->SerializeTo (toInput, size));
+    value->Release();
+    chai->CHAIUnlock();
+    ASSERT_TRUE (script.SendContainer (toInput));
+    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the report for what was taken in
+
+    CPG::CCPContainerMessage request;
+    request.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(),
+                                  CPCHAI::CDeviceServiceHandler::kConsumptionReportRequest, 0, 0, 0, 0, {}, {});
+    request.SetSourceDeviceID (kPeer);
+    ASSERT_TRUE (script.SendContainer (request));
+    ASSERT_TRUE (peer.WaitForAppMessages (2));
+    for (const auto& report : peer.GetAppMessages())
+    {
+        EXPECT_EQ (report.headerWord, CPCHAI::CFlowControl::kReportContainerHeader);
+        EXPECT_EQ (report.kindByte & 0x3F, CAppInternalControlMessage::kKind);
+        EXPECT_EQ (report.destinations[0].deviceID, kPeer);
+    }
 }
 
 } // namespace
