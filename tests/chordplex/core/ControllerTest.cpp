@@ -413,3 +413,75 @@ TEST_F (DeviceSignals, ConsumptionReportRequestReportsToEveryKnownSource)
 }
 
 } // namespace
+
+namespace
+{
+using ServiceInput = OutputOnTestManager;
+
+// The container's bytes with the first message of that code cut to `size`
+// bytes (its size field says so, and the frame ends there).
+std::vector<std::uint8_t> CutMessage (CPG::CCPContainerMessage& container, std::uint32_t code, std::uint16_t size)
+{
+    CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
+    std::vector<std::uint8_t> bytes (blob->GetBytes(), blob->GetBytes() + blob->GetLength());
+    blob->Release();
+    for (std::size_t i = 0; i + 6 <= bytes.size(); ++i)
+        if ((bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | (std::uint32_t)bytes[i + 3] << 24) == code)
+        {
+            bytes[i + 4] = (std::uint8_t)size;
+            bytes[i + 5] = (std::uint8_t) (size >> 8);
+            bytes.resize (i + size);
+            break;
+        }
+    return bytes;
+}
+
+TEST_F (ServiceInput, ShortServiceMessagesAreDroppedAndTheLinkReadsOn)
+{
+    CPG::CCPContainerMessage remote;
+    remote.AddSM_Remote_Destination (0, kPeer, device->GetIdentity(), 0x301, output->GetOutputID(), kPeerInput, {});
+    remote.SetSourceDeviceID (kPeer);
+    CPG::CCPContainerMessage assign;
+    assign.AddSM_AssignController (device->GetIdentity(), CPNS::ControllerID (0x1003, 0, 0),
+                                   CControllerAssignment (1, 2, 0, 0, 0, 0), "x");
+    const std::pair<CPG::CCPContainerMessage*, std::uint32_t> cases[] = {
+        {&remote, CPG::CCPMessage_SM_Remote_Destination::messageCode},
+        {&assign, CPG::CCPMessage_SM_AssignController::messageCode},
+    };
+    auto* controller = dynamic_cast<CController*> (output->CreateController ("Data", 0x1003, 0, 0, 0));
+    for (const auto& [container, code] : cases)
+        for (std::uint16_t size : {6, 8, 12})
+            ASSERT_TRUE (manager.SendPayload (CutMessage (*container, code, size)));
+    Sync();
+    EXPECT_EQ (output->GetDestinationNumber(), 0);
+    EXPECT_EQ (controller->GetAssignment()->kind, 0u);
+}
+
+TEST_F (ServiceInput, ServiceDeviceCodesMarkTheSenderReachableOrAnswer)
+{
+    peer.SetAnswersProbes (false);
+    output->AddDestination (kPeerInput);
+    CPG::CCPContainerMessage code3;
+    code3.AddSM_ServiceDevice (0, kPeer, 3);
+    code3.AddSingleTarget (device->GetIdentity());
+    ASSERT_TRUE (script.SendContainer (code3));
+    Sync();
+    EXPECT_TRUE (Reachable());
+
+    CPG::CCPContainerMessage code2;
+    code2.AddSM_ServiceDevice (0, kPeer, 2);
+    code2.AddSingleTarget (device->GetIdentity());
+    ASSERT_TRUE (script.SendContainer (code2));
+    Sync();
+    bool answered = false;
+    ForEachReceivedMessage (manager,
+                            [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                            {
+                                const auto* s = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&m);
+                                answered = answered || (s != nullptr && s->GetService() == 3 &&
+                                                        c.GetDestinations().ContainsDeviceID (kPeer));
+                            });
+    EXPECT_TRUE (answered);
+}
+
+} // namespace
