@@ -662,6 +662,7 @@ std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flus
     }
     if (checked != CFlowControl::kAccepted && checked != CFlowControl::kAcceptedOverCapacity)
         return kNotNow; // a message appended before the refusal goes with the next send or flush
+    Core().GetCerbere().CountAppMessageSent();
     if (checked == CFlowControl::kAcceptedOverCapacity)
         m_Flags &= (std::uint8_t)~kFlowFree;
 
