@@ -485,3 +485,48 @@ TEST_F (ServiceInput, ServiceDeviceCodesMarkTheSenderReachableOrAnswer)
 }
 
 } // namespace
+
+namespace
+{
+using OutputSections = OutputOnTestManager;
+
+TEST_F (OutputSections, DefaultAndOpenIndexesCountUpWithinTheirSection)
+{
+    chai->CHAILock();
+    CPCHAI::COutputCollection& outputs = device->GetOutputs();
+    auto create = [&] (const CPNS::SectionID& s)
+    { return outputs.Create (*device, device->GetDestinationTable(), "o", 0, s)->GetSectionID(); };
+    EXPECT_EQ (output->GetOutputID(), 0);
+    EXPECT_EQ (output->GetSectionID(), CPNS::SectionID (CPCHAI::COutputCollection::kDefaultSection, 0));
+    EXPECT_EQ (create ({}), CPNS::SectionID (CPCHAI::COutputCollection::kDefaultSection, 1));
+    EXPECT_EQ (create (CPNS::SectionID (0x10, 0xFFFF)), CPNS::SectionID (0x10, 0));
+    EXPECT_EQ (create (CPNS::SectionID (0x10, 0xFFFF)), CPNS::SectionID (0x10, 1));
+    EXPECT_EQ (create (CPNS::SectionID (0x10, 7)), CPNS::SectionID (0x10, 7));
+    EXPECT_EQ (outputs.GetCount(), 5);
+    chai->CHAIUnlock();
+}
+
+TEST (OutputCompatibility, SharedPortBitsOrClockBits)
+{
+    struct Case
+    {
+        std::uint32_t capabilities, asked;
+        bool compatible;
+    };
+    const Case cases[] = {
+        {0x001, 0x001, true},          {0x002, 0x001, false},          {0x40000000, 0x40000000, true},
+        {0x8000, 0x8000, true},        {0x80000, 0x8000, true},        {0x8000, 0x80000, false},
+        {0x1000000, 0x1000000, false}, {0x80000000, 0x80000000, true},
+    };
+    ManualClock clock;
+    CPMGR::CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    auto* chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard guard{chai};
+    auto* device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x30, 1, 1, 0, 0, "D"));
+    for (const Case& c : cases)
+        EXPECT_EQ (device->CreateOutput ("o", c.capabilities)->IsCompatible (c.asked), c.compatible)
+            << std::hex << c.capabilities << " " << c.asked;
+}
+
+} // namespace
