@@ -236,6 +236,8 @@ void CDeviceManager::RemoveDevice (CBaseLocalDevice& device)
         parent->RemoveSubDevice (&device);
     device.SetParent (nullptr);
     TakeOut (device);
+    // Its outputs go now, so none outlives the device tables it refers to.
+    device.ClearCollections();
     device.CCHAIObject::Release();
 }
 
@@ -582,8 +584,8 @@ void CDeviceManager::ProcessPendingOutputs()
 {
     if (m_PendingOutputs == 0)
         return;
-    // The outputs update their destinations' states once outputs exist.
     m_PendingOutputs = 0;
+    ForEachDevice ([] (CBaseLocalDevice& device) { device.GetOutputs().UpdateFlowControlState(); });
 }
 
 } // namespace CPCHAI
