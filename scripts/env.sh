@@ -16,7 +16,7 @@ export CCACHE_NOHASHDIR=true
 vimo_sanitizer_options()
 {
     export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp second_deadlock_stack=1 halt_on_error=0 exitcode=66 ${TSAN_OPTIONS:-}"
-    export ASAN_OPTIONS="detect_leaks=1 detect_stack_use_after_return=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
+    export ASAN_OPTIONS="detect_leaks=1 verify_asan_link_order=0 detect_stack_use_after_return=1 strict_init_order=1 ${ASAN_OPTIONS:-}"
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp ${LSAN_OPTIONS:-}"
     export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 }

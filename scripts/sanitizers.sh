@@ -8,6 +8,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 vimo_sanitizer_options
 repeat="${VIMO_SANITIZER_REPEAT:-0}"
+# Mesa's software driver is unloaded before the leak check runs, so what it
+# keeps for the life of the process shows as leaks from an unknown module.
+# Kept loaded for the whole run, it stays reachable and nameable.
+software_gl="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so"
 
 run_suite()
 {
@@ -16,7 +20,11 @@ run_suite()
     vimo_configure "$build" "-D$option=ON" -DVIMO_BUILD_BENCHMARKS=OFF >/dev/null
     vimo_build "$build"
     echo "== $name: tests"
-    vimo_ctest "$build"
+    if [ "$name" = asan ] && [ -e "$software_gl" ]; then
+        LD_PRELOAD="$software_gl${LD_PRELOAD:+:$LD_PRELOAD}" vimo_ctest "$build"
+    else
+        vimo_ctest "$build"
+    fi
 }
 
 repeat_threaded()
