@@ -46,8 +46,10 @@ public:
         toOutputBit = 0x80
     };
 
+    // Registers nothing; the factories do.
     CBaseAppMessage (std::uint16_t objectType, CCHAICore* core, bool toOutput, bool flowCounted);
 
+    // Any thread; no lock.
     CPNS::IEventMessage* ToEventMessage() override;
     CPNS::IModifierMessage* ToModifierMessage() override;
     CPNS::ISelectorMessage* ToSelectorMessage() override;
@@ -68,12 +70,13 @@ public:
     // Whether an output may send this type to several destinations at once.
     static bool IsPerformanceType (std::uint16_t objectType) noexcept;
 
-    // The receive side fills these from the carrying container.
+    // CHAI thread, API lock held: the receive side fills these from the carrying container.
     void SetTimeStamp (std::uint16_t flags, std::uint32_t songPosition, std::uint64_t systemTime) noexcept;
     void SetSource (const CPNS::Endpoint& source) noexcept { m_Source = source; }
     // False when memory ran out (the list is then empty).
     bool SetDestinations (const CPG::CDestinationList& destinations);
 
+    // No lock.
     std::uint16_t GetReceivedSize() const noexcept { return m_ReceivedSize; }
     std::uint8_t GetMessageFlags() const noexcept { return m_MessageFlags; }
     bool IsFlowCounted() const noexcept { return (m_MessageFlags & 1) != 0; }

@@ -1,7 +1,11 @@
 #include "chordplex/core/CHAIPort.h"
 
+#include "chordplex/core/AppMessageFactory.h"
+#include "chordplex/core/BaseAppMessage.h"
+#include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/CPMessage_Generic_Reply_Request.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
 #include "chordplex/runtime/CPMessages_LM.h"
@@ -17,6 +21,7 @@ namespace Class
 {
 constexpr std::uint8_t networkControl = 0x10;
 constexpr std::uint8_t service = 0x23;
+constexpr std::uint8_t application = 0x37;
 constexpr std::uint8_t localManager = 0x42;
 constexpr std::uint8_t healthMonitor = 0x63;
 } // namespace Class
@@ -194,11 +199,32 @@ void CCHAIPort::Dispatch (CPG::CCPContainerMessage& container)
                     m_Core.OnHealthWarning (container.GetSource(), warning->GetWarningCode(), warning->GetLevel(),
                                             warning->GetTitle(), warning->GetText());
                 break;
+            case Class::application:
+                if (const auto* app = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (message))
+                    DispatchApplication (container, *app);
+                break;
             default:
-                // Application messages reach their inputs once the message classes exist.
                 break;
         }
     }
+}
+
+void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
+                                     const CPG::CCPMessage_APP_Generic& message)
+{
+    CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, message);
+    if (received == nullptr)
+        return;
+    m_Core.GetCerbere().CountAppMessageReceived();
+    CDeviceManager& devices = m_Core.GetDeviceManager();
+    const CPG::CDestinationList& destinations = container.GetDestinations();
+    for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
+        if (CBaseLocalDevice* device = devices.FindLocalDevice (destinations[i].deviceID))
+        {
+            m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
+            device->OnApplicationMessage (*received, destinations[i].inoutID);
+        }
+    received->Release();
 }
 
 void CCHAIPort::DispatchService (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& message)
@@ -297,8 +323,12 @@ void CCHAIPort::DispatchLocalManager (const CPG::CCPMessage_Generic& message)
         case 0x22:
             m_Core.NetworkChanged (true);
             break;
+        case 0x30:
+            if (const auto* flow = dynamic_cast<const CPG::CCPMessage_LM_TransportFlowControl*> (&message))
+                m_Core.GetFlowControl().SetTransportBlocked (flow->GetState() != 0);
+            break;
         default:
-            // Transport flow control and the tray replies go to their own parts once they exist.
+            // The tray replies go to their own parts once they exist.
             break;
     }
 }

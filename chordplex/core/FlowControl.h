@@ -71,6 +71,8 @@ public:
         kAcceptedOverCapacity = 129
     };
     static constexpr std::uint32_t kStallResetMs = 500;
+    // Addressed internal control from a device to one target.
+    static constexpr std::uint16_t kReportContainerHeader = 0x37C4;
     static constexpr std::uint16_t kMaxCount = 0xFFFF;
 
     // Sends one consumption report (consumed, capacity) from the local
