@@ -29,7 +29,8 @@ public:
         virtual ~Events() = default;
         virtual void assignmentChanged (GestureId id, const ChordPlexAssignment& assignment) = 0;
         virtual void learnChanged (GestureId id, bool learning) = 0;
-        // operation: 0 added, 1 removed, 2 removed by a replacement, 3 reachability changed, 4 expired.
+        // operation: 0 added, 1 removed, 2 unreachable, 3 reachable again, 4 expired and removed;
+        // 0x1000 added for recording destinations.
         virtual void destinationChanged (GestureId id, const ChordPlexDestination& destination, int operation) = 0;
     };
 

@@ -227,11 +227,12 @@ void ChordPlexOutputPort::impl_t::learnChanged (GestureId id, bool learning)
 void ChordPlexOutputPort::impl_t::destinationChanged (GestureId id, const ChordPlexDestination& destination,
                                                       int operation)
 {
-    // A destination removed, replaced away or expired on the network is gone
-    // from the document too, so a reload does not bring it back. Only the one
-    // stored goes: a replacement may be told after its successor.
+    // A destination removed or expired on the network is gone from the
+    // document too, so a reload does not bring it back; an unreachable one
+    // stays in both (the stack keeps it, disabled, until it answers again).
+    // Only the one stored goes: a replacement may be told after its successor.
     const bool added = operation == 0;
-    if (! added && operation != 1 && operation != 2 && operation != 4)
+    if (! added && operation != 1 && operation != 4)
         return;
     const ScopedDocumentReader document;
     if (! document)

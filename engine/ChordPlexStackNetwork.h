@@ -2,20 +2,38 @@
 
 #include "engine/ChordPlexNetwork.h"
 
+#include "chordplex/core/IOutput_ControllerNotificationHandler.h"
+#include "chordplex/core/IOutput_NotificationHandler.h"
+
+#include <array>
 #include <functional>
 
 namespace CPNS
 {
 class ICHAI;
+class IController;
 class ILocalDevice;
+class IOutput;
 } // namespace CPNS
+
+namespace CPCHAI
+{
+class COutput;
+}
 
 namespace vimo
 {
 
 // The port's network on the in-process ChordPlex stack: one CHAI with the
-// local device "VIMO", whose outputs carry the gestures in slot order.
-class ChordPlexStackNetwork : public ChordPlexNetwork
+// local device "VIMO", one output per gesture in slot order, each with one
+// controller "Data" whose user value is the gesture id.
+//
+// The outputs and controllers are made before the CHAI connects and live
+// until shutdown, which runs after every sender has stopped: reading them
+// needs no lock of ours; each call takes the stack's API lock inside.
+class ChordPlexStackNetwork : public ChordPlexNetwork,
+                              private CPNS::IOutput_ControllerNotificationHandler,
+                              private CPNS::IOutput_NotificationHandler
 {
 public:
     static constexpr const char* deviceName = "VIMO";
@@ -50,10 +68,22 @@ public:
     CPNS::ILocalDevice* getDevice() const noexcept { return device; }
 
 private:
+    // CHAI thread (or the caller of a stack operation), API lock held.
+    void OnOutput_ControllerAssignmentChange (CPNS::IController* controller,
+                                              const CPCHAI::CControllerAssignment& assignment, const char*) override;
+    void OnOutput_ControllerLearnChange (CPNS::IController* controller, bool learning) override;
+    void OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,
+                                     std::uint32_t operation) override;
+
+    CPCHAI::COutput* outputOf (GestureId id) const noexcept;
+    CPNS::IController* controllerOf (GestureId id) const noexcept;
+
     CHAIMaker maker;
     Events* events = nullptr;
     CPNS::ICHAI* chai = nullptr;
     CPNS::ILocalDevice* device = nullptr;
+    std::array<CPCHAI::COutput*, numGestureSlots> outputs{};
+    std::array<CPNS::IController*, numGestureSlots> controllers{};
 };
 
 } // namespace vimo

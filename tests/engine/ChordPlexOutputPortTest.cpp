@@ -382,8 +382,8 @@ TEST_F (ChordPlexPort, aDestinationTheNetworkRemovedOrLetExpireLeavesTheDocument
         ChordPlexDestination told;
         bool kept;
     } cases[] = {
-        {1, peerInput, false}, {2, peerInput, false}, {4, peerInput, false},
-        {3, peerInput, true},  {1, other, true},      {2, other, true},
+        {1, peerInput, false}, {4, peerInput, false}, {2, peerInput, true}, {0x1001, peerInput, true},
+        {3, peerInput, true},  {1, other, true},      {4, other, true},
     };
     for (const auto& c : cases)
     {
