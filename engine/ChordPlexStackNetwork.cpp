@@ -119,13 +119,13 @@ void ChordPlexStackNetwork::shutdown()
     ending->Shutdown();
 }
 
-CPCHAI::COutput* ChordPlexStackNetwork::outputOf (GestureId id) const noexcept
+CPCHAI::COutput* ChordPlexStackNetwork::getOutput (GestureId id) const noexcept
 {
     const int slot = getGestureSlot (id);
     return slot < 0 ? nullptr : outputs[(size_t)slot];
 }
 
-CPNS::IController* ChordPlexStackNetwork::controllerOf (GestureId id) const noexcept
+CPNS::IController* ChordPlexStackNetwork::getController (GestureId id) const noexcept
 {
     const int slot = getGestureSlot (id);
     return slot < 0 ? nullptr : controllers[(size_t)slot];
@@ -133,13 +133,13 @@ CPNS::IController* ChordPlexStackNetwork::controllerOf (GestureId id) const noex
 
 std::uint32_t ChordPlexStackNetwork::sendValue (GestureId id, std::uint16_t value)
 {
-    auto* controller = controllerOf (id);
+    auto* controller = getController (id);
     return controller != nullptr ? controller->SendValue (value, sendMode) : (std::uint32_t)unassigned;
 }
 
 std::uint32_t ChordPlexStackNetwork::learn (GestureId id)
 {
-    auto* controller = controllerOf (id);
+    auto* controller = getController (id);
     return controller != nullptr ? controller->Learn() : (std::uint32_t)unassigned;
 }
 
@@ -163,7 +163,7 @@ bool ChordPlexStackNetwork::isLearning()
 
 ChordPlexDestination ChordPlexStackNetwork::getDestination (GestureId id)
 {
-    auto* output = outputOf (id);
+    auto* output = getOutput (id);
     if (output == nullptr || output->GetDestinationNumber() == 0)
         return {};
     return toDestination (output->GetDestination (0));
@@ -171,32 +171,32 @@ ChordPlexDestination ChordPlexStackNetwork::getDestination (GestureId id)
 
 void ChordPlexStackNetwork::addDestination (GestureId id, const ChordPlexDestination& destination)
 {
-    if (auto* output = outputOf (id))
+    if (auto* output = getOutput (id))
         output->AddDestination (toEndpoint (destination));
 }
 
 void ChordPlexStackNetwork::removeAllDestinations (GestureId id)
 {
-    if (auto* output = outputOf (id))
+    if (auto* output = getOutput (id))
         output->RemoveAllDestinations();
 }
 
 ChordPlexAssignment ChordPlexStackNetwork::getAssignment (GestureId id)
 {
-    auto* controller = controllerOf (id);
+    auto* controller = getController (id);
     const auto* assignment = controller != nullptr ? controller->GetAssignment() : nullptr;
     return assignment != nullptr ? toAssignment (*assignment) : ChordPlexAssignment();
 }
 
 void ChordPlexStackNetwork::assign (GestureId id, const ChordPlexAssignment& assignment)
 {
-    if (auto* controller = controllerOf (id))
+    if (auto* controller = getController (id))
         controller->Assign (toStackAssignment (assignment));
 }
 
 void ChordPlexStackNetwork::resetAssignment (GestureId id)
 {
-    if (auto* controller = controllerOf (id))
+    if (auto* controller = getController (id))
         controller->ResetAssignment();
 }
 

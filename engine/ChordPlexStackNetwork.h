@@ -66,6 +66,8 @@ public:
     // Any thread, no lock; null before publish and after shutdown.
     CPNS::ICHAI* getCHAI() const noexcept { return chai; }
     CPNS::ILocalDevice* getDevice() const noexcept { return device; }
+    CPCHAI::COutput* getOutput (GestureId id) const noexcept;
+    CPNS::IController* getController (GestureId id) const noexcept;
 
 private:
     // CHAI thread (or the caller of a stack operation), API lock held.
@@ -74,9 +76,6 @@ private:
     void OnOutput_ControllerLearnChange (CPNS::IController* controller, bool learning) override;
     void OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,
                                      std::uint32_t operation) override;
-
-    CPCHAI::COutput* outputOf (GestureId id) const noexcept;
-    CPNS::IController* controllerOf (GestureId id) const noexcept;
 
     CHAIMaker maker;
     Events* events = nullptr;
