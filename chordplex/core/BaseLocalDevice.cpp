@@ -494,6 +494,9 @@ void CBaseLocalDevice::UpdateCapabilities()
 void CBaseLocalDevice::ClearCollections()
 {
     m_Handlers.Clear();
+    // Outputs go together, before the registry could destroy them one by one.
+    m_LearningController = nullptr;
+    m_Outputs.ReleaseAll();
 }
 
 // ---- declaration

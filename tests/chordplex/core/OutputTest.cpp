@@ -1,5 +1,7 @@
 #include "OutputTestSupport.h"
 
+#include "chordplex/core/AppMIDISysex.h"
+
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +94,13 @@ TEST_F (Output, TransportBlockGives30AndUnblockSendsAgain)
             chai->CHAIUnlock();
             return blocked;
         }));
-    EXPECT_EQ (SendValue (1), COutput::kNotNow);
+    peer.Clear();
+    EXPECT_EQ (SendValue (1), COutput::kNotNow); // refused before it reaches the container
+    EXPECT_EQ (output->Flush(), 0u);
     ASSERT_TRUE (script.SendTransportFlowControl (0));
     ASSERT_TRUE (WaitUntil ([&] { return SendValue (2) == 0; }));
+    ASSERT_TRUE (peer.WaitForAppMessages (1));
+    EXPECT_EQ (peer.GetAppMessageCount(), 1u);
 }
 
 TEST_F (Output, SilentDestinationExpiresAfterAMinuteWithAWarning)
@@ -185,6 +191,56 @@ TEST_F (Output, SingleDestinationOutputDisconnectsTheOldOneFirst)
     EXPECT_EQ (single->GetDestinationNumber(), 1);
     EXPECT_EQ (single->GetDestination (0), b);
     single->UnregisterNotificationHandler (&singleTold);
+}
+
+TEST_F (Output, UnflushedValuesShareContainersUntilFlushOrFull)
+{
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the connect
+    peer.Clear();
+
+    chai->CHAILock();
+    auto* message = CPCHAI::CAppModifierMessage::Create (chai);
+    int sent = 0;
+    // Enough values to fill more than one container.
+    for (; sent < 200; ++sent)
+        ASSERT_EQ (output->SendMessage (message, false), 0u);
+    EXPECT_EQ (output->Flush(), 0u);
+    message->Release();
+    chai->CHAIUnlock();
+
+    EXPECT_EQ (chai->GetCerbere().GetAppMessagesSent(), (std::uint64_t)sent);
+    ASSERT_TRUE (peer.WaitForAppMessages ((std::size_t)sent));
+    EXPECT_EQ (peer.GetAppMessageCount(), (std::size_t)sent);
+    EXPECT_GT (manager.GetGoodFrameCount(), 2u);
+    EXPECT_EQ (output->Flush(), 0u); // nothing left
+}
+
+TEST_F (Output, BulkMessagesWaitForTheirAcknowledgementAndGoToOneDestinationOnly)
+{
+    peer.SetAnswersProbes (false);
+    output->AddDestination (kPeerInput);
+    chai->CHAILock();
+    device->MarkEndpointReachable (kPeerInput, false, false);
+    auto* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+    const std::uint8_t bytes[] = {0xF0, 0x7E, 0xF7};
+    sysex->SetBlock (1, sizeof bytes, bytes);
+    EXPECT_EQ (output->Send (sysex), 0u);
+    EXPECT_EQ (output->GetBulkWait(), COutput::kBulkWaitSeconds);
+    EXPECT_EQ (output->Send (sysex), COutput::kNotNow);
+    chai->CHAIUnlock();
+
+    FromPeer (CAppInternalControlMessage::CreateDataConsumed (chai));
+    chai->CHAILock();
+    EXPECT_EQ (output->GetBulkWait(), 0);
+    EXPECT_EQ (output->Send (sysex), 0u);
+    output->AddDestination (CPNS::Endpoint (kPeer, 4));
+    device->MarkEndpointReachable (kPeerInput, false, false);
+    EXPECT_EQ (output->Send (sysex), COutput::kBulkToSeveral);
+    sysex->Release();
+    chai->CHAIUnlock();
+    EXPECT_EQ (SendValue (5), 0u);
 }
 
 } // namespace

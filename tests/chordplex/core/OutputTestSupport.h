@@ -8,6 +8,7 @@
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/RemotePeer.h"
 
 #include <gtest/gtest.h>
@@ -103,9 +104,33 @@ protected:
         std::uint16_t size = 0;
         ASSERT_TRUE (message->SerializeTo (container, size));
         message->Release();
-        const std::uint64_t before = chai->GetPort().GetDispatchedCount();
         ASSERT_TRUE (script.SendContainer (container));
-        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > before; }));
+        Sync();
+    }
+
+    // Containers are taken in order: once the device has answered an output
+    // query sent after them, everything before it was dispatched.
+    void Sync()
+    {
+        const std::uint16_t mark = ++m_SyncMark;
+        CPG::CCPContainerMessage query;
+        ASSERT_NE (query.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), 0x5201, 0, mark, 0, 0, {}, {}),
+                   nullptr);
+        query.SetSourceDeviceID (kPeer);
+        ASSERT_TRUE (script.SendContainer (query));
+        ASSERT_TRUE (WaitUntil (
+            [&]
+            {
+                bool answered = false;
+                ForEachReceivedMessage (manager,
+                                        [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                        {
+                                            const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                            answered = answered || (s != nullptr && s->GetSignal() == 0x9202 &&
+                                                                    s->GetArgument (2) == mark);
+                                        });
+                return answered;
+            }));
     }
 
     bool Reachable() { return ! output->GetDestination (0).disabled && ! output->GetDestination (0).IsNull(); }
@@ -125,6 +150,9 @@ protected:
     OutputEvents told;
     CPCHAI::CBaseLocalDevice* device = nullptr;
     COutput* output = nullptr;
+
+private:
+    std::uint16_t m_SyncMark = 0;
 };
 
 } // namespace OutputTest
