@@ -91,6 +91,7 @@ bool ChordPlexStackNetwork::publish (Events& e)
             if (output == nullptr)
                 continue;
             output->SetUserDataUInt32 (id);
+            output->SetSectionID (gestureSection);
             // Our own learn must not silence the outputs already assigned;
             // an unassigned controller sends nothing anyway.
             output->SetNetworkLearnExempt (true);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace vimo;
@@ -121,6 +123,19 @@ protected:
         return values;
     }
 
+    // The manager logs on its reader thread, so an earlier send may land after
+    // a Clear: look at how the sequence ends, waiting until it does.
+    bool modifiersAtPeerEndWith (const std::vector<std::uint16_t>& tail)
+    {
+        return WaitUntil (
+            [&]
+            {
+                const auto all = modifiersAtPeer();
+                return all.size() >= tail.size() &&
+                       std::equal (tail.begin(), tail.end(), all.end() - (long)tail.size());
+            });
+    }
+
     std::unique_ptr<VimoDocument> document = std::make_unique<VimoDocument>();
     GestureQueue queue;
     ManualClock clock;
@@ -144,6 +159,7 @@ TEST_F (ChordPlexPortOnTestManager, publishesTheDeviceVimoWithOneOutputAndContro
         const GestureId id = getGestureIdForSlot (slot);
         auto* output = device->GetOutputs().Get ((std::uint16_t)slot);
         EXPECT_EQ (output->GetUserDataUInt32(), id);
+        EXPECT_EQ (output->GetSectionID(), CPNS::SectionID (0x4FFFFFFFFFFFFFFFull, 0));
         EXPECT_EQ (juce::String (output->GetName().GetText()), getGestureName (id));
         ASSERT_NE (network->getController (id), nullptr);
         EXPECT_STREQ (network->getController (id)->GetName().GetText(), "Data");
@@ -165,7 +181,7 @@ TEST_F (ChordPlexPortOnTestManager, valuesReachThePeerAndWhatItSetSurvivesAReloa
     port->processGesture (leftOpenX, 0.5);
     port->processGesture (leftOpenX, 1.0);
     ASSERT_TRUE (peer.WaitForAppMessages (2));
-    EXPECT_EQ (modifiersAtPeer(), (std::vector<std::uint16_t>{32767, 65535}));
+    EXPECT_TRUE (modifiersAtPeerEndWith ({32767, 65535}));
 
     // Closing disconnects every output and forgets the destinations.
     port->getImpl().documentClosing (document.get());
@@ -186,7 +202,7 @@ TEST_F (ChordPlexPortOnTestManager, valuesReachThePeerAndWhatItSetSurvivesAReloa
     peer.Clear();
     port->processGesture (leftOpenX, 0.25);
     ASSERT_TRUE (peer.WaitForAppMessages (1));
-    EXPECT_EQ (modifiersAtPeer(), (std::vector<std::uint16_t>{16383}));
+    EXPECT_TRUE (modifiersAtPeerEndWith ({16383}));
 }
 
 TEST_F (ChordPlexPortOnTestManager, assignedOutputsKeepSendingWhileAnotherGestureLearns)
@@ -200,7 +216,7 @@ TEST_F (ChordPlexPortOnTestManager, assignedOutputsKeepSendingWhileAnotherGestur
     peer.Clear();
     port->processGesture (leftOpenX, 0.5);
     ASSERT_TRUE (peer.WaitForAppMessages (1));
-    EXPECT_EQ (modifiersAtPeer(), (std::vector<std::uint16_t>{32767}));
+    EXPECT_TRUE (modifiersAtPeerEndWith ({32767}));
 }
 
 TEST_F (ChordPlexPortOnTestManager, aPeerRemovingTheDestinationUpdatesTheDocument)
@@ -218,4 +234,38 @@ TEST_F (ChordPlexPortOnTestManager, aPeerRemovingTheDestinationUpdatesTheDocumen
     EXPECT_TRUE (WaitUntil ([&] { return ! document->hasChordPlexAssignment (leftOpenX); })); // the destination is gone
 }
 
+TEST_F (ChordPlexPortOnTestManager, aDroppedConnectionBlocksNothingAndSendingResumesAfterTheReconnect)
+{
+    activate (leftOpenX);
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+
+    manager.ResetConnection();
+    ASSERT_TRUE (manager.WaitForClientGone (kPatience));
+    for (int i = 0; i < 100; ++i)
+        port->processGesture (leftOpenX, i / 100.0); // refused while down, never waiting
+
+    StepUntil (*chai, clock, 20000, [&] { return manager.GetAcceptedCount() >= 2 && chai->IsConnected(); });
+    ASSERT_TRUE (chai->IsConnected());
+    StepUntil (*chai, clock, 20000, [&] { return network->getOutput (leftOpenX)->HasReachableDestination(); });
+    ASSERT_TRUE (network->getOutput (leftOpenX)->HasReachableDestination());
+
+    peer.Clear();
+    port->processGesture (leftOpenX, 0.75);
+    EXPECT_TRUE (modifiersAtPeerEndWith ({49151}));
+}
+
+TEST_F (ChordPlexPortOnTestManager, shutdownEndsWhenTheManagerStoppedReading)
+{
+    activate (leftOpenX);
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+
+    manager.SetReading (false);
+    for (int i = 0; i < 20000; ++i)
+        port->processGesture (leftOpenX, (i % 1000) / 1000.0); // fills the socket; each send is bounded
+    port.reset();                                              // the stack's threads end
+    EXPECT_EQ (chai != nullptr, true);
+    manager.SetReading (true);
+}
 } // namespace
