@@ -112,6 +112,12 @@ void ChordPlexStackNetwork::shutdown()
 {
     if (chai == nullptr)
         return;
+    // The stack releases its outputs on the way down; what it tells of that
+    // is no news for the document, which keeps its destinations.
+    chai->CHAILock();
+    events = nullptr;
+    chai->CHAIUnlock();
+
     auto* ending = chai;
     chai = nullptr;
     device = nullptr;
