@@ -138,7 +138,8 @@ void BM_ChordPlexFortyGesturesAt200Hz (benchmark::State& state)
         const auto before = fixture.manager.GetGoodFrameCount();
         for (int i = 0; i < 200; ++i, ++round)
             for (int slot = 0; slot < numGestureSlots; ++slot)
-                fixture.port->processGesture (getGestureIdForSlot (slot), ((round + slot) % 1000) / 1000.0);
+                // Never 0: a presence of 0 is the hand lost.
+                fixture.port->processGesture (getGestureIdForSlot (slot), ((round + slot) % 1000 + 1) / 1001.0);
         sent += 200 * numGestureSlots;
         fixture.waitForFrames (before + 200 * numGestureSlots);
         received += fixture.manager.GetGoodFrameCount() - before;
