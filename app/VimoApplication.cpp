@@ -12,6 +12,7 @@
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
 #include "app/WebLink.h"
+#include "engine/ChordPlexOutputPort.h"
 #include "engine/JuceMidiDeviceSystem.h"
 #include "engine/LeapHandler.h"
 #include "engine/MidiOutputPort.h"
@@ -246,6 +247,15 @@ void VimoApplication::initialise (const juce::String& commandLine)
                 { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text); });
         });
     AccessPoints::setOscOutputPort (oscOutputPort.get());
+    // The stack's thread may tell of a learn before the window exists: then nothing shows it.
+    AccessPoints::setChordPlexLearnHook (
+        [this] (GestureId id, bool learning)
+        {
+            if (auto* window = getMainWindow())
+                window->setChordPlexIndicator (id, learning);
+        });
+    chordPlexOutputPort = std::make_unique<ChordPlexOutputPort>();
+    AccessPoints::setChordPlexOutputPort (chordPlexOutputPort.get());
 
     // 8.
     mainWindow = std::make_unique<MainWindow> (gestureQueue);
@@ -254,6 +264,7 @@ void VimoApplication::initialise (const juce::String& commandLine)
     // 9.
     gestureQueue.addProcessor (midiOutputPort.get());
     gestureQueue.addProcessor (oscOutputPort.get());
+    gestureQueue.addProcessor (chordPlexOutputPort.get());
 
     // 10.
     CommandTable::restoreKeyMappings (*commandManager->getKeyMappings(), getGlobalProperties());
@@ -347,6 +358,9 @@ void VimoApplication::shutdown()
         AccessPoints::setMidiOutputPort (nullptr);
         midiOutputPort.reset();
     }
+    AccessPoints::setChordPlexOutputPort (nullptr);
+    chordPlexOutputPort.reset();
+    AccessPoints::setChordPlexLearnHook ({});
     AccessPoints::setOscOutputPort (nullptr);
     oscOutputPort.reset();
 

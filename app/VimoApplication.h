@@ -124,6 +124,7 @@ private:
     VimoLookAndFeel lookAndFeel;
     std::unique_ptr<MidiOutputPort> midiOutputPort;
     std::unique_ptr<OscOutputPort> oscOutputPort;
+    std::unique_ptr<ChordPlexOutputPort> chordPlexOutputPort;
     GestureQueue gestureQueue;
     GestureHandler gestureHandler{gestureQueue};
     std::unique_ptr<LeapHandler> leapHandler;

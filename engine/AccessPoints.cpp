@@ -17,6 +17,7 @@ namespace
 std::mutex hookMutex;
 std::function<void()> commandStatusHook;
 std::function<void (int)> swipeHook;
+std::function<void (GestureId, bool)> chordPlexLearnHook;
 } // namespace
 
 juce::ReadWriteLock& AccessPoints::getDocumentLock() noexcept
@@ -65,6 +66,23 @@ void AccessPoints::setSwipeHook (std::function<void (int)> hook)
     swipeHook = std::move (hook);
 }
 
+void AccessPoints::chordPlexLearnChanged (GestureId id, bool learning)
+{
+    std::function<void (GestureId, bool)> hook;
+    {
+        const std::lock_guard<std::mutex> guard (hookMutex);
+        hook = chordPlexLearnHook;
+    }
+    if (hook)
+        hook (id, learning);
+}
+
+void AccessPoints::setChordPlexLearnHook (std::function<void (GestureId, bool)> hook)
+{
+    const std::lock_guard<std::mutex> guard (hookMutex);
+    chordPlexLearnHook = std::move (hook);
+}
+
 void AccessPoints::reset()
 {
     setDocument (nullptr);
@@ -75,6 +93,7 @@ void AccessPoints::reset()
     setChordPlexOutputPort (nullptr);
     setCommandStatusHook ({});
     setSwipeHook ({});
+    setChordPlexLearnHook ({});
 }
 
 } // namespace vimo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/GestureId.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -66,6 +68,11 @@ public:
     // message thread. Direction 0x30 left, 0x40 right.
     static void swipeDetected (int direction);
     static void setSwipeHook (std::function<void (int)> hook);
+
+    // Any thread (the ChordPlex stack's); returns at once. The application
+    // shows or hides the learn indicator of the gesture's mapping row.
+    static void chordPlexLearnChanged (GestureId id, bool learning);
+    static void setChordPlexLearnHook (std::function<void (GestureId, bool)> hook);
 
     // Clears every pointer and hook; for shutdown and between tests.
     static void reset();

@@ -131,7 +131,7 @@ TEST_F (ApplicationTest, startsEverythingAndShutdownLeavesOnlyTheSettings)
     EXPECT_NE (app->getLeapHandler(), nullptr);
     EXPECT_NE (app->getMidiOutputPort(), nullptr);
     EXPECT_NE (app->getOscOutputPort(), nullptr);
-    EXPECT_EQ (app->getChordPlexOutputPort(), nullptr);
+    EXPECT_NE (app->getChordPlexOutputPort(), nullptr);
     ASSERT_NE (app->getMainWindow(), nullptr);
     EXPECT_NE (commandManager, nullptr);
     EXPECT_TRUE (app->getMainWindow()->isVisible());
@@ -148,6 +148,7 @@ TEST_F (ApplicationTest, startsEverythingAndShutdownLeavesOnlyTheSettings)
     EXPECT_EQ (app->getLeapHandler(), nullptr);
     EXPECT_EQ (app->getMidiOutputPort(), nullptr);
     EXPECT_EQ (app->getOscOutputPort(), nullptr);
+    EXPECT_EQ (app->getChordPlexOutputPort(), nullptr);
     EXPECT_EQ (app->getMainWindow(), nullptr);
     EXPECT_EQ (commandManager, nullptr);
 
@@ -181,7 +182,8 @@ private:
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
         ++deliveries;
-        if (AccessPoints::getMidiOutputPort() == nullptr || AccessPoints::getOscOutputPort() == nullptr)
+        if (AccessPoints::getMidiOutputPort() == nullptr || AccessPoints::getOscOutputPort() == nullptr ||
+            AccessPoints::getChordPlexOutputPort() == nullptr)
             ++deliveriesWithoutPorts;
     }
 };

@@ -45,6 +45,12 @@ void CLocalManagerScript::SetFrameObserver (std::function<void (const SReceivedF
     m_Observer = std::move (observer);
 }
 
+std::function<void (const SReceivedFrame&)> CLocalManagerScript::GetFrameObserver() const
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    return m_Observer;
+}
+
 CLocalManagerScript::Settings CLocalManagerScript::GetSettings() const
 {
     std::lock_guard<std::mutex> lock (m_Mutex);

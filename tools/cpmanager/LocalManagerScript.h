@@ -58,6 +58,8 @@ public:
     void SetSettings (const Settings& settings);
     // Sees every frame (good or bad) before it is answered.
     void SetFrameObserver (std::function<void (const SReceivedFrame&)> observer);
+    // The observer set last, so that another can be chained in front of it.
+    std::function<void (const SReceivedFrame&)> GetFrameObserver() const;
     Settings GetSettings() const;
 
     // A container to one connection, or to the latest one (connection 0).

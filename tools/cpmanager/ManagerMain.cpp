@@ -1,12 +1,15 @@
 // cpmanager: the test network manager on its own, for manual runs.
-//   cpmanager [--port N] [--check-constant C]
+//   cpmanager [--port N] [--check-constant C] [--peer BRAND:MODEL:DUP]
 //     --port: default the stack's port, 40987
 //     --check-constant: the frame check constant (decimal or 0x hex) of the build it serves
+//     --peer: a remote device behind the manager that answers reachability
+//             probes (numbers decimal or 0x hex), so outputs sending to it send
 // Answers version and duplicate-resolution requests, prints one line per frame
 // received; stops on Ctrl-C.
 
 #include "chordplex/runtime/MachineIdentity.h"
 #include "tools/cpmanager/LocalManagerScript.h"
+#include "tools/cpmanager/RemotePeer.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
 #include <cerrno>
@@ -14,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -29,6 +34,7 @@ void OnSignal (int)
 int main (int argc, char** argv)
 {
     CPMGR::CTestNetworkManager::Options options;
+    std::vector<CPNS::DeviceID> peers;
     CPG::GetTCPIPPort (options.port); // where the stack looks for the service
     for (int i = 1; i < argc; ++i)
     {
@@ -55,18 +61,44 @@ int main (int argc, char** argv)
             }
             options.checkConstant = (std::uint32_t)constant;
         }
+        else if (std::strcmp (argv[i], "--peer") == 0 && i + 1 < argc)
+        {
+            const char* text = argv[++i];
+            unsigned long parts[3] = {};
+            char* at = const_cast<char*> (text);
+            bool good = true;
+            for (int part = 0; part < 3 && good; ++part)
+            {
+                char* end = nullptr;
+                errno = 0;
+                parts[part] = std::strtoul (at, &end, 0);
+                good = errno == 0 && end != at && *at != '-' && (part == 2 ? *end == '\0' : *end == ':');
+                at = end + 1;
+            }
+            if (! good || parts[0] > 0xFFFF || parts[1] > 0xFFFF || parts[2] > 0xFFFFFFFFul)
+            {
+                std::fprintf (stderr, "cpmanager: bad peer %s\n", text);
+                return 2;
+            }
+            peers.emplace_back ((unsigned short)parts[0], (unsigned short)parts[1], (unsigned int)parts[2], 0);
+        }
         else
         {
-            std::fprintf (stderr, "usage: cpmanager [--port N] [--check-constant C]\n");
+            std::fprintf (stderr, "usage: cpmanager [--port N] [--check-constant C] [--peer BRAND:MODEL:DUP]\n");
             return 2;
         }
     }
 
     CPMGR::CTestNetworkManager manager (options);
     CPMGR::CLocalManagerScript script (manager);
+    std::unique_ptr<CPMGR::CRemotePeer> peer;
+    if (! peers.empty())
+        peer = std::make_unique<CPMGR::CRemotePeer> (script, peers);
     script.SetFrameObserver (
-        [] (const CPMGR::SReceivedFrame& received)
+        [peerObserver = script.GetFrameObserver()] (const CPMGR::SReceivedFrame& received)
         {
+            if (peerObserver)
+                peerObserver (received);
             const auto& frame = received.frame;
             std::printf ("[%llu] frame length %u %s", (unsigned long long)received.connection, frame.lengthField,
                          ! frame.lengthAccepted ? "bad length"
@@ -97,5 +129,6 @@ int main (int argc, char** argv)
     while (! g_Stop)
         ::pause();
     manager.Stop();
+    script.SetFrameObserver ({}); // it holds the peer's
     return 0;
 }

@@ -1,0 +1,271 @@
+#include "engine/AccessPoints.h"
+#include "engine/ChordPlexOutputPort.h"
+#include "engine/ChordPlexStackNetwork.h"
+#include "engine/GestureQueue.h"
+#include "engine/VimoDocument.h"
+
+#include "tests/chordplex/core/CHAITestSupport.h"
+
+#include "chordplex/core/AppModifierMessage.h"
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/Controller.h"
+#include "chordplex/core/ILocalDevice.h"
+#include "chordplex/core/Output.h"
+#include "chordplex/runtime/MACMutexLock.h"
+#include "tools/cpmanager/RemotePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+using namespace vimo;
+using namespace CHAITest;
+
+constexpr GestureId leftOpenX = handLeft | opennessOpen | gesturePositionX;
+constexpr GestureId leftOpenY = handLeft | opennessOpen | gesturePositionY;
+
+const CPNS::DeviceID peerDevice (0x2222, 0x10, 5, 0);
+const CPNS::Endpoint peerInput (peerDevice, 3);
+const CPCHAI::CControllerAssignment cutoff (1, 0x55, 2, 0, 0, 0xFFFF);
+
+// The port on a real CHAI, its manager the test manager, a peer device
+// behind it that sets destinations and assignments and logs what arrives.
+class ChordPlexPortOnTestManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AccessPoints::reset();
+        AccessPoints::setDocument (document.get());
+        AccessPoints::setGestureQueue (&queue);
+        ASSERT_TRUE (manager.Start());
+
+        port = std::make_unique<ChordPlexOutputPort> (
+            [this]
+            {
+                auto made = std::make_unique<ChordPlexStackNetwork> (
+                    [this]
+                    {
+                        chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+                        if (chai != nullptr)
+                            chai->RegisterNotificationHandler (&events);
+                        return chai;
+                    });
+                network = made.get();
+                return made;
+            });
+        ASSERT_NE (chai, nullptr);
+        ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+        device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (network->getDevice());
+        ASSERT_NE (device, nullptr);
+        queue.addProcessor (port.get());
+    }
+
+    void TearDown() override
+    {
+        port.reset();
+        AccessPoints::reset();
+    }
+
+    template <typename Build> void fromPeer (Build&& build)
+    {
+        CPG::CCPContainerMessage container;
+        ASSERT_TRUE (build (container));
+        container.SetSourceDeviceID (peerDevice);
+        const std::uint64_t before = chai->GetPort().GetDispatchedCount();
+        ASSERT_TRUE (script.SendContainer (container));
+        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > before; }));
+    }
+
+    void peerConnects (GestureId id)
+    {
+        fromPeer (
+            [&] (CPG::CCPContainerMessage& c)
+            {
+                return c.AddSM_Remote_Destination (0, peerDevice, device->GetIdentity(), 0x301,
+                                                   network->getOutput (id)->GetOutputID(), peerInput, {}) != nullptr;
+            });
+        fromPeer (
+            [&] (CPG::CCPContainerMessage& c)
+            {
+                auto* controller = dynamic_cast<CPCHAI::CController*> (network->getController (id));
+                return c.AddSM_AssignController (device->GetIdentity(), controller->GetControllerID(), cutoff,
+                                                 "Cutoff") != nullptr;
+            });
+    }
+
+    void activate (GestureId id)
+    {
+        GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
+        c.channel = GestureConfig::chordPlexChannel;
+        document->gestureConfigChanged (c);
+        port->getImpl().activeGesturesChanged (document.get(), document->computeActiveGestures());
+    }
+
+    // The raw values of the modifiers the peer received, in order.
+    std::vector<std::uint16_t> modifiersAtPeer()
+    {
+        std::vector<std::uint16_t> values;
+        const CPG::CMACMutexLock lock (chai->GetMutex());
+        for (const auto& m : peer.GetAppMessages())
+        {
+            if ((m.kindByte & 0x3F) != CPCHAI::CAppModifierMessage::kKind)
+                continue;
+            auto* modifier = CPCHAI::CAppModifierMessage::CreateFromPayload (
+                chai, m.payload.data(), m.payload.data() + m.payload.size(), false, false);
+            if (modifier == nullptr)
+                continue;
+            values.push_back (modifier->GetRawValue());
+            modifier->Release();
+        }
+        return values;
+    }
+
+    // The manager logs on its reader thread, so an earlier send may land after
+    // a Clear: look at how the sequence ends, waiting until it does.
+    bool modifiersAtPeerEndWith (const std::vector<std::uint16_t>& tail)
+    {
+        return WaitUntil (
+            [&]
+            {
+                const auto all = modifiersAtPeer();
+                return all.size() >= tail.size() &&
+                       std::equal (tail.begin(), tail.end(), all.end() - (long)tail.size());
+            });
+    }
+
+    std::unique_ptr<VimoDocument> document = std::make_unique<VimoDocument>();
+    GestureQueue queue;
+    ManualClock clock;
+    CPMGR::CTestNetworkManager manager;
+    CPMGR::CLocalManagerScript script{manager};
+    CPMGR::CRemotePeer peer{script, {peerDevice}};
+    EventRecorder events{&clock};
+    CPCHAI::CComputerCHAI* chai = nullptr;
+    ChordPlexStackNetwork* network = nullptr;
+    CPCHAI::CBaseLocalDevice* device = nullptr;
+    std::unique_ptr<ChordPlexOutputPort> port;
+};
+
+TEST_F (ChordPlexPortOnTestManager, publishesTheDeviceVimoWithOneOutputAndControllerPerGesture)
+{
+    EXPECT_STREQ (device->GetName().GetText(), "VIMO");
+    EXPECT_STREQ (device->GetSectionName (CPNS::SectionID (0x4FFFFFFFFFFFFFFFull, 0)).GetText(), "Gesture Data");
+    ASSERT_EQ (device->GetOutputs().GetCount(), numGestureSlots);
+    for (int slot = 0; slot < numGestureSlots; ++slot)
+    {
+        const GestureId id = getGestureIdForSlot (slot);
+        auto* output = device->GetOutputs().Get ((std::uint16_t)slot);
+        EXPECT_EQ (output->GetUserDataUInt32(), id);
+        EXPECT_EQ (output->GetSectionID(), CPNS::SectionID (0x4FFFFFFFFFFFFFFFull, 0));
+        EXPECT_EQ (juce::String (output->GetName().GetText()), getGestureName (id));
+        ASSERT_NE (network->getController (id), nullptr);
+        EXPECT_STREQ (network->getController (id)->GetName().GetText(), "Data");
+        EXPECT_EQ (network->getController (id)->GetUserValue(), id);
+    }
+}
+
+TEST_F (ChordPlexPortOnTestManager, valuesReachThePeerAndWhatItSetSurvivesAReload)
+{
+    activate (leftOpenX);
+    EXPECT_TRUE (port->isLearning()); // nothing stored yet for the gesture
+
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return document->hasChordPlexAssignment (leftOpenX); }));
+    ASSERT_TRUE (peer.WaitForProbes (1));
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+
+    peer.Clear();
+    port->processGesture (leftOpenX, 0.5);
+    port->processGesture (leftOpenX, 1.0);
+    ASSERT_TRUE (peer.WaitForAppMessages (2));
+    EXPECT_TRUE (modifiersAtPeerEndWith ({32767, 65535}));
+
+    // Closing disconnects every output and forgets the destinations.
+    port->getImpl().documentClosing (document.get());
+    EXPECT_EQ (network->getOutput (leftOpenX)->GetDestinationNumber(), 0);
+    EXPECT_FALSE (document->hasChordPlexAssignment (leftOpenX));
+
+    // A reloaded document puts its destination and assignment back.
+    auto reloaded = std::make_unique<VimoDocument>();
+    reloaded->setChordPlexDestination (leftOpenX, ChordPlexDestination (0x2222, 0x10, 5, 0, 3));
+    reloaded->setChordPlexAssignment (leftOpenX, ChordPlexAssignment (1, 0x55, 2, 0, 0, 0xFFFF));
+    AccessPoints::exchangeDocument (reloaded.get());
+    document = std::move (reloaded);
+    activate (leftOpenX); // its zero has nowhere to go yet
+    port->getImpl().documentChanged (document.get());
+    EXPECT_FALSE (port->isLearning()); // ended by the restored assignment
+
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+    peer.Clear();
+    port->processGesture (leftOpenX, 0.25);
+    ASSERT_TRUE (peer.WaitForAppMessages (1));
+    EXPECT_TRUE (modifiersAtPeerEndWith ({16383}));
+}
+
+TEST_F (ChordPlexPortOnTestManager, assignedOutputsKeepSendingWhileAnotherGestureLearns)
+{
+    activate (leftOpenX);
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+
+    activate (leftOpenY); // unassigned: goes into learn
+    ASSERT_TRUE (port->isLearning());
+    peer.Clear();
+    port->processGesture (leftOpenX, 0.5);
+    ASSERT_TRUE (peer.WaitForAppMessages (1));
+    EXPECT_TRUE (modifiersAtPeerEndWith ({32767}));
+}
+
+TEST_F (ChordPlexPortOnTestManager, aPeerRemovingTheDestinationUpdatesTheDocument)
+{
+    activate (leftOpenX);
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return document->hasChordPlexAssignment (leftOpenX); }));
+
+    fromPeer (
+        [&] (CPG::CCPContainerMessage& c)
+        {
+            return c.AddSM_Remote_Destination (0, peerDevice, device->GetIdentity(), 0x303,
+                                               network->getOutput (leftOpenX)->GetOutputID(), peerInput, {}) != nullptr;
+        });
+    EXPECT_TRUE (WaitUntil ([&] { return ! document->hasChordPlexAssignment (leftOpenX); })); // the destination is gone
+}
+
+TEST_F (ChordPlexPortOnTestManager, aDroppedConnectionBlocksNothingAndSendingResumesAfterTheReconnect)
+{
+    activate (leftOpenX);
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+
+    manager.ResetConnection();
+    ASSERT_TRUE (manager.WaitForClientGone (kPatience));
+    for (int i = 0; i < 100; ++i)
+        port->processGesture (leftOpenX, i / 100.0); // refused while down, never waiting
+
+    StepUntil (*chai, clock, 20000, [&] { return manager.GetAcceptedCount() >= 2 && chai->IsConnected(); });
+    ASSERT_TRUE (chai->IsConnected());
+    StepUntil (*chai, clock, 20000, [&] { return network->getOutput (leftOpenX)->HasReachableDestination(); });
+    ASSERT_TRUE (network->getOutput (leftOpenX)->HasReachableDestination());
+
+    peer.Clear();
+    port->processGesture (leftOpenX, 0.75);
+    EXPECT_TRUE (modifiersAtPeerEndWith ({49151}));
+}
+
+TEST_F (ChordPlexPortOnTestManager, shutdownEndsWhenTheManagerStoppedReading)
+{
+    activate (leftOpenX);
+    peerConnects (leftOpenX);
+    ASSERT_TRUE (WaitUntil ([&] { return network->getOutput (leftOpenX)->HasReachableDestination(); }));
+
+    manager.SetReading (false);
+    for (int i = 0; i < 20000; ++i)
+        port->processGesture (leftOpenX, (i % 1000) / 1000.0); // fills the socket; each send is bounded
+    port.reset();                                              // the stack's threads end
+    EXPECT_EQ (chai != nullptr, true);
+    manager.SetReading (true);
+}
+} // namespace
