@@ -1,9 +1,11 @@
 #include "chordplex/core/BaseLocalDevice.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
@@ -50,7 +52,38 @@ bool CBaseLocalDevice::Init (std::uint16_t model, std::uint32_t duplicateNumber,
     m_DeviceCapabilities = capabilities;
     m_ExtendedCapabilities = extendedCapabilities;
     m_Name = CPNS::UTF8String (name != nullptr ? name : "");
+    m_DestinationTable.SetProbe ([this] (const CPNS::DeviceID& target) { SendReachabilityProbe (target); });
     return RegisterIn (&Core().GetTrashCan());
+}
+
+void CBaseLocalDevice::SendReachabilityProbe (const CPNS::DeviceID& target)
+{
+    // Its answer (transaction 0) makes the destination device reachable.
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_GetDeviceInfoRequest (m_Identity, target, 0, kProbeInfoKind, 0, 0, 0, 0, {}, {}, {}) != nullptr)
+        Core().GetPort().Send (container);
+}
+
+COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+}
+
+void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
+{
+    const auto* control = dynamic_cast<const CAppInternalControlMessage*> (&message);
+    // A flow report speaks for the whole receiving device, whatever the number.
+    if (control != nullptr && control->GetControlType() == CAppInternalControlMessage::flowControlReport)
+    {
+        Core().GetFlowControl().OnCapacityUpdate (control->GetSource().deviceID, control->GetWord (2),
+                                                  control->GetD0());
+        return;
+    }
+    if (control == nullptr || ! message.IsToOutput())
+        return; // inputs take the rest
+    if (COutput* output = m_Outputs.Get (number))
+        output->DispatchControlMessage (*control);
 }
 
 std::uint32_t CBaseLocalDevice::ReadLocked (const std::uint32_t& word) const
@@ -569,6 +602,15 @@ void CBaseLocalDevice::CtrlAssignChanged_()
 
 void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
 {
+    if (m_LastSecondMs == 0)
+        m_LastSecondMs = nowMs;
+    else if ((std::uint32_t) (nowMs - m_LastSecondMs) >= 1000)
+    {
+        // About once a second: unanswered destination devices age and expire.
+        m_LastSecondMs = nowMs;
+        m_DestinationTable.AgeWaiting();
+        m_Outputs.RemoveExpiredDestinations();
+    }
     // Debounced watch notices; the watchers themselves come with watch lists,
     // the ports' supervision and the probes with outputs, inputs and pipes.
     if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
@@ -582,8 +624,16 @@ void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMe
 
 void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
 
-void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint&, bool, bool) {}
+void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)
+{
+    if (m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0)))
+        m_Outputs.MarkEndpointReachable (endpoint, reconnect);
+}
 
-void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint&) {}
+void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
+{
+    if (m_DestinationTable.MarkUnreachable (endpoint))
+        m_Outputs.MarkEndpointUnreachable (endpoint);
+}
 
 } // namespace CPCHAI

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "chordplex/core/CHAIObject.h"
+#include "chordplex/core/DestinationDeviceTable.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
+#include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
@@ -26,6 +28,7 @@ class IBaseLocalDevice_NotificationHandler;
 namespace CPCHAI
 {
 
+class CBaseAppMessage;
 class CDeviceManager;
 
 // What every device the CHAI hosts shares: its identity, capability words,
@@ -60,6 +63,7 @@ public:
     static constexpr std::uint32_t kResultWrongKind = 17;
     static constexpr std::uint32_t kResultNoMemory = 22;
     static constexpr std::uint32_t kResultNoRoutingBit = 20;
+    static constexpr std::uint16_t kProbeInfoKind = 0x0101;
 
     CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager);
     ~CBaseLocalDevice() override;
@@ -150,6 +154,13 @@ public:
     virtual void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool flag);
     virtual void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
 
+    // API lock held. The device's outputs and the remote devices they send to.
+    COutput* CreateOutput (const char* name, std::uint32_t capabilities);
+    COutputCollection& GetOutputs() noexcept { return m_Outputs; }
+    CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
+    // An application message addressed to this device (CHAI thread).
+    virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
+
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
 
@@ -173,6 +184,7 @@ private:
     };
 
     CCHAICore& Core() const noexcept;
+    void SendReachabilityProbe (const CPNS::DeviceID& target);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;
@@ -198,6 +210,10 @@ private:
     CBaseLocalDevice* m_Parent = nullptr;
     CBaseLocalDevice* m_Root = nullptr;
     std::uint32_t m_LastPortChangeMs = 0;
+    std::uint32_t m_LastSecondMs = 0;
+    // Outputs go before the table they refer to.
+    CDestinationDeviceTable m_DestinationTable;
+    COutputCollection m_Outputs;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
 };

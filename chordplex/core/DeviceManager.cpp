@@ -582,8 +582,8 @@ void CDeviceManager::ProcessPendingOutputs()
 {
     if (m_PendingOutputs == 0)
         return;
-    // The outputs update their destinations' states once outputs exist.
     m_PendingOutputs = 0;
+    ForEachDevice ([] (CBaseLocalDevice& device) { device.GetOutputs().UpdateFlowControlState(); });
 }
 
 } // namespace CPCHAI
