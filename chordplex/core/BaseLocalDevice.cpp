@@ -2,7 +2,9 @@
 
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -492,6 +494,9 @@ void CBaseLocalDevice::UpdateCapabilities()
 void CBaseLocalDevice::ClearCollections()
 {
     m_Handlers.Clear();
+    // Outputs go together, before the registry could destroy them one by one.
+    m_LearningController = nullptr;
+    m_Outputs.ReleaseAll();
 }
 
 // ---- declaration
@@ -610,6 +615,13 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
         m_LastSecondMs = nowMs;
         m_DestinationTable.AgeWaiting();
         m_Outputs.RemoveExpiredDestinations();
+        if (m_LearningController != nullptr)
+        {
+            // Keep the learn alive on the network while the controller waits for its pick.
+            const CPNS::Endpoint endpoint = m_LearningController->GetOwner().GetEndpoint();
+            BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
+            GetManager().SetNetworkLearn (true, endpoint);
+        }
     }
     // Debounced watch notices; the watchers themselves come with watch lists,
     // the ports' supervision and the probes with outputs, inputs and pipes.
@@ -622,7 +634,10 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
 
 void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
 
-void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
+void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
+{
+    CDeviceServiceHandler (*this).OnServiceMessage (sender, message);
+}
 
 void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)
 {

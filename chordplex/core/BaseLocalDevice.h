@@ -29,6 +29,7 @@ namespace CPCHAI
 {
 
 class CBaseAppMessage;
+class CController;
 class CDeviceManager;
 
 // What every device the CHAI hosts shares: its identity, capability words,
@@ -158,6 +159,14 @@ public:
     COutput* CreateOutput (const char* name, std::uint32_t capabilities);
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
     CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
+    // API lock held. At most one controller of a device learns at a time.
+    CController* GetLearningController() const noexcept { return m_LearningController; }
+    std::uint32_t GetLearnStartMs() const noexcept { return m_LearnStartMs; }
+    void SetLearningController (CController* controller, std::uint32_t nowMs) noexcept
+    {
+        m_LearningController = controller;
+        m_LearnStartMs = nowMs;
+    }
     // An application message addressed to this device (CHAI thread).
     virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
 
@@ -211,6 +220,8 @@ private:
     CBaseLocalDevice* m_Root = nullptr;
     std::uint32_t m_LastPortChangeMs = 0;
     std::uint32_t m_LastSecondMs = 0;
+    CController* m_LearningController = nullptr;
+    std::uint32_t m_LearnStartMs = 0;
     // Outputs go before the table they refer to.
     CDestinationDeviceTable m_DestinationTable;
     COutputCollection m_Outputs;

@@ -236,6 +236,8 @@ void CDeviceManager::RemoveDevice (CBaseLocalDevice& device)
         parent->RemoveSubDevice (&device);
     device.SetParent (nullptr);
     TakeOut (device);
+    // Its outputs go now, so none outlives the device tables it refers to.
+    device.ClearCollections();
     device.CCHAIObject::Release();
 }
 

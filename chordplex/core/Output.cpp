@@ -6,6 +6,8 @@
 #include "chordplex/core/BaseAppMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
+#include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
 
 namespace CPCHAI
@@ -44,7 +46,11 @@ COutput::COutput (CBaseLocalDevice& device, CDestinationDeviceTable& table, std:
 {
 }
 
-COutput::~COutput() = default;
+COutput::~COutput()
+{
+    if (m_Controllers != nullptr)
+        m_Controllers->Release();
+}
 
 bool COutput::Init()
 {
@@ -61,6 +67,92 @@ void COutput::UnregisterNotificationHandler (CPNS::IOutput_NotificationHandler* 
 {
     Lock lock (*this);
     m_Handlers.Unregister (handler);
+}
+
+void COutput::RegisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_ControllerHandlers.Register (handler);
+}
+
+void COutput::UnregisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_ControllerHandlers.Unregister (handler);
+}
+
+CPNS::IController* COutput::CreateController (const char* name, std::uint32_t kind, std::uint32_t defaultKind,
+                                              std::uint16_t defaultNumber, std::uint16_t userValue)
+{
+    Lock lock (*this);
+    std::uint16_t index = 0;
+    CController* last = nullptr;
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+    {
+        if (c->GetKind() == kind)
+            ++index;
+        last = c;
+    }
+    auto* controller = new (std::nothrow) CController (*this, name, kind, defaultKind, defaultNumber, userValue, index);
+    if (controller == nullptr)
+        return nullptr;
+    if (! controller->RegisterIn (&Core().GetTrashCan()))
+    {
+        delete controller;
+        return nullptr;
+    }
+    if (last == nullptr)
+        m_Controllers = controller;
+    else
+        last->SetNext (controller);
+    static constexpr std::uint32_t kKindToCapability[][2] = {{0x1000, 0x4}, {0x2000, 0x8}, {0x4000, 0x20}};
+    for (const auto& pair : kKindToCapability)
+        if ((kind & pair[0]) != 0)
+            m_Capabilities |= pair[1];
+    return controller;
+}
+
+void COutput::DeleteControllers()
+{
+    Lock lock (*this);
+    CController* first = m_Controllers;
+    m_Controllers = nullptr;
+    if (CController* learning = m_Device.GetLearningController(); learning != nullptr && &learning->GetOwner() == this)
+        m_Device.SetLearningController (nullptr, 0);
+    if (first != nullptr)
+        first->Release();
+}
+
+void COutput::ResetAllControllers()
+{
+    Lock lock (*this);
+    if (m_Controllers == nullptr)
+        return;
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+        c->ResetAssignment();
+    RemoveAllDestinations();
+}
+
+CController* COutput::FindController (const CPNS::ControllerID& id) const
+{
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+        if (c->GetControllerID() == id)
+            return c;
+    return nullptr;
+}
+
+void COutput::NotifyControllerLearnChange (CController* controller, bool learning)
+{
+    m_ControllerHandlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                  [&] (CPNS::IOutput_ControllerNotificationHandler* handler)
+                                  { handler->OnOutput_ControllerLearnChange (controller, learning); });
+}
+
+void COutput::NotifyControllerAssignmentChange (CController* controller, const char* name)
+{
+    m_ControllerHandlers.ForEach (
+        &Core().GetCerbere().GetCallbackRecord(), [&] (CPNS::IOutput_ControllerNotificationHandler* handler)
+        { handler->OnOutput_ControllerAssignmentChange (controller, *controller->GetAssignment(), name); });
 }
 
 CPNS::Endpoint COutput::GetEndpoint() const

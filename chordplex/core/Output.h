@@ -4,6 +4,7 @@
 #include "chordplex/core/DestinationCollection.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/UTF8String.h"
 
@@ -12,6 +13,8 @@
 namespace CPNS
 {
 class IBaseMessage;
+class IController;
+class IOutput_ControllerNotificationHandler;
 class IOutput_NotificationHandler;
 
 // The application's view of an output.
@@ -27,6 +30,7 @@ namespace CPCHAI
 
 class CAppInternalControlMessage;
 class CBaseLocalDevice;
+class CController;
 
 // The sending port of a local device: up to 32 destinations and 4 recording
 // destinations with the connect conversation, and the send path that puts
@@ -58,6 +62,7 @@ public:
         kNoDestination = 21,
         kTooMany = 23,
         kTooManyRecording = 24,
+        kOutOfMemory = 22,
         kNotNow = 30,
         kLearning = 31,
         kBulkToSeveral = 36,
@@ -81,6 +86,18 @@ public:
 
     void RegisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler);
     void UnregisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler);
+    void RegisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler);
+    void UnregisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler);
+
+    // The controller's index counts the output's controllers of the same kind;
+    // its output capabilities gain 0x4, 0x8 or 0x20 for kind bits 0x1000,
+    // 0x2000 and 0x4000. Null when it cannot be made.
+    CPNS::IController* CreateController (const char* name, std::uint32_t kind, std::uint32_t defaultKind,
+                                         std::uint16_t defaultNumber, std::uint16_t userValue);
+    void DeleteControllers();
+    void ResetAllControllers();
+    CController* FindController (const CPNS::ControllerID& id) const;
+    CController* GetFirstController() const noexcept { return m_Controllers; }
 
     // No lock.
     std::uint16_t GetOutputID() const noexcept { return m_ID; }
@@ -128,6 +145,9 @@ public:
     void RemoveExpiredDestinations();
     void SetRecording (bool on);
     void DispatchControlMessage (const CAppInternalControlMessage& message);
+    void MarkAssignmentsChanged() noexcept { m_Flags |= kAssignmentsChanged; }
+    void NotifyControllerLearnChange (CController* controller, bool learning);
+    void NotifyControllerAssignmentChange (CController* controller, const char* name);
     std::uint32_t PrepareContainer (bool includeWaiting);
     // A destination device changed reachability: tell the handlers of every
     // matching destination; true when one matched.
@@ -169,7 +189,9 @@ private:
     CDestinationCollection m_Destinations;
     CDestinationCollection m_RecordingDestinations;
     CHandlerCollection<CPNS::IOutput_NotificationHandler*> m_Handlers;
+    CHandlerCollection<CPNS::IOutput_ControllerNotificationHandler*> m_ControllerHandlers;
     CBaseLocalDevice& m_Device;
+    CController* m_Controllers = nullptr; // owned chain
     std::uint16_t m_ID;
     std::uint64_t m_SystemTime = 0;
     CPNS::UTF8String m_Name;

@@ -1,131 +1,17 @@
-#include "CHAITestSupport.h"
+#include "OutputTestSupport.h"
 
-#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/AppMIDISysex.h"
-#include "chordplex/core/AppModifierMessage.h"
-#include "chordplex/core/BaseLocalDevice.h"
-#include "chordplex/core/ILocalDevice.h"
-#include "chordplex/core/IOutput_NotificationHandler.h"
-#include "chordplex/core/Output.h"
+
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
-#include "tools/cpmanager/RemotePeer.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <vector>
-
 using namespace CHAITest;
-using CPCHAI::CAppInternalControlMessage;
-using CPCHAI::COutput;
-using Change = CPNS::IOutput_NotificationHandler;
+using namespace OutputTest;
 
 namespace
 {
-const CPNS::DeviceID kPeer (0x2222, 0x10, 5, 0);
-const CPNS::DeviceID kPeerModule (0x2222, 0x10, 5, 1);
-const CPNS::Endpoint kPeerInput (kPeer, 3);
-
-struct Told
-{
-    CPNS::Endpoint endpoint;
-    std::uint32_t operation;
-};
-
-class OutputEvents : public CPNS::IOutput_NotificationHandler
-{
-public:
-    void OnOutput_DestinationChange (CPNS::IOutput*, const CPNS::Endpoint& e, std::uint32_t operation) override
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        m_Told.push_back ({e, operation});
-    }
-    void OnOutput_FlowControl (CPNS::IOutput*, bool free) override
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        m_Flow.push_back (free);
-    }
-    std::vector<std::uint32_t> Operations() const
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        std::vector<std::uint32_t> ops;
-        for (const Told& t : m_Told)
-            ops.push_back (t.operation);
-        return ops;
-    }
-    bool Has (std::uint32_t operation) const
-    {
-        for (std::uint32_t op : Operations())
-            if (op == operation)
-                return true;
-        return false;
-    }
-    std::vector<bool> Flow() const
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        return m_Flow;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        m_Told.clear();
-    }
-
-private:
-    mutable std::mutex m_Mutex;
-    std::vector<Told> m_Told;
-    std::vector<bool> m_Flow;
-};
-
-class Output : public CHAIOnTestManager
-{
-protected:
-    void SetUp() override
-    {
-        CHAIOnTestManager::SetUp();
-        ASSERT_EQ (chai->Connect(), 0u);
-        ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
-        device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x30, 1, 1, 0, 0, "Bare"));
-        ASSERT_NE (device, nullptr);
-        output = device->CreateOutput ("Out", 0);
-        ASSERT_NE (output, nullptr);
-        output->RegisterNotificationHandler (&told);
-    }
-
-    // A control message from the peer's device to this output, as the CHAI would take it.
-    void FromPeer (CAppInternalControlMessage* message, const CPNS::DeviceID& from = kPeer)
-    {
-        ASSERT_NE (message, nullptr);
-        CPG::CCPContainerMessage container;
-        container.SetHeaderWord (CPCHAI::CFlowControl::kReportContainerHeader);
-        container.SetSource (CPNS::Endpoint (from, 3));
-        container.AddSingleTarget (output->GetEndpoint());
-        std::uint16_t size = 0;
-        ASSERT_TRUE (message->SerializeTo (container, size));
-        message->Release();
-        const std::uint64_t before = chai->GetPort().GetDispatchedCount();
-        ASSERT_TRUE (script.SendContainer (container));
-        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > before; }));
-    }
-
-    bool Reachable() { return ! output->GetDestination (0).disabled && ! output->GetDestination (0).IsNull(); }
-
-    std::uint32_t SendValue (std::uint16_t raw)
-    {
-        chai->CHAILock();
-        auto* message = CPCHAI::CAppModifierMessage::Create (chai);
-        message->SetRawValue (raw);
-        const std::uint32_t result = output->Send (message);
-        message->Release();
-        chai->CHAIUnlock();
-        return result;
-    }
-
-    CPMGR::CRemotePeer peer{script, {kPeer, kPeerModule}};
-    OutputEvents told;
-    CPCHAI::CBaseLocalDevice* device = nullptr;
-    COutput* output = nullptr;
-};
+using Output = OutputOnTestManager;
 
 TEST_F (Output, NewDestinationIsConnectedAndProbedThenReachableAndItsConnectReplyTold)
 {
@@ -208,9 +94,13 @@ TEST_F (Output, TransportBlockGives30AndUnblockSendsAgain)
             chai->CHAIUnlock();
             return blocked;
         }));
-    EXPECT_EQ (SendValue (1), COutput::kNotNow);
+    peer.Clear();
+    EXPECT_EQ (SendValue (1), COutput::kNotNow); // refused before it reaches the container
+    EXPECT_EQ (output->Flush(), 0u);
     ASSERT_TRUE (script.SendTransportFlowControl (0));
     ASSERT_TRUE (WaitUntil ([&] { return SendValue (2) == 0; }));
+    ASSERT_TRUE (peer.WaitForAppMessages (1));
+    EXPECT_EQ (peer.GetAppMessageCount(), 1u);
 }
 
 TEST_F (Output, SilentDestinationExpiresAfterAMinuteWithAWarning)
@@ -301,6 +191,55 @@ TEST_F (Output, SingleDestinationOutputDisconnectsTheOldOneFirst)
     EXPECT_EQ (single->GetDestinationNumber(), 1);
     EXPECT_EQ (single->GetDestination (0), b);
     single->UnregisterNotificationHandler (&singleTold);
+}
+
+TEST_F (Output, UnflushedValuesShareContainersUntilFlushOrFull)
+{
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the connect
+    peer.Clear();
+
+    chai->CHAILock();
+    auto* message = CPCHAI::CAppModifierMessage::Create (chai);
+    int sent = 0;
+    // Enough values to fill more than one container.
+    for (; sent < 200; ++sent)
+        ASSERT_EQ (output->SendMessage (message, false), 0u);
+    EXPECT_EQ (output->Flush(), 0u);
+    message->Release();
+    chai->CHAIUnlock();
+
+    ASSERT_TRUE (peer.WaitForAppMessages ((std::size_t)sent));
+    EXPECT_EQ (peer.GetAppMessageCount(), (std::size_t)sent);
+    EXPECT_GT (manager.GetGoodFrameCount(), 2u);
+    EXPECT_EQ (output->Flush(), 0u); // nothing left
+}
+
+TEST_F (Output, BulkMessagesWaitForTheirAcknowledgementAndGoToOneDestinationOnly)
+{
+    peer.SetAnswersProbes (false);
+    output->AddDestination (kPeerInput);
+    chai->CHAILock();
+    device->MarkEndpointReachable (kPeerInput, false, false);
+    auto* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+    const std::uint8_t bytes[] = {0xF0, 0x7E, 0xF7};
+    sysex->SetBlock (1, sizeof bytes, bytes);
+    EXPECT_EQ (output->Send (sysex), 0u);
+    EXPECT_EQ (output->GetBulkWait(), COutput::kBulkWaitSeconds);
+    EXPECT_EQ (output->Send (sysex), COutput::kNotNow);
+    chai->CHAIUnlock();
+
+    FromPeer (CAppInternalControlMessage::CreateDataConsumed (chai));
+    chai->CHAILock();
+    EXPECT_EQ (output->GetBulkWait(), 0);
+    EXPECT_EQ (output->Send (sysex), 0u);
+    output->AddDestination (CPNS::Endpoint (kPeer, 4));
+    device->MarkEndpointReachable (kPeerInput, false, false);
+    EXPECT_EQ (output->Send (sysex), COutput::kBulkToSeveral);
+    sysex->Release();
+    chai->CHAIUnlock();
+    EXPECT_EQ (SendValue (5), 0u);
 }
 
 } // namespace
