@@ -2,6 +2,7 @@
 
 #include "chordplex/core/IBaseMessage.h"
 #include "chordplex/core/IMIDISysexMessage.h"
+#include "chordplex/devices/ICP2MIDILocalDevice_NotificationHandler.h"
 #include "chordplex/devices/IMIDIStreamTarget.h"
 #include "chordplex/devices/MessageToMIDI.h"
 
@@ -72,6 +73,39 @@ public:
     std::set<std::uint8_t> blocked; // channels 0-15, 16 the system output
     bool timerRunning = false;
     std::uint32_t now = 5000;
+};
+
+} // namespace MIDITest
+
+namespace MIDITest
+{
+
+// A MIDI sink writing what it gets as text: "92 3C 40" (with "@" and the
+// source's inout id when the source is not null), "sx+:F0 01" for a sysex block.
+class RecordingSink : public CPNS::ICP2MIDILocalDevice_NotificationHandler
+{
+public:
+    void OnCP2MIDI_Data (CPNS::IBaseLocalDevice* device, std::uint32_t length, const std::uint8_t* bytes,
+                         const CPNS::Endpoint& source) override
+    {
+        lastDevice = device;
+        log.push_back (Hex (bytes, length) + Source (source));
+    }
+    void OnCP2MIDI_Sysex (CPNS::IBaseLocalDevice* device, bool lastBlock, std::uint32_t size, const std::uint8_t* data,
+                          const CPNS::Endpoint& source) override
+    {
+        lastDevice = device;
+        log.push_back ((lastBlock ? "sx+:" : "sx:") + Hex (data, size) + Source (source));
+    }
+
+    std::vector<std::string> log;
+    CPNS::IBaseLocalDevice* lastDevice = nullptr;
+
+private:
+    static std::string Source (const CPNS::Endpoint& source)
+    {
+        return source == CPNS::Endpoint() ? "" : "@" + std::to_string (source.inoutID);
+    }
 };
 
 } // namespace MIDITest
