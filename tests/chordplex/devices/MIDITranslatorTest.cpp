@@ -1,0 +1,216 @@
+#include "chordplex/devices/MIDITranslator.h"
+#include "chordplex/core/AppInternalControlMessage.h"
+#include "chordplex/core/AppMessageFactory.h"
+#include "chordplex/core/BaseAppMessage.h"
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/FlowControl.h"
+#include "chordplex/core/ILocalDevice.h"
+#include "chordplex/core/IMIDISysexMessage.h"
+#include "chordplex/core/Output.h"
+#include "chordplex/devices/MessageToMIDI.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
+#include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/devices/MIDITestSupport.h"
+#include "tools/cpmanager/RemotePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace CHAITest;
+using Log = std::vector<std::string>;
+
+const CPNS::DeviceID kPeer (0x2222, 0x10, 5, 0);
+const CPNS::Endpoint kPeerInput (kPeer, 3);
+
+// A translator in a plain device on the test manager, its "Sys" and "Ch1"
+// outputs sending to a peer that answers probes.
+class MIDITranslatorOnTestManager : public CHAIOnTestManager
+{
+protected:
+    void SetUp() override
+    {
+        CHAIOnTestManager::SetUp();
+        ASSERT_EQ (chai->Connect(), 0u);
+        ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+        device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x31, 1, 1, 0, 0, "MIDI"));
+        ASSERT_NE (device, nullptr);
+        chai->CHAILock();
+        translator = std::make_unique<CPCHAI::CMIDITranslator> (*device);
+        const bool setUp = translator->Setup (CPCHAI::CMIDITranslator::kMIDIToNetwork);
+        chai->CHAIUnlock();
+        ASSERT_TRUE (setUp);
+        for (std::uint16_t id : {CPCHAI::CMIDITranslator::kSystemOutput, CPCHAI::CMIDITranslator::kFirstChannelOutput})
+        {
+            ASSERT_EQ (Output (id)->AddDestination (kPeerInput), 0u);
+            ASSERT_TRUE (WaitUntil ([&] { return ! Output (id)->GetDestination (0).disabled; }));
+        }
+        ASSERT_TRUE (peer.WaitForAppMessages (2)); // the two connects
+        peer.Clear();
+    }
+    void TearDown() override
+    {
+        chai->CHAILock();
+        translator.reset();
+        chai->CHAIUnlock();
+        CHAIOnTestManager::TearDown();
+    }
+
+    CPCHAI::COutput* Output (std::uint16_t id) { return device->GetOutputs().Get (id); }
+
+    std::uint32_t SendMIDI (const MIDITest::Bytes& bytes, std::uint16_t* consumed = nullptr)
+    {
+        chai->CHAILock();
+        const std::uint32_t result =
+            translator->TranslateMIDIBytes ((std::uint16_t)bytes.size(), bytes.data(), true, consumed);
+        chai->CHAIUnlock();
+        return result;
+    }
+
+    // With no bytes: the held message alone is sent again.
+    std::uint32_t Retry()
+    {
+        chai->CHAILock();
+        const std::uint32_t result =
+            translator->TranslateMIDIBytes (CPCHAI::CMIDIStreamParser::kRetrySize, nullptr, true, nullptr);
+        chai->CHAIUnlock();
+        return result;
+    }
+
+    void DataConsumedFrom (CPCHAI::COutput& output)
+    {
+        CPG::CCPContainerMessage container;
+        container.SetHeaderWord (CPCHAI::CFlowControl::kReportContainerHeader);
+        container.SetSource (kPeerInput);
+        container.AddSingleTarget (output.GetEndpoint());
+        auto* message = CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai);
+        ASSERT_NE (message, nullptr);
+        std::uint16_t size = 0;
+        ASSERT_TRUE (message->SerializeTo (container, size));
+        message->Release();
+        ASSERT_TRUE (script.SendContainer (container));
+    }
+
+    // What the peer received, each message read back and written as MIDI.
+    Log Received()
+    {
+        Log log;
+        for (const auto& m : peer.GetAppMessages())
+        {
+            auto* message = CPCHAI::CAppMessageFactory::CreateFromPayload (chai, m.kindByte, m.payload.data(),
+                                                                           m.payload.data() + m.payload.size());
+            if (message == nullptr)
+            {
+                log.push_back ("unreadable");
+                continue;
+            }
+            CPCHAI::CMessageToMIDI::Buffer bytes;
+            std::uint8_t size = 0;
+            if (auto* block = message->ToMIDISysexMessage())
+                log.push_back ((block->IsLastBlock() ? "sx+:" : "sx:") + std::to_string (block->GetDataSize()));
+            else if (m.source.inoutID == CPCHAI::CMIDITranslator::kSystemOutput)
+                size = CPCHAI::CMessageToMIDI::EncodeSystem (*message, bytes);
+            else
+                size = CPCHAI::CMessageToMIDI::EncodeChannel (
+                    (std::uint8_t) (m.source.inoutID - CPCHAI::CMIDITranslator::kFirstChannelOutput), *message, bytes);
+            if (size != 0)
+                log.push_back (MIDITest::Hex (bytes, size));
+            message->Release();
+        }
+        return log;
+    }
+
+    std::size_t SignalsToPeer (std::uint16_t code)
+    {
+        std::size_t n = 0;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                    n += s != nullptr && s->GetSignal() == code ? 1 : 0;
+                                });
+        return n;
+    }
+
+    CPMGR::CRemotePeer peer{script, {kPeer}};
+    CPCHAI::CBaseLocalDevice* device = nullptr;
+    std::unique_ptr<CPCHAI::CMIDITranslator> translator;
+};
+
+TEST_F (MIDITranslatorOnTestManager, setupMakesClockSystemAndSixteenChannelOutputs)
+{
+    ASSERT_EQ (device->GetOutputs().GetCount(), 18u);
+    EXPECT_EQ (std::string (Output (0)->GetName().GetText()), "Clock");
+    EXPECT_EQ (Output (0)->GetCapabilities(), 0x88000u);
+    EXPECT_EQ (std::string (Output (1)->GetName().GetText()), "Sys");
+    EXPECT_EQ (Output (1)->GetCapabilities(), 0x4000000Cu);
+    EXPECT_EQ (std::string (Output (17)->GetName().GetText()), "Ch16");
+    EXPECT_EQ (Output (2)->GetCapabilities(), 0x8000000Du);
+    EXPECT_EQ (std::string (device->GetSectionName (CPNS::SectionID (0x1000000000000002ull, 0xFFFF)).GetText()),
+               "Separate streams");
+}
+
+TEST_F (MIDITranslatorOnTestManager, midiReachesThePeerAsWholeMessages)
+{
+    MIDITest::Bytes input{0x90, 0x3C, 0x40, 0x3C, 0x00, 0xE0, 0x00, 0x40, 0xF0};
+    for (int i = 0; i < 200; ++i)
+        input.push_back ((std::uint8_t) (i & 0x7F));
+    input.push_back (0xF7);
+    std::uint16_t consumed = 0;
+    ASSERT_EQ (SendMIDI (input, &consumed), 0u);
+    ASSERT_EQ (consumed, 8u + 128u);
+    // The first block waits for the receiver's confirmation: the last one is held meanwhile.
+    const MIDITest::Bytes rest (input.begin() + consumed, input.end());
+    ASSERT_EQ (SendMIDI (rest, &consumed), 30u);
+    EXPECT_EQ (consumed, rest.size());
+    DataConsumedFrom (*Output (CPCHAI::CMIDITranslator::kSystemOutput));
+    ASSERT_TRUE (WaitUntil ([&] { return Retry() != 30; }));
+    ASSERT_TRUE (peer.WaitForAppMessages (5));
+    EXPECT_EQ (Received(), (Log{"90 3C 40", "90 3C 00", "E0 00 40", "sx:128", "sx+:74"}));
+}
+
+TEST_F (MIDITranslatorOnTestManager, blockedTransportHoldsTheNoteUntilTheRetry)
+{
+    ASSERT_TRUE (script.SendTransportFlowControl (1));
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->CHAILock();
+            const bool blocked = chai->GetFlowControl().IsTransportBlocked();
+            chai->CHAIUnlock();
+            return blocked;
+        }));
+    std::uint16_t consumed = 0;
+    EXPECT_EQ (SendMIDI ({0x90, 0x3C, 0x40, 0x3D, 0x40}, &consumed), 30u);
+    EXPECT_EQ (consumed, 3u);
+    ASSERT_TRUE (script.SendTransportFlowControl (0));
+    ASSERT_TRUE (WaitUntil ([&] { return SendMIDI ({0x3D, 0x40}) == 0; }));
+    ASSERT_TRUE (peer.WaitForAppMessages (2));
+    EXPECT_EQ (Received(), (Log{"90 3C 40", "90 3D 40"}));
+}
+
+TEST_F (MIDITranslatorOnTestManager, lostActiveSensingSignalsTheDestinationDeviceOnce)
+{
+    ASSERT_EQ (SendMIDI ({0xFE}), 0u);
+    const std::uint64_t spent =
+        StepUntil (*chai, clock, 2000, [&] { return SignalsToPeer (CPCHAI::CMIDITranslator::kSensingLostSignal) > 0; });
+    EXPECT_GE (spent, 800u);
+    EXPECT_LT (spent, 1100u);
+    StepUntil (*chai, clock, 1000, [] { return false; });
+    EXPECT_EQ (SignalsToPeer (CPCHAI::CMIDITranslator::kSensingLostSignal), 1u);
+}
+
+TEST_F (MIDITranslatorOnTestManager, panicSignalsTheDestinationDevice)
+{
+    chai->CHAILock();
+    translator->Panic();
+    chai->CHAIUnlock();
+    EXPECT_TRUE (WaitUntil ([&] { return SignalsToPeer (CPCHAI::CMIDITranslator::kSensingLostSignal) == 1; }));
+}
+
+} // namespace
