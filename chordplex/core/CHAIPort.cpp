@@ -1,7 +1,10 @@
 #include "chordplex/core/CHAIPort.h"
 
+#include "chordplex/core/AppMessageFactory.h"
+#include "chordplex/core/BaseAppMessage.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/CPMessage_Generic_Reply_Request.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
 #include "chordplex/runtime/CPMessages_LM.h"
@@ -17,6 +20,7 @@ namespace Class
 {
 constexpr std::uint8_t networkControl = 0x10;
 constexpr std::uint8_t service = 0x23;
+constexpr std::uint8_t application = 0x37;
 constexpr std::uint8_t localManager = 0x42;
 constexpr std::uint8_t healthMonitor = 0x63;
 } // namespace Class
@@ -194,8 +198,16 @@ void CCHAIPort::Dispatch (CPG::CCPContainerMessage& container)
                     m_Core.OnHealthWarning (container.GetSource(), warning->GetWarningCode(), warning->GetLevel(),
                                             warning->GetTitle(), warning->GetText());
                 break;
+            case Class::application:
+                if (const auto* generic = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (message))
+                    if (CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, *generic))
+                    {
+                        m_Core.GetCerbere().CountAppMessageReceived();
+                        // Inputs and outputs take their messages from here once they exist.
+                        received->Release();
+                    }
+                break;
             default:
-                // Application messages reach their inputs once the message classes exist.
                 break;
         }
     }

@@ -2,9 +2,15 @@
 // Whatever parses must write out and parse again to the very same bytes.
 // The same bytes, read as the link's stream, go through the frame parser:
 // whole and in chunks they must give the same frames, each 1-1500 bytes.
+// Read as a kind byte and an application-message payload, whatever becomes a
+// message must write out and read back to the very same payload.
 
+#include "chordplex/core/AppMessageFactory.h"
+#include "chordplex/core/BaseAppMessage.h"
+#include "chordplex/core/CHAICore.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/FrameParser.h"
 #include "chordplex/runtime/MessageRegistry.h"
 
@@ -107,6 +113,46 @@ void CheckConditionalLayouts (const std::uint8_t* data, std::size_t size)
     message.insert (message.end(), data + 1, data + size);
     CheckMessage (message.data(), message.size());
 }
+// A core that only registers the messages made from payloads.
+class PayloadCore : public CPCHAI::CCHAICore
+{
+public:
+    PayloadCore() : CCHAICore (CPCHAI::CCHAIOptions{}, nullptr) {}
+};
+
+bool WritePayload (std::uint8_t kind, const Bytes& payload, Bytes& written)
+{
+    static PayloadCore* core = new PayloadCore();
+    CPCHAI::CBaseAppMessage* message =
+        CPCHAI::CAppMessageFactory::CreateFromPayload (core, kind, payload.data(), payload.data() + payload.size());
+    if (message == nullptr)
+        return false;
+    CPG::CCPContainerMessage container;
+    container.SetHeaderWord (0x3784);
+    std::uint16_t size = 0;
+    const bool added = message->SerializeTo (container, size);
+    message->Release();
+    const auto* generic = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (container.GetMessages().GetFirst());
+    if (! added || generic == nullptr || generic->GetPayloadLength() != size)
+        return false;
+    written.assign (generic->GetPayload(), generic->GetPayload() + size);
+    return true;
+}
+
+void CheckAppPayload (const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    // Exactly sized, so that a read past the payload is caught.
+    const Bytes payload (data + 1, data + size);
+    Bytes once;
+    if (! WritePayload (data[0], payload, once))
+        return;
+    Bytes twice;
+    if (! WritePayload (data[0], once, twice) || once != twice)
+        std::abort();
+}
+
 class FrameCollector : public CPG::CFrameParser::ISink
 {
 public:
@@ -158,5 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     CheckMessage (data, size);
     CheckConditionalLayouts (data, size);
     CheckFrameStream (data, size);
+    CheckAppPayload (data, size);
     return 0;
 }
