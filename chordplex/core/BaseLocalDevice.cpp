@@ -1,10 +1,13 @@
 #include "chordplex/core/BaseLocalDevice.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
+#include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
 #include <new>
@@ -15,6 +18,9 @@ namespace CPCHAI
 namespace
 {
 constexpr std::uint32_t kWatchDebounceMs = 500;
+constexpr std::uint16_t kWatchRegistrationSignal = 0x1203;
+constexpr std::uint16_t kAllInputs = 0xFFFF;
+constexpr std::uint16_t kPipeNumberBit = 0x8000;
 constexpr std::uint16_t kSignalToDeviceBit = 0x1000;
 constexpr std::uint16_t kSignalBroadcastBit = 0x2000;
 
@@ -540,7 +546,16 @@ void CBaseLocalDevice::ProcessChange()
 
 void CBaseLocalDevice::ProcessPendingChange()
 {
-    m_StateFlags &= (std::uint8_t)~kChangePending;
+    const bool parameters = (m_StateFlags & kParametersPending) != 0;
+    m_StateFlags &= (std::uint8_t) ~(kChangePending | kParametersPending);
+    if (parameters)
+        m_Inputs.FlushPendingParameters();
+}
+
+void CBaseLocalDevice::ParametersPending_()
+{
+    m_StateFlags |= kParametersPending;
+    m_Manager.MarkChangePending();
 }
 
 void CBaseLocalDevice::RecordPortChange (std::uint8_t flag)
@@ -567,20 +582,85 @@ void CBaseLocalDevice::CtrlAssignChanged_()
     RecordPortChange (kAssignmentsChanged);
 }
 
-void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
+void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
 {
-    // Debounced watch notices; the watchers themselves come with watch lists,
-    // the ports' supervision and the probes with outputs, inputs and pipes.
+    // Debounced watch notices; the outputs' own notices and the probes come with outputs and pipes.
     if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
     {
         m_LastPortChangeMs = 0;
+        if ((m_StateFlags & kSourcesChanged) != 0)
+        {
+            const CPNS::Endpoint self (m_Identity, 0);
+            const auto sources = (std::uint16_t)m_Inputs.CountSources();
+            Core().GetWatchList().Notify (Core(), CWatchList::kindSources, self, sources, 0, 0);
+            m_WatchList.Notify (Core(), CWatchList::kindSources, self, sources, 0, 0);
+        }
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
+    }
+    if (firstPhase)
+    {
+        m_Inputs.ExpireSources();
+        m_WatchList.OnTick();
     }
 }
 
 void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
 
-void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
+void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
+{
+    if (const auto* signal = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&message))
+        if (signal->GetSignal() == kWatchRegistrationSignal)
+            m_WatchList.AddWatcher (sender, signal->GetArgument (1));
+}
+
+// ---- inputs
+
+CPNS::IInput* CBaseLocalDevice::AddInput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CInput* input = m_Inputs.Create (*this, name, capabilities, section);
+    if (input != nullptr)
+        m_StateFlags |= kChangePending;
+    return input;
+}
+
+void CBaseLocalDevice::OnAppMessage (std::uint16_t number, CBaseAppMessage& message)
+{
+    if (number == kAllInputs)
+    {
+        for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+            m_Inputs.GetAt (i)->OnAppMessage (message);
+    }
+    else if ((number & kPipeNumberBit) == 0)
+    {
+        if (CInput* input = m_Inputs.Find (number))
+            input->OnAppMessage (message);
+    }
+    // Pipes take numbers with the high bit once they exist.
+}
+
+void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message)
+{
+    if (number == kAllInputs)
+    {
+        for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+            m_Inputs.GetAt (i)->OnRecordingCopy (message);
+    }
+    else if ((number & kPipeNumberBit) == 0)
+    {
+        if (CInput* input = m_Inputs.Find (number))
+            input->OnRecordingCopy (message);
+    }
+}
+
+void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message)
+{
+    // Outputs, pipes, flow-control reports and smart-connect types go their own ways once those exist.
+    if (message.IsToOutput() || (number & kPipeNumberBit) != 0)
+        return;
+    if (CInput* input = m_Inputs.Find (number))
+        input->OnInternalControl (message);
+}
 
 void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint&, bool, bool) {}
 

@@ -11,6 +11,7 @@
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/TimerList.h"
+#include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/MACMutex.h"
 #include "chordplex/runtime/MACThread.h"
@@ -157,6 +158,8 @@ public:
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
+    // The watchers of the CHAI as a whole.
+    CWatchList& GetWatchList() noexcept { return m_WatchList; }
     CGlobalClockFilter& GetClockFilter() noexcept { return m_ClockFilter; }
     CTimerList& GetTimerList() noexcept { return m_Timers; }
     CGlobalTimerList& GetGlobalTimerList() noexcept { return m_GlobalTimers; }
@@ -230,6 +233,7 @@ private:
     CPG::CTrashCan m_TrashCan;
     CHealthMonitor m_Health;
     CCHAIPort m_Port;
+    CWatchList m_WatchList;
     CDeviceManager m_Devices;
     CTimerList m_Timers;
     CGlobalTimerList m_GlobalTimers;

@@ -203,7 +203,7 @@ void CCHAIPort::Dispatch (CPG::CCPContainerMessage& container)
                     if (CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, *generic))
                     {
                         m_Core.GetCerbere().CountAppMessageReceived();
-                        // Inputs and outputs take their messages from here once they exist.
+                        m_Core.GetDeviceManager().RouteAppMessage (container, *received);
                         received->Release();
                     }
                 break;

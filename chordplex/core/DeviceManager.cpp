@@ -1,5 +1,6 @@
 #include "chordplex/core/DeviceManager.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
@@ -479,11 +480,37 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
             SetNetworkLearn (signal->GetArgument (1) != 0, signal->GetEndpoint());
             return;
         }
-        // Watchers of the CHAI are kept once watch lists exist.
         if (signal->GetSignal() == kWatchRegistrationSignal)
+        {
+            m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1));
             return;
+        }
     }
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
+}
+
+void CDeviceManager::RouteAppMessage (const CPG::CCPContainerMessage& container, CBaseAppMessage& message)
+{
+    auto* control = dynamic_cast<CAppInternalControlMessage*> (&message);
+    const CPG::CDestinationList& destinations = container.GetDestinations();
+    for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
+        if (CBaseLocalDevice* device = FindLocalDevice (destinations[i].deviceID))
+        {
+            Hold hold (*device);
+            if (control != nullptr)
+                device->OnInternalControl (destinations[i].inoutID, *control);
+            else
+                device->OnAppMessage (destinations[i].inoutID, message);
+        }
+    if (control != nullptr)
+        return;
+    const CPG::CDestinationList& recording = container.GetRecordingDestinations();
+    for (std::uint16_t i = 0; i < recording.GetCount(); ++i)
+        if (CBaseLocalDevice* device = FindLocalDevice (recording[i].deviceID))
+        {
+            Hold hold (*device);
+            device->OnRecordingCopy (recording[i].inoutID, message);
+        }
 }
 
 void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
