@@ -310,7 +310,7 @@ std::uint32_t CInput::SetClockResolution (std::uint8_t resolution)
     m_ClockResolution = resolution;
     if (! m_ClockSource.IsNull())
         SendTo (CAppInternalControlMessage::CreateClockListenerInfo (GetCore(), m_ClockResolution), m_ClockSource,
-                kSourceHeader);
+                kAddressedHeader);
     return kOk;
 }
 
@@ -396,8 +396,9 @@ void CInput::OnInternalControl (CAppInternalControlMessage& message)
 void CInput::OnClockDefinition (CAppInternalControlMessage& message)
 {
     const CPNS::Endpoint source = message.GetSource();
-    m_ClockHandlers.ForEach (TimingRecord(), [&] (CPNS::IInput_ClockListenerControlNotificationHandler* h)
-                             { h->OnInput_ClockDefinition (this, source, message.GetWord (0), message.GetB4()); });
+    m_ClockHandlers.ForEach (
+        TimingRecord(), [&] (CPNS::IInput_ClockListenerControlNotificationHandler* h)
+        { h->OnInput_ClockDefinition (this, source, message.GetWord (0), (std::uint8_t)message.GetWord (1)); });
     if ((m_Capabilities & kClockListener) == 0 || source.IsNull())
         return;
     if (! m_ClockSource.IsNull() && m_ClockSource != source)
@@ -410,7 +411,8 @@ void CInput::OnClockDefinition (CAppInternalControlMessage& message)
             GetCore()->GetPort().Send (container);
     }
     m_ClockSource = source;
-    SendTo (CAppInternalControlMessage::CreateClockListenerInfo (GetCore(), m_ClockResolution), source, kSourceHeader);
+    SendTo (CAppInternalControlMessage::CreateClockListenerInfo (GetCore(), m_ClockResolution), source,
+            kAddressedHeader);
 }
 
 void CInput::ExpireSources()

@@ -38,6 +38,8 @@ public:
     static constexpr std::uint16_t kFirstAutoNumber = 0x8000;
     static constexpr std::uint16_t kConnectReplyHeader = 0x37C4;
     static constexpr std::uint16_t kSourceHeader = 0x3700;
+    // The same with its destination list, for one source.
+    static constexpr std::uint16_t kAddressedHeader = 0x3744;
     static constexpr std::uint16_t kRemoteDestinationCommand = 771;
 
     enum CapabilityBit : std::uint32_t

@@ -324,3 +324,168 @@ TEST_F (InputOnTestManager, relativeStepsStartFromTheRecordedValueAndAnIndexBeyo
     CPG::CMACMutexLock lock (chai->GetMutex());
     indexes->Release();
 }
+
+TEST_F (InputOnTestManager, aSilentSourceGoesOnTheFifthCheckAndADisconnectAtOnce)
+{
+    SendFromSource ([&] { return Modifier (chai, 9, 1); });
+    ASSERT_TRUE (WaitSeen (2));
+    const auto checks = [&] (int n)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        for (int i = 0; i < n; ++i)
+            input->ExpireSources();
+        return input->GetSources().GetCount();
+    };
+    EXPECT_EQ (checks (4), 1u) << "four checks leave it";
+    EXPECT_EQ (checks (1), 0u) << "the fifth removes it";
+    EXPECT_EQ (seen.Seen().back(), "source 2 1");
+
+    SendControl ([] (CPCHAI::CCHAICore* c) { return CPCHAI::CAppInternalControlMessage::CreateConnect (c, 0); });
+    ASSERT_TRUE (WaitSeen (4));
+    SendControl ([] (CPCHAI::CCHAICore* c) { return CPCHAI::CAppInternalControlMessage::CreateDisconnect (c); });
+    ASSERT_TRUE (WaitSeen (5));
+    EXPECT_EQ (seen.Seen().back(), "source 2 1");
+    EXPECT_FALSE (input->HasSource());
+}
+
+TEST_F (InputOnTestManager, recordingCopiesReachOnlyTheRecordingHandlersWhichRaiseTheRecordingBit)
+{
+    InputRecorder recorder;
+    input->RegisterRecordingNotificationHandler (&recorder);
+    EXPECT_NE (input->GetCapabilities() & CInput::kRecording, 0u);
+    SendFromSource ([&] { return Modifier (chai, 9, 1); }, true);
+    StepUntil (*chai, clock, 3000, [&] { return recorder.Count() >= 1; });
+    EXPECT_EQ (recorder.Seen(), std::vector<std::string> ({"record 33281"}));
+    EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0"}));
+    input->UnregisterRecordingNotificationHandler (&recorder);
+    EXPECT_EQ (input->GetCapabilities() & CInput::kRecording, 0u);
+}
+
+TEST_F (InputOnTestManager, aClockDefinitionMakesTheSenderTheClockSourceWhichHearsTheResolution)
+{
+    InputRecorder clockSeen;
+    input->RegisterClockListenerHandler (&clockSeen);
+    EXPECT_TRUE (input->HasCapability (0x80000));
+    SendControl ([] (CPCHAI::CCHAICore* c)
+                 { return CPCHAI::CAppInternalControlMessage::CreateClockDefinition (c, 0x18, 4); });
+    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 1; });
+    EXPECT_EQ (clockSeen.Seen(), std::vector<std::string> ({"clock 24 4"}));
+    ASSERT_TRUE (WaitUntil ([&] { return ! SentControlTypes().empty(); }));
+    EXPECT_EQ (SentControlTypes(), std::vector<int> ({CPCHAI::CAppInternalControlMessage::clockListenerInfo}));
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        EXPECT_EQ (input->GetClockSource(), kSource);
+    }
+    EXPECT_EQ (input->SetClockResolution (3), 0u);
+    EXPECT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 2; }));
+
+    // The clock bits go with the last clock handler, even with a recording handler left.
+    input->RegisterRecordingNotificationHandler (&clockSeen);
+    input->UnregisterClockListenerHandler (&clockSeen);
+    input->SetCapabilities (input->GetCapabilities() & ~CInput::kClockListener);
+    EXPECT_EQ (input->GetCapabilities() & CInput::kClockListenerSet, 0u);
+    EXPECT_EQ (input->SetClockResolution (3), (std::uint32_t)CInput::kNeedsCapability);
+}
+
+TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickTheParameterDuringALearn)
+{
+    CPNS::IParameter* level = input->CreateModifierParameter ("level", 5, nullptr, 0, 0, 0);
+    CPNS::IParameter* name = input->CreateTextParameter ("name", 6, nullptr, 0, 0, 0);
+    ASSERT_NE (level, nullptr);
+    ASSERT_NE (name, nullptr);
+    EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (5, false), "", 0), (std::uint32_t)CInput::kNoSource);
+    EXPECT_EQ (level->RefreshCurrentTextValue (0, "x", 0), (std::uint32_t)CParameter::kResultWrongKind);
+    EXPECT_EQ (level->RefreshCurrentSelectorValue (0, 1, 0), (std::uint32_t)CParameter::kResultWrongKind);
+
+    SendFromSource ([&] { return Modifier (chai, 9, 1); });
+    ASSERT_TRUE (WaitSeen (2));
+    manager.ClearLog();
+    struct Row
+    {
+        std::uint16_t raw, attributes;
+    } rows[] = {{0, 0x40}, {0xFFFF, 0x20}, {100, 0x60}};
+    for (const Row& row : rows)
+        EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (row.raw, false), "", 0), 0u);
+    EXPECT_EQ (name->RefreshCurrentTextValue (0, "now", 0x8000), 0u) << "no learn: no pick";
+    ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 4; }));
+    std::vector<std::uint16_t> attributes;
+    ForEachSentAppMessage (
+        [&] (const CPG::CCPContainerMessage& container, CPCHAI::CBaseAppMessage& message)
+        {
+            auto* control = dynamic_cast<CPCHAI::CAppInternalControlMessage*> (&message);
+            ASSERT_NE (control, nullptr);
+            EXPECT_EQ (container.GetDestinations()[0], kSource);
+            if (control->GetControlType() == CPCHAI::CAppInternalControlMessage::refreshCurrentModifierParameterValue)
+                attributes.push_back (control->GetWord (0));
+        });
+    ASSERT_EQ (attributes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ (attributes[i], rows[i].attributes) << rows[i].raw;
+    EXPECT_TRUE (SentSignals (CParameter::kLearnPickSignal, 1).empty());
+
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        chai->GetDeviceManager().SetNetworkLearn (true, kSource);
+    }
+    EXPECT_EQ (name->RefreshCurrentTextValue (0, "now", 0x8000), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return SentSignals (CParameter::kLearnPickSignal, 1).size() == 1; }));
+    EXPECT_EQ (SentSignals (CParameter::kLearnPickSignal, 2), std::vector<std::uint16_t> ({4}));
+    EXPECT_EQ (SentSignals (CParameter::kLearnPickSignal, 3), std::vector<std::uint16_t> ({6}));
+}
+
+TEST_F (InputOnTestManager, watchersOfADeviceAndOfTheCHAIAreKeptAndHearOfSourcesOnlyWhenTheyAskedForThem)
+{
+    const auto registration = [&] (std::uint16_t code, std::uint16_t mask)
+    {
+        CPG::CCPContainerMessage container;
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        if (code == 0x1203)
+            container.AddSM_SignalToDevice (0, kSource.deviceID, device->GetIdentity(), code, mask, 0, 0, 0, "", {});
+        else
+            container.AddSM_SignalBroadcast (0, kSource.deviceID, code, mask, 0, 0, 0, "", {});
+        return script.SendContainer (container);
+    };
+    ASSERT_TRUE (registration (0x1203, 0x02));
+    ASSERT_TRUE (registration (0x2203, 0));
+    StepUntil (*chai, clock, 3000,
+               [&]
+               {
+                   CPG::CMACMutexLock lock (chai->GetMutex());
+                   return ! device->GetWatchList().IsEmpty() && ! chai->GetWatchList().IsEmpty();
+               });
+    manager.ClearLog();
+    SendFromSource ([&] { return Modifier (chai, 9, 1); });
+    ASSERT_TRUE (WaitSeen (1));
+    StepUntil (*chai, clock, 3000, [&] { return ! SentSignals (CPCHAI::CWatchList::kNoticeSignal, 1).empty(); });
+    // Kind 2 with the source count, to the device's watcher, which asked for sources. The CHAI's watcher
+    // took the default kinds: its notice has no destination, so the port has nothing to carry.
+    EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 1), std::vector<std::uint16_t> ({2}));
+    EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 2), std::vector<std::uint16_t> ({1}));
+    std::vector<CPNS::Endpoint> destinations;
+    ForEachReceivedMessage (manager,
+                            [&] (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& m)
+                            {
+                                if (dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m) != nullptr)
+                                    for (std::uint16_t i = 0; i < container.GetDestinations().GetCount(); ++i)
+                                        destinations.push_back (container.GetDestinations()[i]);
+                            });
+    EXPECT_EQ (destinations, std::vector<CPNS::Endpoint> ({CPNS::Endpoint (kSource.deviceID, 0)}));
+}
+
+TEST (WatchList, aWatcherKeepsItsFirstMaskAndIsDroppedAfterFiveAgeingStepsWithoutARefresh)
+{
+    CPCHAI::CWatchList list;
+    const CPNS::DeviceID watcher (0x33, 7, 1, 0);
+    EXPECT_TRUE (list.AddWatcher (watcher, 0));
+    EXPECT_FALSE (list.AddWatcher (watcher, 0x10)) << "one watcher per device";
+    ASSERT_EQ (list.GetWatchers().GetCount(), 1u);
+    EXPECT_EQ (list.GetWatchers().GetItem (0)->value, CPCHAI::CWatchList::kDefaultMask);
+
+    int ticks = 0;
+    while (! list.IsEmpty() && ticks < 20)
+    {
+        list.OnTick();
+        ++ticks;
+    }
+    EXPECT_EQ (ticks, 10) << "one ageing step every second tick, the first tick none";
+}
