@@ -2,10 +2,13 @@
 
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
@@ -18,7 +21,6 @@ namespace CPCHAI
 namespace
 {
 constexpr std::uint32_t kWatchDebounceMs = 500;
-constexpr std::uint16_t kWatchRegistrationSignal = 0x1203;
 constexpr std::uint16_t kAllInputs = 0xFFFF;
 constexpr std::uint16_t kPipeNumberBit = 0x8000;
 constexpr std::uint16_t kSignalToDeviceBit = 0x1000;
@@ -56,7 +58,42 @@ bool CBaseLocalDevice::Init (std::uint16_t model, std::uint32_t duplicateNumber,
     m_DeviceCapabilities = capabilities;
     m_ExtendedCapabilities = extendedCapabilities;
     m_Name = CPNS::UTF8String (name != nullptr ? name : "");
+    m_DestinationTable.SetProbe ([this] (const CPNS::DeviceID& target) { SendReachabilityProbe (target); });
     return RegisterIn (&Core().GetTrashCan());
+}
+
+void CBaseLocalDevice::SendReachabilityProbe (const CPNS::DeviceID& target)
+{
+    // Its answer (transaction 0) makes the destination device reachable.
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_GetDeviceInfoRequest (m_Identity, target, 0, kProbeInfoKind, 0, 0, 0, 0, {}, {}, {}) != nullptr)
+        Core().GetPort().Send (container);
+}
+
+COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+}
+
+void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
+{
+    const auto* control = dynamic_cast<const CAppInternalControlMessage*> (&message);
+    // A flow report speaks for the whole receiving device, whatever the number.
+    if (control != nullptr && control->GetControlType() == CAppInternalControlMessage::flowControlReport)
+    {
+        Core().GetFlowControl().OnCapacityUpdate (control->GetSource().deviceID, control->GetWord (2),
+                                                  control->GetD0());
+        return;
+    }
+    // The dispatcher owns the message; the application's handlers get a writable view of it.
+    auto& received = const_cast<CBaseAppMessage&> (message);
+    if (control == nullptr)
+        OnAppMessage (number, received);
+    else if (! message.IsToOutput())
+        OnInternalControl (number, static_cast<CAppInternalControlMessage&> (received));
+    else if (COutput* output = m_Outputs.Get (number))
+        output->DispatchControlMessage (*control);
 }
 
 std::uint32_t CBaseLocalDevice::ReadLocked (const std::uint32_t& word) const
@@ -465,6 +502,10 @@ void CBaseLocalDevice::UpdateCapabilities()
 void CBaseLocalDevice::ClearCollections()
 {
     m_Handlers.Clear();
+    // Outputs go together, before the registry could destroy them one by one.
+    m_LearningController = nullptr;
+    m_Outputs.ReleaseAll();
+    m_Inputs.ReleaseAll();
 }
 
 // ---- declaration
@@ -584,17 +625,35 @@ void CBaseLocalDevice::CtrlAssignChanged_()
 
 void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
 {
+    if (m_LastSecondMs == 0)
+        m_LastSecondMs = nowMs;
+    else if ((std::uint32_t) (nowMs - m_LastSecondMs) >= 1000)
+    {
+        // About once a second: unanswered destination devices age and expire.
+        m_LastSecondMs = nowMs;
+        m_DestinationTable.AgeWaiting();
+        m_Outputs.RemoveExpiredDestinations();
+        if (m_LearningController != nullptr)
+        {
+            // Keep the learn alive on the network while the controller waits for its pick.
+            const CPNS::Endpoint endpoint = m_LearningController->GetOwner().GetEndpoint();
+            BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
+            GetManager().SetNetworkLearn (true, endpoint);
+        }
+    }
     // Debounced watch notices; the outputs' own notices and the probes come with outputs and pipes.
     if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
     {
         m_LastPortChangeMs = 0;
+        const CPNS::Endpoint self (m_Identity, 0);
+        if ((m_StateFlags & kDestinationsChanged) != 0)
+            NotifyWatchers (CWatchList::kindDestinations, self, m_Outputs.CountDestinations());
         if ((m_StateFlags & kSourcesChanged) != 0)
-        {
-            const CPNS::Endpoint self (m_Identity, 0);
-            const auto sources = (std::uint16_t)m_Inputs.CountSources();
-            Core().GetWatchList().Notify (Core(), CWatchList::kindSources, self, sources, 0, 0);
-            m_WatchList.Notify (Core(), CWatchList::kindSources, self, sources, 0, 0);
-        }
+            NotifyWatchers (CWatchList::kindSources, self, (std::uint16_t)m_Inputs.CountSources());
+        if ((m_StateFlags & kAssignmentsChanged) != 0)
+            for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+                if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
+                    m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
     if (firstPhase)
@@ -604,13 +663,17 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
     }
 }
 
+void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value)
+{
+    Core().GetWatchList().Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
+    m_WatchList.Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
+}
+
 void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
 
 void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
 {
-    if (const auto* signal = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&message))
-        if (signal->GetSignal() == kWatchRegistrationSignal)
-            m_WatchList.AddWatcher (sender, signal->GetArgument (1));
+    CDeviceServiceHandler (*this).OnServiceMessage (sender, message);
 }
 
 // ---- inputs
@@ -655,15 +718,23 @@ void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& m
 
 void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message)
 {
-    // Outputs, pipes, flow-control reports and smart-connect types go their own ways once those exist.
-    if (message.IsToOutput() || (number & kPipeNumberBit) != 0)
+    // Pipes and smart-connect types go their own ways once those exist.
+    if ((number & kPipeNumberBit) != 0)
         return;
     if (CInput* input = m_Inputs.Find (number))
         input->OnInternalControl (message);
 }
 
-void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint&, bool, bool) {}
+void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)
+{
+    if (m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0)))
+        m_Outputs.MarkEndpointReachable (endpoint, reconnect);
+}
 
-void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint&) {}
+void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
+{
+    if (m_DestinationTable.MarkUnreachable (endpoint))
+        m_Outputs.MarkEndpointUnreachable (endpoint);
+}
 
 } // namespace CPCHAI

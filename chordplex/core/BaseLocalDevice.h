@@ -1,9 +1,11 @@
 #pragma once
 
 #include "chordplex/core/CHAIObject.h"
+#include "chordplex/core/DestinationDeviceTable.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
 #include "chordplex/core/InputCollection.h"
+#include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
@@ -31,6 +33,7 @@ namespace CPCHAI
 
 class CAppInternalControlMessage;
 class CBaseAppMessage;
+class CController;
 class CDeviceManager;
 
 // What every device the CHAI hosts shares: its identity, capability words,
@@ -65,6 +68,7 @@ public:
     static constexpr std::uint32_t kResultWrongKind = 17;
     static constexpr std::uint32_t kResultNoMemory = 22;
     static constexpr std::uint32_t kResultNoRoutingBit = 20;
+    static constexpr std::uint16_t kProbeInfoKind = 0x0101;
 
     CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager);
     ~CBaseLocalDevice() override;
@@ -166,6 +170,21 @@ public:
     virtual void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool flag);
     virtual void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
 
+    // API lock held. The device's outputs and the remote devices they send to.
+    COutput* CreateOutput (const char* name, std::uint32_t capabilities);
+    COutputCollection& GetOutputs() noexcept { return m_Outputs; }
+    CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
+    // API lock held. At most one controller of a device learns at a time.
+    CController* GetLearningController() const noexcept { return m_LearningController; }
+    std::uint32_t GetLearnStartMs() const noexcept { return m_LearnStartMs; }
+    void SetLearningController (CController* controller, std::uint32_t nowMs) noexcept
+    {
+        m_LearningController = controller;
+        m_LearnStartMs = nowMs;
+    }
+    // An application message addressed to this device (CHAI thread).
+    virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
+
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
 
@@ -190,10 +209,13 @@ private:
     };
 
     CCHAICore& Core() const noexcept;
+    void SendReachabilityProbe (const CPNS::DeviceID& target);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;
     void RecordPortChange (std::uint8_t flag);
+    // A watch notice to the CHAI's watchers and to this device's own.
+    void NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value);
     CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
 
     CDeviceManager& m_Manager;
@@ -215,6 +237,12 @@ private:
     CBaseLocalDevice* m_Parent = nullptr;
     CBaseLocalDevice* m_Root = nullptr;
     std::uint32_t m_LastPortChangeMs = 0;
+    std::uint32_t m_LastSecondMs = 0;
+    CController* m_LearningController = nullptr;
+    std::uint32_t m_LearnStartMs = 0;
+    // Outputs go before the table they refer to.
+    CDestinationDeviceTable m_DestinationTable;
+    COutputCollection m_Outputs;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
     CInputCollection m_Inputs;

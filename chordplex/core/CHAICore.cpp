@@ -1,5 +1,6 @@
 #include "chordplex/core/CHAICore.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
@@ -41,6 +42,27 @@ CCHAICore::CCHAICore (const CCHAIOptions& options, CPG::CThreadManager* threads)
 {
     m_MachineID = CPG::GetMachineID();
     CPG::CMinimalStandardRandom::Seed ((std::int32_t)NowMs());
+    m_FlowControl.SetHooks ([this] (const CPNS::DeviceID& source, const CPNS::DeviceID& destination,
+                                    std::uint16_t consumed, std::uint32_t capacity)
+                            { return SendFlowControlReport (source, destination, consumed, capacity); },
+                            [this] { m_Event.Signal(); }, [this] { return NowMs(); });
+}
+
+bool CCHAICore::SendFlowControlReport (const CPNS::DeviceID& source, const CPNS::DeviceID& destination,
+                                       std::uint16_t consumed, std::uint32_t capacity)
+{
+    CAppInternalControlMessage* report = CAppInternalControlMessage::CreateFlowControlReport (this, consumed, capacity);
+    if (report == nullptr)
+        return false;
+    CPG::CCPContainerMessage container;
+    container.SetHeaderWord (CFlowControl::kReportContainerHeader);
+    container.SetCHAIGroups (0);
+    container.SetSource (CPNS::Endpoint (destination, 0));
+    std::uint16_t size = 0;
+    const bool sent =
+        container.AddSingleTarget (source) == 0 && report->SerializeTo (container, size) && m_Port.Send (container);
+    report->Release();
+    return sent;
 }
 
 CCHAICore::~CCHAICore()
@@ -122,6 +144,7 @@ void CCHAICore::OnProcess()
     if (m_Port.ReceivePending() == CCHAIPort::kMaxContainersPerPass)
         m_Event.Signal();
     m_Devices.ProcessPendingOutputs();
+    m_FlowControl.SendConsumptionReports();
     const std::uint64_t now = m_Clock.GetMicroseconds();
     RunPeriodic (now, (std::uint32_t) (now / 1000));
     m_Passes.fetch_add (1);
@@ -171,6 +194,7 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
     {
         m_Last100 = t;
         timed (CCerbere::kDeviceManagerTick, [&] { m_Devices.OnTick (t); });
+        m_FlowControl.ResetStalled (t);
     }
     if (MoreThan (t, m_Last1000, 1000))
     {
@@ -286,6 +310,7 @@ void CCHAICore::SetConnected()
     if (state == kConnected)
         return;
     m_State = kConnected;
+    m_FlowControl.ResetOutgoing ({});
     if (state == kConnecting)
         m_Devices.RedeclareDevices();
     m_Settling = true;
@@ -372,8 +397,9 @@ void CCHAICore::OnVNMInfo (std::uint16_t version, const CPNS::UTF8String& text, 
         m_SettleSubState = 4;
 }
 
-void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX&)
+void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration)
 {
+    m_FlowControl.ResetOutgoing (CPNS::Endpoint (declaration.GetDeviceId(), 0));
     // Remote devices are reported to the application once they are tracked.
     m_SettleSubState = 1;
     NetworkChanged (false);
@@ -381,6 +407,7 @@ void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_Device
 
 void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
 {
+    m_FlowControl.ResetOutgoing (endpoint);
     m_Devices.MarkEndpointUnreachable (endpoint);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (endpoint.deviceID))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceRemoved (this, endpoint, reason); });
@@ -390,6 +417,7 @@ void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32
 
 void CCHAICore::OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
 {
+    m_FlowControl.ResetOutgoing (CPNS::Endpoint (previous, 0));
     if (! CCHAIDevice::IsCHAIDeviceIdentity (next))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceIdentityChanged (this, previous, next); });
 }

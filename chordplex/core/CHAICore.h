@@ -5,6 +5,7 @@
 #include "chordplex/core/CHAIPort.h"
 #include "chordplex/core/Cerbere.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/FlowControl.h"
 #include "chordplex/core/GlobalClockFilter.h"
 #include "chordplex/core/GlobalTimerList.h"
 #include "chordplex/core/HandlerCollection.h"
@@ -154,6 +155,7 @@ public:
 
     // CHAI thread.
     CCHAIPort& GetPort() noexcept { return m_Port; }
+    CFlowControl& GetFlowControl() noexcept { return m_FlowControl; }
     CDeviceManager& GetDeviceManager() noexcept { return m_Devices; }
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
@@ -184,6 +186,8 @@ private:
     void Supervise (std::uint32_t nowMs);
     void SettleStep (std::uint32_t nowMs);
     void PauseAfterDisconnect() const;
+    bool SendFlowControlReport (const CPNS::DeviceID& source, const CPNS::DeviceID& destination, std::uint16_t consumed,
+                                std::uint32_t capacity);
     void ReleaseHandedOutObjects();
 
     template <typename F> void NotifyHandlers (F&& f) { m_Handlers.ForEach (&m_Cerbere.GetCallbackRecord(), f); }
@@ -234,6 +238,7 @@ private:
     CHealthMonitor m_Health;
     CCHAIPort m_Port;
     CWatchList m_WatchList;
+    CFlowControl m_FlowControl;
     CDeviceManager m_Devices;
     CTimerList m_Timers;
     CGlobalTimerList m_GlobalTimers;

@@ -1,7 +1,9 @@
 #include "chordplex/core/CHAIPort.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/AppMessageFactory.h"
 #include "chordplex/core/BaseAppMessage.h"
+#include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
@@ -199,18 +201,41 @@ void CCHAIPort::Dispatch (CPG::CCPContainerMessage& container)
                                             warning->GetTitle(), warning->GetText());
                 break;
             case Class::application:
-                if (const auto* generic = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (message))
-                    if (CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, *generic))
-                    {
-                        m_Core.GetCerbere().CountAppMessageReceived();
-                        m_Core.GetDeviceManager().RouteAppMessage (container, *received);
-                        received->Release();
-                    }
+                if (const auto* app = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (message))
+                    DispatchApplication (container, *app);
                 break;
             default:
                 break;
         }
     }
+}
+
+void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
+                                     const CPG::CCPMessage_APP_Generic& message)
+{
+    CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, message);
+    if (received == nullptr)
+        return;
+    m_Core.GetCerbere().CountAppMessageReceived();
+    CDeviceManager& devices = m_Core.GetDeviceManager();
+    const CPG::CDestinationList& destinations = container.GetDestinations();
+    for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
+        if (CBaseLocalDevice* device = devices.FindLocalDevice (destinations[i].deviceID))
+        {
+            m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
+            device->OnApplicationMessage (*received, destinations[i].inoutID);
+        }
+    if (dynamic_cast<CAppInternalControlMessage*> (received) == nullptr)
+    {
+        const CPG::CDestinationList& recording = container.GetRecordingDestinations();
+        for (std::uint16_t i = 0; i < recording.GetCount(); ++i)
+            if (CBaseLocalDevice* device = devices.FindLocalDevice (recording[i].deviceID))
+            {
+                m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
+                device->OnRecordingCopy (recording[i].inoutID, *received);
+            }
+    }
+    received->Release();
 }
 
 void CCHAIPort::DispatchService (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& message)
@@ -309,8 +334,12 @@ void CCHAIPort::DispatchLocalManager (const CPG::CCPMessage_Generic& message)
         case 0x22:
             m_Core.NetworkChanged (true);
             break;
+        case 0x30:
+            if (const auto* flow = dynamic_cast<const CPG::CCPMessage_LM_TransportFlowControl*> (&message))
+                m_Core.GetFlowControl().SetTransportBlocked (flow->GetState() != 0);
+            break;
         default:
-            // Transport flow control and the tray replies go to their own parts once they exist.
+            // The tray replies go to their own parts once they exist.
             break;
     }
 }

@@ -8,7 +8,8 @@
 namespace CPG
 {
 class IMessageLinkCHAI;
-}
+class CCPMessage_APP_Generic;
+} // namespace CPG
 
 namespace CPCHAI
 {
@@ -65,6 +66,7 @@ public:
 private:
     bool IsForLocalDevicesOnly (const CPG::CCPContainerMessage& container) const;
     void DispatchService (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& message);
+    void DispatchApplication (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_APP_Generic& message);
     void DispatchLocalManager (const CPG::CCPMessage_Generic& message);
 
     CCHAICore& m_Core;

@@ -1,6 +1,5 @@
 #include "chordplex/core/DeviceManager.h"
 
-#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
@@ -237,6 +236,8 @@ void CDeviceManager::RemoveDevice (CBaseLocalDevice& device)
         parent->RemoveSubDevice (&device);
     device.SetParent (nullptr);
     TakeOut (device);
+    // Its outputs go now, so none outlives the device tables it refers to.
+    device.ClearCollections();
     device.CCHAIObject::Release();
 }
 
@@ -489,30 +490,6 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
 }
 
-void CDeviceManager::RouteAppMessage (const CPG::CCPContainerMessage& container, CBaseAppMessage& message)
-{
-    auto* control = dynamic_cast<CAppInternalControlMessage*> (&message);
-    const CPG::CDestinationList& destinations = container.GetDestinations();
-    for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
-        if (CBaseLocalDevice* device = FindLocalDevice (destinations[i].deviceID))
-        {
-            Hold hold (*device);
-            if (control != nullptr)
-                device->OnInternalControl (destinations[i].inoutID, *control);
-            else
-                device->OnAppMessage (destinations[i].inoutID, message);
-        }
-    if (control != nullptr)
-        return;
-    const CPG::CDestinationList& recording = container.GetRecordingDestinations();
-    for (std::uint16_t i = 0; i < recording.GetCount(); ++i)
-        if (CBaseLocalDevice* device = FindLocalDevice (recording[i].deviceID))
-        {
-            Hold hold (*device);
-            device->OnRecordingCopy (recording[i].inoutID, message);
-        }
-}
-
 void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
                                           const CPG::CCPMessage_Generic& message)
 {
@@ -609,8 +586,8 @@ void CDeviceManager::ProcessPendingOutputs()
 {
     if (m_PendingOutputs == 0)
         return;
-    // The outputs update their destinations' states once outputs exist.
     m_PendingOutputs = 0;
+    ForEachDevice ([] (CBaseLocalDevice& device) { device.GetOutputs().UpdateFlowControlState(); });
 }
 
 } // namespace CPCHAI

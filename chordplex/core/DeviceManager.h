@@ -8,7 +8,6 @@
 
 namespace CPG
 {
-class CCPContainerMessage;
 class CCPMessage_Generic;
 class CCPMessage_LM_DeviceIdentityChanged;
 class CCPMessage_LM_DeviceLostOrNotFound;
@@ -23,7 +22,6 @@ class IBaseLocalDevice;
 namespace CPCHAI
 {
 
-class CBaseAppMessage;
 class CBaseLocalDevice;
 class CCHAICore;
 class CLocalDevice;
@@ -86,9 +84,6 @@ public:
     void RouteServiceRequest (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
                               const CPG::CCPMessage_Generic& message);
     void BroadcastServiceMessage (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message);
-    // A received application message to the inputs it names, then its
-    // recording copies. CHAI thread, API lock held.
-    void RouteAppMessage (const CPG::CCPContainerMessage& container, CBaseAppMessage& message);
     void RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
                               const CPG::CCPMessage_Generic& message);
     void MarkEndpointPresent (const CPNS::Endpoint& endpoint);

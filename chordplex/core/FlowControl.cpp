@@ -88,16 +88,15 @@ const CFlowControlIncomingItem* CFlowControl::FindIncoming (const CPNS::DeviceID
 
 std::uint32_t CFlowControl::CheckOutgoing (CPG::CCPContainerMessage& container, const CBaseAppMessage* message)
 {
-    if (m_TransportBlocked)
-        return kTransportBlocked;
     if (message == nullptr)
-        return kAccepted;
+        return m_TransportBlocked ? kTransportBlocked : kAccepted;
     std::uint16_t size = 0;
     if (! message->SerializeTo (container, size))
-        return kContainerFull;
-    if (! message->IsFlowCounted())
-        return kAccepted;
-    return ChargeDestinations (container, size);
+        return m_TransportBlocked ? kTransportBlocked : kContainerFull;
+    // While the transport is blocked the message stays appended and goes with
+    // the next send or flush; it is charged now, as it will be sent then.
+    const std::uint32_t charged = message->IsFlowCounted() ? ChargeDestinations (container, size) : kAccepted;
+    return m_TransportBlocked ? kTransportBlocked : charged;
 }
 
 std::uint32_t CFlowControl::ChargeDestinations (const CPG::CCPContainerMessage& container, std::uint32_t size)

@@ -71,6 +71,8 @@ public:
         kAcceptedOverCapacity = 129
     };
     static constexpr std::uint32_t kStallResetMs = 500;
+    // Addressed internal control from a device to one target.
+    static constexpr std::uint16_t kReportContainerHeader = 0x37C4;
     static constexpr std::uint16_t kMaxCount = 0xFFFF;
 
     // Sends one consumption report (consumed, capacity) from the local
@@ -89,8 +91,9 @@ public:
     void SetHooks (ReportSender sender, Waker waker, Clock clock);
 
     // API lock held (all below). Appends the message and charges it to the
-    // container's destinations: kTransportBlocked (nothing appended),
-    // kContainerFull, kNoMemory (appended), kAccepted or kAcceptedOverCapacity.
+    // container's destinations: kAccepted or kAcceptedOverCapacity; kContainerFull
+    // (not appended); kTransportBlocked and kNoMemory leave it appended, so it
+    // goes with the next send or flush.
     std::uint32_t CheckOutgoing (CPG::CCPContainerMessage& container, const CBaseAppMessage* message);
     // Charges a flow-counted message of size bytes,
     // already in the container, to each of its destinations and recording

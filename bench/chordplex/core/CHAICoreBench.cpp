@@ -13,6 +13,8 @@
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include "bench/chordplex/core/WarningPayload.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -36,16 +38,6 @@ CPCHAI::CCHAIOptions Options (std::uint16_t port, CPCHAI::ICHAIClock* clock)
     options.clock = clock;
     options.disconnectPauseMs = 0;
     return options;
-}
-
-std::vector<std::uint8_t> WarningPayload (std::uint16_t code)
-{
-    CPG::CCPContainerMessage container;
-    container.AddHM_Warning (false, 0, CPNS::Endpoint (CPNS::DeviceID (0x33, 7, 1, 0), 0), code, 1, "title", "text");
-    CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
-    std::vector<std::uint8_t> bytes (blob->GetBytes(), blob->GetBytes() + blob->GetLength());
-    blob->Release();
-    return bytes;
 }
 
 // A CHAI on the real clock, connected to a manager that keeps no payloads.
@@ -99,7 +91,7 @@ void BM_PassOverSixteenContainers (benchmark::State& state)
     std::vector<CPG::CCPContainerMessageBlob*> blobs;
     for (std::uint16_t i = 0; i < 16; ++i)
     {
-        const auto bytes = WarningPayload (i);
+        const auto bytes = CPBench::WarningPayload (i);
         auto* blob = new CPG::CCPContainerMessageBlob();
         blob->Assign (bytes.data(), (std::uint32_t)bytes.size());
         blobs.push_back (blob);
@@ -127,7 +119,7 @@ void BM_ContainersPerSecondThroughDispatch (benchmark::State& state)
     CPCHAI::CComputerCHAI* chai = connected.chai;
 
     const std::size_t batch = 64;
-    std::vector<std::vector<std::uint8_t>> payloads (batch, WarningPayload (1));
+    std::vector<std::vector<std::uint8_t>> payloads (batch, CPBench::WarningPayload (1));
     std::uint64_t sent = 0;
     for (auto _ : state)
     {
@@ -163,7 +155,7 @@ void BM_SchedulerGapUnderLoad (benchmark::State& state)
     CPNS::ITimer* timer = chai->CreateTimer (&gaps);
     timer->StartTimer (1, false);
 
-    std::vector<std::vector<std::uint8_t>> payloads (200, WarningPayload (1));
+    std::vector<std::vector<std::uint8_t>> payloads (200, CPBench::WarningPayload (1));
     std::uint64_t longest = 0;
     for (auto _ : state)
     {

@@ -1,0 +1,267 @@
+#include "chordplex/core/DeviceServiceHandler.h"
+
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
+#include "chordplex/core/Output.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
+
+namespace CPCHAI
+{
+namespace
+{
+constexpr std::uint16_t kNumberOutOfRange = 0x8000;
+constexpr std::uint16_t kEveryOutput = 0xFFFF;
+constexpr std::uint16_t kOneOutputBit = 0x100;
+
+bool IsHidden (const COutput& output)
+{
+    return (output.GetCapabilities() & (COutput::kHidden | COutput::kInternal)) != 0;
+}
+
+enum Kind : std::uint8_t
+{
+    kServiceDevice = 0x90,
+    kAssignController = 0x91,
+    kLearn = 0x92,
+    kRemoteDestination = 0x51,
+    kRecordingBroadcast = 0x60,
+    kRecordingDevice = 0x61,
+    kSignal = 0x80,
+    kSignalBroadcast = 0x81
+};
+
+void RemoveAllOfDevice (CBaseLocalDevice& device, bool recording, bool subDevices)
+{
+    device.GetOutputs().RemoveAllDestinations (! recording, recording);
+    if (subDevices)
+        for (CBaseLocalDevice* sub : device.GetSubDevices())
+            RemoveAllOfDevice (*sub, recording, true);
+}
+} // namespace
+
+COutput* CDeviceServiceHandler::VisibleOutput (std::uint16_t number) const
+{
+    if ((number & kNumberOutOfRange) != 0)
+        return nullptr;
+    COutput* output = m_Device.GetOutputs().Get (number);
+    return output != nullptr && ! IsHidden (*output) ? output : nullptr;
+}
+
+CController* CDeviceServiceHandler::FindController (const CPNS::ControllerID& id) const
+{
+    COutput* output = VisibleOutput (id.outputNumber);
+    return output != nullptr ? output->FindController (id) : nullptr;
+}
+
+bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
+{
+    switch (message.GetKind())
+    {
+        case kServiceDevice:
+            if (const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&message))
+            {
+                const std::uint16_t code = service->GetService();
+                if (code == 3 || code == 4)
+                    m_Device.MarkEndpointReachable (CPNS::Endpoint (sender, 0), code == 4, true);
+                else if (code == 2 && ! sender.IsNull())
+                {
+                    CPG::CCPContainerMessage answer;
+                    if (answer.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), 3) !=
+                            nullptr &&
+                        answer.AddSingleTarget (sender) == 0)
+                        m_Device.GetCore()->GetPort().Send (answer);
+                }
+                // Code 1 asks about sources, which inputs and pipes keep.
+            }
+            return true;
+        case kAssignController:
+            if (const auto* assign = dynamic_cast<const CPG::CCPMessage_SM_AssignController*> (&message))
+                if (CController* controller = FindController (assign->GetController()))
+                {
+                    controller->Assign (assign->GetAssignment());
+                    controller->GetOwner().NotifyControllerAssignmentChange (controller, assign->GetName());
+                }
+            return true;
+        case kLearn:
+            if (const auto* learn = dynamic_cast<const CPG::CCPMessage_SM_Learn*> (&message))
+            {
+                if (learn->GetCommand() == 0)
+                    StopLearn (m_Device);
+                // A learn asked for from the network while one runs is refused.
+                else if (m_Device.GetLearningController() == nullptr)
+                    if (CController* controller = FindController (learn->GetController()))
+                        controller->Learn();
+            }
+            return true;
+        case kRemoteDestination:
+            if (const auto* remote = dynamic_cast<const CPG::CCPMessage_SM_Remote_Destination*> (&message))
+                OnRemoteDestination (*remote);
+            return true;
+        case kRecordingBroadcast:
+            if (const auto* recording = dynamic_cast<const CPG::CCPMessage_SM_B_RecordingControl*> (&message))
+                if (recording->GetCommand() == 1 || recording->GetCommand() == 2)
+                    m_Device.GetOutputs().SetRecordingAll (recording->GetCommand() == 1);
+            return true;
+        case kRecordingDevice:
+            if (const auto* recording = dynamic_cast<const CPG::CCPMessage_SM_D_RecordingControl*> (&message))
+            {
+                const std::uint16_t command = recording->GetCommand();
+                if (command == 1 || command == 2)
+                    m_Device.GetOutputs().SetRecordingAll (command == 1);
+                else if ((command & 0x4) != 0 && (recording->GetArgument() & kNumberOutOfRange) == 0)
+                    if (COutput* output = m_Device.GetOutputs().Get (recording->GetArgument()))
+                    {
+                        if (command == 5 || command == 6)
+                            output->SetRecording (command == 5);
+                    }
+            }
+            return true;
+        case kSignal:
+        case kSignalBroadcast:
+            if (const auto* signal = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&message))
+                return OnSignal (sender, *signal);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void CDeviceServiceHandler::OnOutputCommand (COutput& output, const CPG::CCPMessage_SM_Remote_Destination& message)
+{
+    const CPNS::Endpoint& first = message.GetFirst();
+    switch (message.GetCommand())
+    {
+        case 0x104:
+            output.RemoveAllDestinations();
+            break;
+        case 0x184:
+            output.RemoveAllRecordingDestinations();
+            break;
+        case 0x301:
+            output.AddDestination (first);
+            break;
+        case 0x303:
+            output.RemoveDestination (first);
+            break;
+        case 0x381:
+            output.AddRecordingDestination (first);
+            break;
+        case 0x383:
+            output.RemoveRecordingDestination (first);
+            break;
+        case 0x702:
+            output.ReplaceDestination (first, message.GetSecond());
+            break;
+        case 0x782:
+            output.ReplaceRecordingDestination (first, message.GetSecond());
+            break;
+        default:
+            break;
+    }
+}
+
+void CDeviceServiceHandler::OnRemoteDestination (const CPG::CCPMessage_SM_Remote_Destination& message)
+{
+    const std::uint16_t command = message.GetCommand();
+    if ((command & kOneOutputBit) != 0)
+    {
+        if (message.GetPort() == kEveryOutput)
+        {
+            for (std::uint16_t i = 0; i < m_Device.GetOutputs().GetCount(); ++i)
+                if (COutput* output = VisibleOutput (i))
+                    OnOutputCommand (*output, message);
+        }
+        else if (COutput* output = VisibleOutput (message.GetPort()))
+            OnOutputCommand (*output, message);
+        return;
+    }
+    if (command == 5 || command == 6)
+        RemoveAllOfDevice (m_Device, false, command == 6);
+    else if (command == 0x85 || command == 0x86)
+        RemoveAllOfDevice (m_Device, true, command == 0x86);
+}
+
+bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal)
+{
+    COutputCollection& outputs = m_Device.GetOutputs();
+    switch (signal.GetSignal())
+    {
+        case kWatchRegistration:
+            m_Device.GetWatchList().AddWatcher (sender, signal.GetArgument (1));
+            return true;
+        case kLearnPick:
+            OnLearnPick (sender, signal);
+            return true;
+        case kLearnCancel:
+            m_Device.GetCore()->GetDeviceManager().SetNetworkLearn (false, {});
+            StopLearn (m_Device);
+            return true;
+        case kConsumptionReportRequest:
+            m_Device.GetCore()->GetFlowControl().RequestConsumptionReport (m_Device.GetIdentity());
+            return true;
+        case kOutputQuery:
+        {
+            const std::uint16_t number = signal.GetArgument (1);
+            COutput* output = (number & kNumberOutOfRange) == 0 ? outputs.Get (number) : nullptr;
+            if (output == nullptr)
+                return true;
+            const std::uint16_t mask = signal.GetArgument (2);
+            std::uint32_t count = 0;
+            if (! IsHidden (*output))
+                count = ((mask & 1) != 0 ? output->GetDestinationNumber() : 0u) +
+                        ((mask & 2) != 0 ? output->GetRecordingDestinationNumber() : 0u);
+            m_Device.SendSignal (sender, kOutputQueryAnswer, number, mask, (std::uint16_t)count, 0, {}, {});
+            return true;
+        }
+        case kFreeOutputQuery:
+            for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
+            {
+                COutput* output = outputs.Get (i);
+                if (output->HasReachableDestination() && (output->GetCapabilities() & signal.GetArgument (1)) != 0)
+                {
+                    m_Device.SendSignal (sender, kFreeOutputAnswer, signal.GetArgument (1), i, 0, 0, {}, {});
+                    break;
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CDeviceServiceHandler::OnLearnPick (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal)
+{
+    CController* controller = m_Device.GetLearningController();
+    if (controller == nullptr)
+        return;
+    const std::uint32_t now = m_Device.GetCore()->NowMs();
+    if ((std::uint32_t) (now - m_Device.GetLearnStartMs()) <= kLearnPickAfterMs)
+        return; // too soon: the pick belongs to an earlier learn
+    const std::uint32_t kind = signal.GetArgument (2);
+    if ((controller->GetKind() & (kind << 12)) == 0)
+        return;
+    COutput& output = controller->GetOwner();
+    output.RemoveAllDestinations();
+    output.AddDestination (CPNS::Endpoint (sender, signal.GetArgument (1)));
+    const CControllerAssignment assignment (kind, signal.GetArgument (3), signal.GetArgument (4), 0, 0, 0);
+    controller->Assign (assignment);
+    output.NotifyControllerAssignmentChange (controller, signal.GetText());
+    StopLearn (m_Device);
+}
+
+void CDeviceServiceHandler::StopLearn (CBaseLocalDevice& device)
+{
+    CController* controller = device.GetLearningController();
+    device.SetLearningController (nullptr, 0);
+    if (controller == nullptr)
+        return;
+    device.Acquire();
+    device.BroadcastSignal (CController::kLearnSignal, 0, 0, 0, 0, {}, CPNS::Endpoint (device.GetIdentity(), 0));
+    device.GetCore()->GetDeviceManager().SetNetworkLearn (false, {});
+    controller->GetOwner().NotifyControllerLearnChange (controller, false);
+    device.Release();
+}
+
+} // namespace CPCHAI

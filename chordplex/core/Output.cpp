@@ -1,0 +1,712 @@
+#include "chordplex/core/Output.h"
+
+#include "chordplex/core/AppDataTransferMessage.h"
+#include "chordplex/core/AppInternalControlMessage.h"
+#include "chordplex/core/AppMIDISysex.h"
+#include "chordplex/core/BaseAppMessage.h"
+#include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
+#include "chordplex/core/IOutput_ControllerNotificationHandler.h"
+#include "chordplex/core/IOutput_NotificationHandler.h"
+
+namespace CPCHAI
+{
+namespace
+{
+using Change = CPNS::IOutput_NotificationHandler;
+
+constexpr std::uint16_t kContainerHeader = 0x3784;
+constexpr std::uint16_t kTimedContainerHeader = 0x37A4;
+constexpr std::uint8_t kDiagnosticsClass = 0x5B;
+constexpr std::uint16_t kTimeFlagOption = 0x8000;
+constexpr std::uint16_t kSongPositionOption = 0x0001;
+constexpr std::uint16_t kSystemTimeOption = 0x0002;
+
+bool IsBulk (const CBaseAppMessage& message)
+{
+    const std::uint32_t type = message.GetObjectType();
+    return type == CAppMIDISysex::kObjectType || type == CAppDataTransferMessage::kObjectType;
+}
+} // namespace
+
+struct COutput::Lock
+{
+    explicit Lock (const COutput& output) : core (*output.GetCore()) { core.CHAILock(); }
+    ~Lock() { core.CHAIUnlock(); }
+    CCHAICore& core;
+};
+
+COutput::COutput (CBaseLocalDevice& device, CDestinationDeviceTable& table, std::uint16_t id,
+                  std::uint32_t capabilities, const char* name)
+    : CCHAIObject (kObjectType, device.GetCore(), 0, this), m_Capabilities (capabilities),
+      m_Destinations (table, &device.GetCore()->GetFlowControl(), kMaxDestinations),
+      m_RecordingDestinations (table, &device.GetCore()->GetFlowControl(), kMaxRecordingDestinations),
+      m_Device (device), m_ID (id), m_Name (name != nullptr ? name : "")
+{
+}
+
+COutput::~COutput()
+{
+    if (m_Controllers != nullptr)
+        m_Controllers->Release();
+}
+
+bool COutput::Init()
+{
+    return RegisterIn (&Core().GetTrashCan());
+}
+
+void COutput::RegisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_Handlers.Register (handler);
+}
+
+void COutput::UnregisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_Handlers.Unregister (handler);
+}
+
+void COutput::RegisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_ControllerHandlers.Register (handler);
+}
+
+void COutput::UnregisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_ControllerHandlers.Unregister (handler);
+}
+
+CPNS::IController* COutput::CreateController (const char* name, std::uint32_t kind, std::uint32_t defaultKind,
+                                              std::uint16_t defaultNumber, std::uint16_t userValue)
+{
+    Lock lock (*this);
+    std::uint16_t index = 0;
+    CController* last = nullptr;
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+    {
+        if (c->GetKind() == kind)
+            ++index;
+        last = c;
+    }
+    auto* controller = new (std::nothrow) CController (*this, name, kind, defaultKind, defaultNumber, userValue, index);
+    if (controller == nullptr)
+        return nullptr;
+    if (! controller->RegisterIn (&Core().GetTrashCan()))
+    {
+        delete controller;
+        return nullptr;
+    }
+    if (last == nullptr)
+        m_Controllers = controller;
+    else
+        last->SetNext (controller);
+    static constexpr std::uint32_t kKindToCapability[][2] = {{0x1000, 0x4}, {0x2000, 0x8}, {0x4000, 0x20}};
+    for (const auto& pair : kKindToCapability)
+        if ((kind & pair[0]) != 0)
+            m_Capabilities |= pair[1];
+    return controller;
+}
+
+void COutput::DeleteControllers()
+{
+    Lock lock (*this);
+    CController* first = m_Controllers;
+    m_Controllers = nullptr;
+    if (CController* learning = m_Device.GetLearningController(); learning != nullptr && &learning->GetOwner() == this)
+        m_Device.SetLearningController (nullptr, 0);
+    if (first != nullptr)
+        first->Release();
+}
+
+void COutput::ResetAllControllers()
+{
+    Lock lock (*this);
+    if (m_Controllers == nullptr)
+        return;
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+        c->ResetAssignment();
+    RemoveAllDestinations();
+}
+
+CController* COutput::FindController (const CPNS::ControllerID& id) const
+{
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+        if (c->GetControllerID() == id)
+            return c;
+    return nullptr;
+}
+
+void COutput::NotifyControllerLearnChange (CController* controller, bool learning)
+{
+    m_ControllerHandlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                  [&] (CPNS::IOutput_ControllerNotificationHandler* handler)
+                                  { handler->OnOutput_ControllerLearnChange (controller, learning); });
+}
+
+void COutput::NotifyControllerAssignmentChange (CController* controller, const char* name)
+{
+    m_ControllerHandlers.ForEach (
+        &Core().GetCerbere().GetCallbackRecord(), [&] (CPNS::IOutput_ControllerNotificationHandler* handler)
+        { handler->OnOutput_ControllerAssignmentChange (controller, *controller->GetAssignment(), name); });
+}
+
+CPNS::Endpoint COutput::GetEndpoint() const
+{
+    return CPNS::Endpoint (m_Device.GetIdentity(), m_ID);
+}
+
+CPNS::UTF8String COutput::GetName() const
+{
+    Lock lock (*this);
+    return m_Name;
+}
+
+void COutput::SetName (const char* name)
+{
+    Lock lock (*this);
+    m_Name = name != nullptr ? name : "";
+}
+
+std::uint32_t COutput::GetDestinationMode() const
+{
+    const std::uint16_t count = m_Destinations.GetCount();
+    if (count == 0)
+        return kModeNone;
+    if (count > 1)
+        return kModeSeveral;
+    const CDestinationItem* item = nullptr;
+    m_Destinations.Get (0, item);
+    return item != nullptr && (item->flags & CDestinationItem::kFlowCapable) != 0 ? kModeOneFlowCapable : kModeOneOther;
+}
+
+void COutput::SetNetworkLearnExempt (bool exempt) noexcept
+{
+    m_Flags = (std::uint8_t) (exempt ? (m_Flags | kLearnExempt) : (m_Flags & ~kLearnExempt));
+}
+
+void COutput::Notify (const CPNS::Endpoint& e, std::uint32_t operation)
+{
+    m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(), [&] (CPNS::IOutput_NotificationHandler* handler)
+                        { handler->OnOutput_DestinationChange (this, e, operation); });
+}
+
+// ---- connect conversation
+
+CAppInternalControlMessage* COutput::CreateConnect()
+{
+    return CAppInternalControlMessage::CreateConnect (&Core(), (m_Capabilities & kConnectFlagZero) != 0 ? 0 : 1);
+}
+
+void COutput::SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message)
+{
+    if (message == nullptr)
+        return;
+    CPG::CCPContainerMessage container;
+    container.SetHeaderWord (CFlowControl::kReportContainerHeader);
+    container.SetCHAIGroups (Core().GetCHAIGroups());
+    container.SetSource (GetEndpoint());
+    std::uint16_t size = 0;
+    // Connect and disconnect are dropped silently when they cannot go.
+    if (container.AddSingleTarget (target) == 0 && message->SerializeTo (container, size))
+        Core().GetPort().Send (container);
+    message->Release();
+}
+
+void COutput::SendConnect (const CPNS::Endpoint& e)
+{
+    SendControl (e, CreateConnect());
+}
+
+void COutput::SendDisconnect (const CPNS::Endpoint& e)
+{
+    SendControl (e, CAppInternalControlMessage::CreateDisconnect (&Core()));
+}
+
+// ---- destinations
+
+bool COutput::HasReachableDestination()
+{
+    Lock lock (*this);
+    return m_Destinations.HasActive (false);
+}
+
+bool COutput::HasReachableRecordingDestination()
+{
+    Lock lock (*this);
+    return m_RecordingDestinations.HasActive (false);
+}
+
+std::uint16_t COutput::GetDestinationNumber()
+{
+    Lock lock (*this);
+    return m_Destinations.GetCount();
+}
+
+CPNS::Endpoint COutput::GetDestination (std::uint16_t index)
+{
+    Lock lock (*this);
+    return m_Destinations.Get (index);
+}
+
+std::uint16_t COutput::GetRecordingDestinationNumber()
+{
+    Lock lock (*this);
+    return m_RecordingDestinations.GetCount();
+}
+
+CPNS::Endpoint COutput::GetRecordingDestination (std::uint16_t index)
+{
+    Lock lock (*this);
+    return m_RecordingDestinations.Get (index);
+}
+
+std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint& e, std::uint32_t recordingBit)
+{
+    if (e.IsNull())
+        return kNullEndpoint;
+    Lock lock (*this);
+    Flush();
+    if (recordingBit == 0 && (m_Capabilities & kSingleDestination) != 0)
+        while (list.GetCount() > 0)
+        {
+            const CPNS::Endpoint first = list.Get (0);
+            if (first == e)
+                break;
+            list.RemoveAt (0);
+            if (! first.IsNull())
+            {
+                SendDisconnect (first);
+                Notify (first, Change::kRemoved);
+            }
+        }
+    std::uint32_t result = 0;
+    if (list.Add (e, result))
+    {
+        Notify (e, recordingBit | Change::kAdded);
+        SendConnect (e);
+        m_Device.DestinationChanged_();
+    }
+    return result;
+}
+
+std::uint32_t COutput::AddDestination (const CPNS::Endpoint& e)
+{
+    return AddTo (m_Destinations, e, 0);
+}
+
+std::uint32_t COutput::AddRecordingDestination (const CPNS::Endpoint& e)
+{
+    const std::uint32_t result = AddTo (m_RecordingDestinations, e, Change::kRecording);
+    return result == kTooMany ? kTooManyRecording : result;
+}
+
+std::uint32_t COutput::RemoveFrom (CDestinationCollection& list, const CPNS::Endpoint& e, std::uint32_t recordingBit)
+{
+    Lock lock (*this);
+    Flush();
+    const bool removed = list.Remove (e);
+    if (removed)
+    {
+        SendDisconnect (e);
+        Notify (e, recordingBit | Change::kRemoved);
+        m_Device.DestinationChanged_();
+    }
+    if (list.GetCount() == 0)
+        Notify ({}, recordingBit | Change::kNoDestinationLeft);
+    return removed ? kOK : kNotThere;
+}
+
+std::uint32_t COutput::RemoveDestination (const CPNS::Endpoint& e)
+{
+    return RemoveFrom (m_Destinations, e, 0);
+}
+
+std::uint32_t COutput::RemoveRecordingDestination (const CPNS::Endpoint& e)
+{
+    return RemoveFrom (m_RecordingDestinations, e, Change::kRecording);
+}
+
+void COutput::RemoveAllFrom (CDestinationCollection& list, std::uint32_t recordingBit, bool disconnectNull)
+{
+    Lock lock (*this);
+    while (list.GetCount() > 0)
+    {
+        const CPNS::Endpoint first = list.Get (0);
+        list.RemoveAt (0);
+        if (! first.IsNull() || disconnectNull)
+            SendDisconnect (first);
+        if (! first.IsNull())
+            Notify (first, recordingBit | Change::kRemoved);
+    }
+    m_Device.DestinationChanged_();
+    Notify ({}, recordingBit | Change::kNoDestinationLeft);
+}
+
+void COutput::RemoveAllDestinations()
+{
+    RemoveAllFrom (m_Destinations, 0, false);
+}
+
+void COutput::RemoveAllRecordingDestinations()
+{
+    RemoveAllFrom (m_RecordingDestinations, Change::kRecording, true);
+}
+
+std::uint32_t COutput::ReplaceIn (CDestinationCollection& list, const CPNS::Endpoint& previous,
+                                  const CPNS::Endpoint& next, std::uint32_t recordingBit)
+{
+    if (next.IsNull())
+        return kNoDestination;
+    Lock lock (*this);
+    Flush();
+    if (! list.Replace (previous, next))
+        return kNotThere;
+    SendDisconnect (previous);
+    Notify (previous, recordingBit | Change::kRemoved);
+    Notify (next, recordingBit | Change::kAdded);
+    SendConnect (next);
+    m_Device.DestinationChanged_();
+    return kOK;
+}
+
+std::uint32_t COutput::ReplaceDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)
+{
+    return ReplaceIn (m_Destinations, previous, next, 0);
+}
+
+std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)
+{
+    return ReplaceIn (m_RecordingDestinations, previous, next, Change::kRecording);
+}
+
+void COutput::Reconnect (const CPNS::Endpoint& e)
+{
+    const std::uint16_t n =
+        (std::uint16_t) (m_Destinations.CountActive (true) + m_RecordingDestinations.CountActive (true));
+    if (n == 0)
+        return;
+    CPG::CCPContainerMessage container;
+    container.SetHeaderWord (CFlowControl::kReportContainerHeader);
+    container.SetCHAIGroups (Core().GetCHAIGroups());
+    container.SetSource (GetEndpoint());
+    if (container.InitializeDestinations (n) != 0)
+    {
+        Core().GetHealthMonitor().WarnTooManyDestinations (false, m_Device.GetIdentity(), m_ID);
+        return;
+    }
+    for (CDestinationCollection* list : {&m_Destinations, &m_RecordingDestinations})
+        for (std::uint16_t i = 0; i < list->GetCount(); ++i)
+        {
+            const CPNS::Endpoint d = list->Get (i);
+            if (! list->IsActive (i, true) || d.IsNull() || (! e.IsNull() && ! e.deviceID.IsSameRoot (d.deviceID)))
+                continue;
+            bool listed = false;
+            for (std::uint16_t j = 0; j < container.GetDestinations().GetCount() && ! listed; ++j)
+                listed = container.GetDestinations()[j] == d;
+            if (! listed)
+                container.AddDestination (d);
+        }
+    if (container.GetDestinations().GetCount() > 0)
+        if (CAppInternalControlMessage* connect = CreateConnect())
+        {
+            std::uint16_t size = 0;
+            if (connect->SerializeTo (container, size))
+                Core().GetPort().Send (container);
+            connect->Release();
+        }
+    m_Device.DestinationChanged_();
+}
+
+void COutput::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)
+{
+    for (std::uint16_t i = 0; i < m_Destinations.GetCount();)
+        if (m_Destinations.Get (i).deviceID.IsSameRoot (e.deviceID))
+            m_Destinations.RemoveAt (i);
+        else
+            ++i;
+}
+
+void COutput::RemoveExpiredFrom (CDestinationCollection& list, bool recording)
+{
+    for (std::uint16_t i = 0; i < list.GetCount();)
+    {
+        if (! list.IsExpired (i))
+        {
+            ++i;
+            continue;
+        }
+        const CPNS::Endpoint e = list.Get (i);
+        list.RemoveAt (i);
+        if (e.IsNull())
+            continue;
+        Core().GetHealthMonitor().WarnUnreachableDestination (GetEndpoint(), recording);
+        Notify (e, (recording ? (std::uint32_t)Change::kRecording : 0u) | Change::kExpired);
+        m_Device.DestinationChanged_();
+    }
+}
+
+void COutput::RemoveExpiredDestinations()
+{
+    if (m_BulkWait > 0)
+        --m_BulkWait;
+    RemoveExpiredFrom (m_Destinations, false);
+    RemoveExpiredFrom (m_RecordingDestinations, true);
+}
+
+bool COutput::NotifyReachability (const CPNS::Endpoint& e, bool reachable)
+{
+    bool matched = false;
+    const std::uint32_t operation = reachable ? Change::kReachableAgain : Change::kUnreachable;
+    for (CDestinationCollection* list : {&m_Destinations, &m_RecordingDestinations})
+        for (std::uint16_t i = 0; i < list->GetCount(); ++i)
+        {
+            const CPNS::Endpoint d = list->Get (i);
+            if (d.IsNull() || ! (e.IsNull() || d.deviceID == e.deviceID ||
+                                 (e.deviceID.IsRoot() && e.deviceID.IsSameRoot (d.deviceID))))
+                continue;
+            matched = true;
+            Notify (d, (list == &m_RecordingDestinations ? (std::uint32_t)Change::kRecording : 0u) | operation);
+        }
+    return matched;
+}
+
+void COutput::SetRecording (bool on)
+{
+    Lock lock (*this);
+    Flush();
+    m_Flags = (std::uint8_t) (on ? (m_Flags | kRecordingOn) : (m_Flags & ~kRecordingOn));
+}
+
+void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
+{
+    const CPNS::Endpoint source = message.GetSource();
+    switch (message.GetControlType())
+    {
+        case CAppInternalControlMessage::clockListenerInfo:
+            m_Destinations.SetClockResolution (source, message.GetB4());
+            break;
+        case CAppInternalControlMessage::dataConsumed:
+            if (m_BulkWait == 0)
+                break;
+            m_BulkWait = 0;
+            if (m_Handlers.IsEmpty() && (m_Capabilities & kDataConsumedToDevice) != 0)
+                m_Device.NotifyHandlers (8);
+            else
+                m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                    [&] (CPNS::IOutput_NotificationHandler* handler)
+                                    { handler->OnOutput_DataConsumed (this); });
+            break;
+        case CAppInternalControlMessage::connectReply:
+            m_Destinations.SetFlowCapable (source, message.GetD0());
+            Notify (source, Change::kConnectReply);
+            break;
+        default:
+            // The clock, parameter and list controls arrive with inputs and parameters.
+            break;
+    }
+}
+
+// ---- time stamp
+
+void COutput::ResetTimeStamp()
+{
+    Lock lock (*this);
+    m_TimeStampOptions = 0;
+    m_SongPosition = 0;
+    m_SystemTime = 0;
+}
+
+void COutput::SetTimeStampFlag()
+{
+    Lock lock (*this);
+    m_TimeStampOptions |= kTimeFlagOption;
+}
+
+void COutput::SetTimeStampSongPosition (std::uint32_t position)
+{
+    Lock lock (*this);
+    m_TimeStampOptions |= kSongPositionOption;
+    m_SongPosition = position;
+}
+
+void COutput::SetTimeStampSystemTime (std::uint64_t time)
+{
+    Lock lock (*this);
+    m_TimeStampOptions |= kSystemTimeOption;
+    m_SystemTime = time;
+}
+
+void COutput::SetTimeStampNow()
+{
+    Lock lock (*this);
+    m_TimeStampOptions |= kSystemTimeOption;
+    m_SystemTime = Core().GetClockFilter().GetSynchronizedTime();
+}
+
+// ---- send path
+
+std::uint32_t COutput::FillList (CDestinationCollection& list, bool includeWaiting, bool recording)
+{
+    const std::uint16_t n = list.CountActive (includeWaiting);
+    const std::uint32_t reserved =
+        recording ? m_Container.InitializeRecordingDestinations (n) : m_Container.InitializeDestinations (n);
+    if (reserved != 0)
+    {
+        Core().GetHealthMonitor().WarnTooManyDestinations (recording, m_Device.GetIdentity(), m_ID);
+        return recording ? kTooManyRecording : kTooMany;
+    }
+    for (std::uint16_t i = 0; i < list.GetCount(); ++i)
+    {
+        const CPNS::Endpoint e = list.Get (i);
+        if (! list.IsActive (i, includeWaiting) || e.IsNull())
+            continue;
+        // Two items for one endpoint (one added while its device waited) address it once.
+        const CPG::CDestinationList& listed =
+            recording ? m_Container.GetRecordingDestinations() : m_Container.GetDestinations();
+        bool seen = false;
+        for (std::uint16_t j = 0; j < listed.GetCount() && ! seen; ++j)
+            seen = listed[j] == e;
+        if (! seen)
+            recording ? m_Container.AddRecordingDestination (e) : m_Container.AddDestination (e);
+    }
+    return kOK;
+}
+
+std::uint32_t COutput::PrepareContainer (bool includeWaiting)
+{
+    if (m_Container.GetMessages().GetFirst() != nullptr)
+        Flush();
+    m_Flags &= (std::uint8_t)~kPrepare;
+    m_Container.Clear();
+    m_Container.SetHeaderWord (m_TimeStampOptions != 0 ? kTimedContainerHeader : kContainerHeader);
+    m_Container.SetCHAIGroups (Core().GetCHAIGroups());
+    m_Container.SetSource (GetEndpoint());
+    if ((m_TimeStampOptions & kTimeFlagOption) != 0)
+        m_Container.SetTimeStampFlag (true);
+    if ((m_TimeStampOptions & kSongPositionOption) != 0)
+        m_Container.SetTimeStampSongPosition (m_SongPosition);
+    if ((m_TimeStampOptions & kSystemTimeOption) != 0)
+        m_Container.SetTimeStampSystemTime (m_SystemTime);
+    std::uint32_t result = FillList (m_Destinations, includeWaiting, false);
+    if (result == kOK && (m_Flags & kRecordingOn) != 0)
+        result = FillList (m_RecordingDestinations, includeWaiting, true);
+    if (result != kOK)
+        return result;
+    if (m_Container.GetDestinations().GetCount() == 0 && m_Container.GetRecordingDestinations().GetCount() == 0)
+        return kNoDestination;
+    return kOK;
+}
+
+bool COutput::ListsFlowFree (bool includeWaiting) const
+{
+    return m_Destinations.IsFlowFree (includeWaiting) && m_RecordingDestinations.IsFlowFree (includeWaiting);
+}
+
+bool COutput::SendContainer()
+{
+    const bool sent = Core().GetPort().Send (m_Container);
+    m_Container.Clear();
+    m_Flags |= kPrepare;
+    return sent;
+}
+
+std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flush)
+{
+    const auto* appMessage = dynamic_cast<const CBaseAppMessage*> (message);
+    if (appMessage == nullptr)
+        return kNoData;
+    Lock lock (*this);
+    if ((m_Flags & kLearnExempt) == 0 && Core().GetDeviceManager().GetNetworkLearnCountDown() != 0)
+        return kLearning;
+
+    bool includeWaiting = false;
+    if (m_Destinations.CountActive (false) + m_RecordingDestinations.CountActive (false) == 0)
+    {
+        if (! m_Destinations.HasActive (true) && ! m_RecordingDestinations.HasActive (true))
+        {
+            m_Flags |= kPrepare;
+            return kNoDestination;
+        }
+        includeWaiting = true;
+    }
+    const bool bulk = IsBulk (*appMessage);
+    if (! includeWaiting && bulk && m_Destinations.GetCount() >= 2)
+        return kBulkToSeveral;
+    if (! ListsFlowFree (includeWaiting))
+    {
+        m_Flags &= (std::uint8_t)~kFlowFree;
+        return kNotNow;
+    }
+    if ((m_Flags & kPrepare) != 0)
+        if (const std::uint32_t prepared = PrepareContainer (includeWaiting); prepared != kOK)
+            return prepared;
+    if ((m_Flags & kRecordingOn) != 0 && m_TimeStampOptions == 0)
+        m_Container.SetTimeStampSystemTime (Core().GetClockFilter().GetSynchronizedTime() * 1000);
+    if (bulk && m_BulkWait > 0)
+        return kNotNow;
+
+    CFlowControl& flow = Core().GetFlowControl();
+    std::uint32_t checked = flow.CheckOutgoing (m_Container, appMessage);
+    if (checked == CFlowControl::kContainerFull)
+    {
+        if (! SendContainer())
+            return kNotSent;
+        if (const std::uint32_t prepared = PrepareContainer (includeWaiting); prepared != kOK)
+            return prepared;
+        checked = flow.CheckOutgoing (m_Container, appMessage);
+    }
+    if (checked != CFlowControl::kAccepted && checked != CFlowControl::kAcceptedOverCapacity)
+        return kNotNow; // a message appended before the refusal goes with the next send or flush
+    if (checked == CFlowControl::kAcceptedOverCapacity)
+        m_Flags &= (std::uint8_t)~kFlowFree;
+
+    const bool diagnostics = (m_Container.GetHeaderWord() >> 8) == kDiagnosticsClass;
+    if (flush || diagnostics || bulk)
+    {
+        if (! SendContainer())
+            return kNotSent;
+        if (bulk && GetDestinationMode() == kModeOneOther)
+            m_BulkWait = kBulkWaitSeconds;
+    }
+    return includeWaiting ? kWaitingOnly : kOK;
+}
+
+std::uint32_t COutput::Flush()
+{
+    Lock lock (*this);
+    if (m_Container.GetMessages().GetFirst() == nullptr)
+        return kOK;
+    if (m_Container.GetDestinations().GetCount() == 0)
+    {
+        m_Flags |= kPrepare;
+        return kNoDestination;
+    }
+    if (! ListsFlowFree (false))
+    {
+        m_Flags &= (std::uint8_t)~kFlowFree;
+        return kNotNow;
+    }
+    return SendContainer() ? kOK : kNotSent;
+}
+
+bool COutput::UpdateFlowControlState()
+{
+    Lock lock (*this);
+    const bool free = ListsFlowFree (false);
+    if (free == IsFlowFree())
+        return free;
+    m_Flags = (std::uint8_t) (free ? (m_Flags | kFlowFree) : (m_Flags & ~kFlowFree));
+    if (m_Handlers.IsEmpty())
+        m_Device.NotifyHandlers (free ? 9 : 10);
+    else
+        m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(), [&] (CPNS::IOutput_NotificationHandler* handler)
+                            { handler->OnOutput_FlowControl (this, free); });
+    return free;
+}
+
+} // namespace CPCHAI

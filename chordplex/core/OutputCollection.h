@@ -1,0 +1,64 @@
+#pragma once
+
+#include "chordplex/runtime/Endpoint.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace CPCHAI
+{
+
+class CBaseLocalDevice;
+class CDestinationDeviceTable;
+class COutput;
+
+// A local device's outputs in ascending output id (the id is the number of
+// outputs at creation, so ids are dense) and what the device does to all of
+// them at once. Outputs leave only all together. API lock held throughout.
+class COutputCollection
+{
+public:
+    static constexpr std::uint16_t kMaxOutputs = 32766;
+    static constexpr std::uint32_t kRecordSize = 19;
+    enum RestoreResult : std::uint32_t
+    {
+        kRestored = 0,
+        kBadLength = 5,
+        kBadVersion = 15,
+        kBadOutputID = 16,
+        kBadKind = 17
+    };
+
+    COutputCollection() = default;
+    ~COutputCollection();
+    COutputCollection (const COutputCollection&) = delete;
+    COutputCollection& operator= (const COutputCollection&) = delete;
+
+    // Null when the device holds too many outputs or registration fails.
+    COutput* Create (CBaseLocalDevice& device, CDestinationDeviceTable& table, const char* name,
+                     std::uint32_t capabilities);
+    COutput* Get (std::uint16_t id) const noexcept { return id < m_Outputs.size() ? m_Outputs[id] : nullptr; }
+    std::uint16_t GetCount() const noexcept { return (std::uint16_t)m_Outputs.size(); }
+
+    std::uint32_t GetCapabilityUnion() const;
+    std::uint16_t CountDestinations() const;
+    void SetRecordingAll (bool on);
+    std::uint32_t FlushAll();
+    bool MarkEndpointUnreachable (const CPNS::Endpoint& e);
+    bool MarkEndpointReachable (const CPNS::Endpoint& e, bool reconnect);
+    void RemoveAllDestinations (bool destinations, bool recording);
+    void RemoveExpiredDestinations();
+    void UpdateFlowControlState();
+    void ReconnectAll();
+
+    // Setup data: 19-byte destination records of the outputs that are not hidden.
+    std::vector<std::uint8_t> WriteSetupRecords (std::uint16_t room) const;
+    std::uint32_t RestoreSetupRecords (const std::uint8_t* records, std::uint32_t length);
+
+    void ReleaseAll();
+
+private:
+    std::vector<COutput*> m_Outputs;
+};
+
+} // namespace CPCHAI
