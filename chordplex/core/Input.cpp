@@ -7,6 +7,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIPort.h"
+#include "chordplex/core/FlowControl.h"
 #include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/core/ModifierParameter.h"
@@ -269,8 +270,9 @@ std::uint32_t CInput::SendToSources (CBaseAppMessage* message)
             GetCore()->GetHealthMonitor().WarnTooManyDestinations (false, m_Device.GetIdentity(), m_ID);
         else
         {
-            std::uint16_t size = 0;
-            result = message->SerializeTo (container, size) && GetCore()->GetPort().Send (container) ? kOk : kNotSent;
+            const std::uint32_t flow = GetCore()->GetFlowControl().CheckOutgoing (container, message);
+            const bool accepted = flow == CFlowControl::kAccepted || flow == CFlowControl::kAcceptedOverCapacity;
+            result = accepted && GetCore()->GetPort().Send (container) ? kOk : kNotSent;
         }
     }
     message->Release();

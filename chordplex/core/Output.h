@@ -6,6 +6,7 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
@@ -179,6 +180,9 @@ private:
     struct Lock;
 
     CCHAICore& Core() const noexcept { return *GetCore(); }
+    // A refresh of a parameter's current value: to the controller assigned to it, else to the output's handlers.
+    void DispatchRefresh (const CAppInternalControlMessage& message);
+    CController* FindAssignedController (const CPNS::ParameterID& parameter) const noexcept;
     void Notify (const CPNS::Endpoint& e, std::uint32_t operation);
     void SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message);
     CAppInternalControlMessage* CreateConnect();
