@@ -1,4 +1,5 @@
 #include "CHAITestSupport.h"
+#include "SeenLog.h"
 
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/AppMessageFactory.h"
@@ -34,7 +35,8 @@ namespace
 const CPNS::Endpoint kSource (CPNS::DeviceID (0x33, 7, 1, 0), 2);
 
 // What an input and its parameters told the application, in order.
-class InputRecorder : public CPNS::IInput_NotificationHandler,
+class InputRecorder : public SeenLog,
+                      public CPNS::IInput_NotificationHandler,
                       public CPNS::IInput_ParameterNotificationHandler,
                       public CPNS::IInput_ClockListenerControlNotificationHandler
 {
@@ -66,31 +68,6 @@ public:
     {
         Add ("clock " + std::to_string (definition) + " " + std::to_string (resolution));
     }
-
-    std::vector<std::string> Seen() const
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        return m_Seen;
-    }
-    std::size_t Count() const
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        return m_Seen.size();
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        m_Seen.clear();
-    }
-
-private:
-    void Add (std::string s)
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        m_Seen.push_back (std::move (s));
-    }
-    mutable std::mutex m_Mutex;
-    std::vector<std::string> m_Seen;
 };
 
 // A connected CHAI with one device and one input; the manager plays the remote output.

@@ -1,4 +1,5 @@
 #include "OutputTestSupport.h"
+#include "SeenLog.h"
 
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
@@ -14,7 +15,9 @@ using namespace OutputTest;
 namespace
 {
 // What the output said about refreshes, in order, as short texts.
-class RefreshEvents : public CPNS::IOutput_NotificationHandler, public CPNS::IOutput_ControllerNotificationHandler
+class RefreshEvents : public SeenLog,
+                      public CPNS::IOutput_NotificationHandler,
+                      public CPNS::IOutput_ControllerNotificationHandler
 {
 public:
     void OnOutput_RefreshParameterDefinition (CPNS::IOutput*, const CPNS::Endpoint& source) override
@@ -44,21 +47,6 @@ public:
     {
         Add ("controller modifier " + std::to_string (v.GetRawValue()));
     }
-
-    std::vector<std::string> Seen() const
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        return m_Seen;
-    }
-
-private:
-    void Add (std::string s)
-    {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        m_Seen.push_back (std::move (s));
-    }
-    mutable std::mutex m_Mutex;
-    std::vector<std::string> m_Seen;
 };
 
 CPNS::ParameterID Parameter (std::uint16_t kind, std::uint16_t number, std::uint16_t index)
