@@ -214,6 +214,7 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
 
 void CCHAICore::SecondStep()
 {
+    m_WatchList.OnTick();
     if (IsConnected() && ! m_Watchers.IsEmpty())
         m_CHAIDevice.BroadcastSignal (kWatchRegistration, m_WatchMask, 0, 0, 0, {}, {});
 

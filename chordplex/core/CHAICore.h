@@ -12,6 +12,7 @@
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/TimerList.h"
+#include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/MACMutex.h"
 #include "chordplex/runtime/MACThread.h"
@@ -159,6 +160,8 @@ public:
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
+    // The watchers of the CHAI as a whole.
+    CWatchList& GetWatchList() noexcept { return m_WatchList; }
     CGlobalClockFilter& GetClockFilter() noexcept { return m_ClockFilter; }
     CTimerList& GetTimerList() noexcept { return m_Timers; }
     CGlobalTimerList& GetGlobalTimerList() noexcept { return m_GlobalTimers; }
@@ -234,6 +237,7 @@ private:
     CPG::CTrashCan m_TrashCan;
     CHealthMonitor m_Health;
     CCHAIPort m_Port;
+    CWatchList m_WatchList;
     CFlowControl m_FlowControl;
     CDeviceManager m_Devices;
     CTimerList m_Timers;

@@ -481,9 +481,11 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
             SetNetworkLearn (signal->GetArgument (1) != 0, signal->GetEndpoint());
             return;
         }
-        // Watchers of the CHAI are kept once watch lists exist.
         if (signal->GetSignal() == kWatchRegistrationSignal)
+        {
+            m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1));
             return;
+        }
     }
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
 }

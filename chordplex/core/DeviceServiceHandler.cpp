@@ -239,6 +239,9 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
     COutputCollection& outputs = m_Device.GetOutputs();
     switch (signal.GetSignal())
     {
+        case kWatchRegistration:
+            m_Device.GetWatchList().AddWatcher (sender, signal.GetArgument (1));
+            return true;
         case kLearnPick:
             OnLearnPick (sender, signal);
             return true;

@@ -7,6 +7,7 @@
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/SectionID.h"
+#include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
@@ -151,6 +152,13 @@ public:
     void SetRecording (bool on);
     void DispatchControlMessage (const CAppInternalControlMessage& message);
     void MarkAssignmentsChanged() noexcept { m_Flags |= kAssignmentsChanged; }
+    // True once after assignments changed: the watch notice is due.
+    bool TakeAssignmentsChanged() noexcept
+    {
+        const bool changed = (m_Flags & kAssignmentsChanged) != 0;
+        m_Flags &= (std::uint8_t)~kAssignmentsChanged;
+        return changed;
+    }
     void NotifyControllerLearnChange (CController* controller, bool learning);
     void NotifyControllerAssignmentChange (CController* controller, const char* name);
     std::uint32_t PrepareContainer (bool includeWaiting);
@@ -177,6 +185,9 @@ private:
     struct Lock;
 
     CCHAICore& Core() const noexcept { return *GetCore(); }
+    // A refresh of a parameter's current value: to the controller assigned to it, else to the output's handlers.
+    void DispatchRefresh (const CAppInternalControlMessage& message);
+    CController* FindAssignedController (const CPNS::ParameterID& parameter) const noexcept;
     void Notify (const CPNS::Endpoint& e, std::uint32_t operation);
     void SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message);
     CAppInternalControlMessage* CreateConnect();
