@@ -6,8 +6,8 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
-#include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/ParameterID.h"
+#include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/IInput.h"
 #include "chordplex/core/ITimer.h"
+#include "chordplex/core/Input.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/SectionID.h"
 
@@ -17,6 +19,7 @@ namespace
 constexpr std::uint32_t kClockCapabilities = 0x88000;
 constexpr std::uint32_t kSystemCapabilities = 0x4000000C;
 constexpr std::uint32_t kChannelCapabilities = 0x8000000D;
+constexpr std::uint32_t kSystemInputCapabilities = 0x4008800C;
 constexpr std::uint64_t kClockSection = 0x2000000000000001ull;
 constexpr std::uint64_t kStreamsSection = 0x1000000000000002ull;
 constexpr std::uint16_t kWholeSection = 0xFFFF;
@@ -47,6 +50,10 @@ CMIDITranslator::~CMIDITranslator()
     }
     m_SysexTimer = nullptr;
     m_Sinks.Clear();
+    m_ForwardInputHandler = nullptr;
+    m_Exclusive = false;
+    // The ports hold this translator as their handler: they go with it.
+    m_Owner.ClearCollections();
 }
 
 bool CMIDITranslator::Setup (std::uint32_t mode)
@@ -56,12 +63,7 @@ bool CMIDITranslator::Setup (std::uint32_t mode)
     if ((mode & kMIDIToNetwork) != 0)
         complete = CreateOutputs();
     if ((mode & kNetworkToMIDI) != 0)
-    {
-        m_Owner.SetSectionName (CPNS::SectionID (kStreamsSection, kWholeSection),
-                                CPNS::UTF8String ("Separate streams"));
-        // The device's inputs join once the input side of the stack is in; until then this mode cannot be set up.
-        complete = false;
-    }
+        complete = CreateInputs() && complete;
     CCHAICore& core = CoreOf (m_Owner);
     core.RegisterGlobalTimer (kGlobalTimerMask, this);
     m_GlobalTimerRegistered = true;
@@ -84,6 +86,64 @@ bool CMIDITranslator::CreateOutputs()
     if (m_ClockOutput != nullptr)
         m_Parser.SetClockEnabled (true);
     return complete;
+}
+
+bool CMIDITranslator::CreateInputs()
+{
+    m_Owner.SetSectionName (CPNS::SectionID (kStreamsSection, kWholeSection), CPNS::UTF8String ("Separate streams"));
+    CPNS::IInput* system =
+        m_Owner.AddInput ("Sys|Clock", kSystemInputCapabilities, CPNS::SectionID (kStreamsSection, 1));
+    if (system == nullptr)
+        return false;
+    system->RegisterClockListenerHandler (this);
+    system->RegisterNotificationHandler (this);
+    for (std::uint16_t channel = 1; channel <= 16; ++channel)
+    {
+        char name[8];
+        std::snprintf (name, sizeof name, "Ch%u", (unsigned)channel);
+        CPNS::IInput* input = m_Owner.AddInput (name, kChannelCapabilities,
+                                                CPNS::SectionID (kStreamsSection, (std::uint16_t) (channel + 1)));
+        if (input == nullptr)
+            return false;
+        input->RegisterNotificationHandler (this);
+    }
+    return true;
+}
+
+void CMIDITranslator::SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler,
+                                                 bool exclusive) noexcept
+{
+    m_ForwardInputHandler = inputHandler;
+    m_Exclusive = exclusive;
+}
+
+void CMIDITranslator::OnInput_Message (CPNS::IInput* input, CPNS::IBaseMessage* message, bool recording)
+{
+    if (m_ForwardInputHandler != nullptr)
+    {
+        m_ForwardInputHandler->OnInput_Message (input, message, recording);
+        if (m_Exclusive)
+            return;
+    }
+    if (input != nullptr && message != nullptr)
+        m_Sinks.OnMessage (input->GetInputID(), *message, recording, NowMs());
+}
+
+void CMIDITranslator::OnInput_SourceChange (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint32_t cause)
+{
+    if (m_ForwardInputHandler != nullptr)
+    {
+        m_ForwardInputHandler->OnInput_SourceChange (input, source, cause);
+        if (m_Exclusive)
+            return;
+    }
+    if (cause == sourceRemoved && input != nullptr)
+        m_Sinks.OnSourceLeft (input->GetInputID());
+    bool connected = false;
+    for (std::uint16_t id = kSystemInput; id <= kLastChannelInput && ! connected; ++id)
+        if (CInput* each = m_Owner.GetInputs().Find (id))
+            connected = each->HasSource();
+    m_InputConnected = connected;
 }
 
 std::uint32_t CMIDITranslator::TranslateMIDIBytes (std::uint16_t size, const std::uint8_t* data, bool immediate,

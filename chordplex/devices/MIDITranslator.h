@@ -2,6 +2,8 @@
 
 #include "chordplex/core/ICHAI_GlobalTimer_NotificationHandler.h"
 #include "chordplex/core/ICHAI_Timer_NotificationHandler.h"
+#include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
+#include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/devices/IMIDIStreamTarget.h"
 #include "chordplex/devices/MIDISinks.h"
 #include "chordplex/devices/MIDIStreamParser.h"
@@ -25,7 +27,9 @@ class COutput;
 // blocks and the panic. A member of its device, never handed out. Every entry
 // runs under the device's CHAI lock: the device's operations take it, and the
 // CHAI thread holds it for timers and notifications.
-class CMIDITranslator : public IMIDIStreamTarget,
+class CMIDITranslator : public CPNS::IInput_NotificationHandler,
+                        public CPNS::IInput_ClockListenerControlNotificationHandler,
+                        public IMIDIStreamTarget,
                         public CPNS::ICHAI_Timer_NotificationHandler,
                         public CPNS::ICHAI_GlobalTimer_NotificationHandler
 {
@@ -38,6 +42,8 @@ public:
     static constexpr std::uint16_t kClockOutput = 0;
     static constexpr std::uint16_t kSystemOutput = 1;
     static constexpr std::uint16_t kFirstChannelOutput = 2;
+    static constexpr std::uint16_t kSystemInput = 0;
+    static constexpr std::uint16_t kLastChannelInput = 16;
     static constexpr std::uint16_t kSensingLostSignal = 0x3000;
     static constexpr std::uint32_t kSysexTimerMs = 2;
 
@@ -63,7 +69,15 @@ public:
     // A plain flag the device writes without further locking.
     void EnableActiveSensing (bool enabled) noexcept { m_ActiveSensingEnabled = enabled; }
     bool IsActiveSensingEnabled() const noexcept { return m_ActiveSensingEnabled; }
-    void SetInputConnected (bool connected) noexcept { m_InputConnected = connected; }
+    bool IsInputConnected() const noexcept { return m_InputConnected; }
+    // The forward handler hears every input notification first; exclusive
+    // leaves the translation to it.
+    void SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler, bool exclusive) noexcept;
+
+    // CHAI thread: the inputs' notifications.
+    void OnInput_Message (CPNS::IInput* input, CPNS::IBaseMessage* message, bool recording) override;
+    void OnInput_SourceChange (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint32_t cause) override;
+    void OnInput_ClockDefinition (CPNS::IInput*, const CPNS::Endpoint&, std::uint16_t, std::uint8_t) override {}
 
     // IMIDIStreamTarget, over the device's outputs.
     std::uint32_t SendChannelMessage (std::uint8_t channel, CPNS::IBaseMessage* message, bool flushFirst,
@@ -83,6 +97,7 @@ public:
 private:
     std::uint32_t SendOn (std::uint16_t outputID, CPNS::IBaseMessage* message, bool flushFirst, bool immediate);
     bool CreateOutputs();
+    bool CreateInputs();
     void SignalDestinationDevices (std::uint16_t code);
 
     CBaseLocalDevice& m_Owner;
@@ -90,6 +105,8 @@ private:
     CPNS::ITimer* m_SysexTimer = nullptr;
     CMIDIStreamParser m_Parser;
     CMIDISinks m_Sinks;
+    CPNS::IInput_NotificationHandler* m_ForwardInputHandler = nullptr;
+    bool m_Exclusive = false;
     std::uint32_t m_Mode = kMIDIToNetwork | kNetworkToMIDI;
     bool m_InputConnected = false;
     bool m_ActiveSensingEnabled = true;

@@ -1,4 +1,5 @@
 #include "chordplex/devices/MIDITranslator.h"
+#include "chordplex/core/AppEventMessage.h"
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/AppMessageFactory.h"
 #include "chordplex/core/BaseAppMessage.h"
@@ -6,6 +7,7 @@
 #include "chordplex/core/FlowControl.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/IMIDISysexMessage.h"
+#include "chordplex/core/Input.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/devices/MessageToMIDI.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
@@ -42,7 +44,9 @@ protected:
         ASSERT_NE (device, nullptr);
         chai->CHAILock();
         translator = std::make_unique<CPCHAI::CMIDITranslator> (*device);
-        const bool setUp = translator->Setup (CPCHAI::CMIDITranslator::kMIDIToNetwork);
+        const bool setUp =
+            translator->Setup (CPCHAI::CMIDITranslator::kMIDIToNetwork | CPCHAI::CMIDITranslator::kNetworkToMIDI);
+        translator->GetSinks().Register (&sink);
         chai->CHAIUnlock();
         ASSERT_TRUE (setUp);
         for (std::uint16_t id : {CPCHAI::CMIDITranslator::kSystemOutput, CPCHAI::CMIDITranslator::kFirstChannelOutput})
@@ -82,18 +86,30 @@ protected:
         return result;
     }
 
-    void DataConsumedFrom (CPCHAI::COutput& output)
+    // One message from the peer's device to one of ours, as the network would bring it.
+    void FromPeer (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& target, std::uint16_t headerWord)
     {
-        CPG::CCPContainerMessage container;
-        container.SetHeaderWord (CPCHAI::CFlowControl::kReportContainerHeader);
-        container.SetSource (kPeerInput);
-        container.AddSingleTarget (output.GetEndpoint());
-        auto* message = CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai);
         ASSERT_NE (message, nullptr);
+        CPG::CCPContainerMessage container;
+        container.SetHeaderWord (headerWord);
+        container.SetSource (kPeerInput);
+        container.AddSingleTarget (target);
         std::uint16_t size = 0;
         ASSERT_TRUE (message->SerializeTo (container, size));
         message->Release();
         ASSERT_TRUE (script.SendContainer (container));
+    }
+    void DataConsumedFrom (CPCHAI::COutput& output)
+    {
+        FromPeer (CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai), output.GetEndpoint(),
+                  CPCHAI::CFlowControl::kReportContainerHeader);
+    }
+    Log SinkLog()
+    {
+        chai->CHAILock();
+        Log log = sink.log;
+        chai->CHAIUnlock();
+        return log;
     }
 
     // What the peer received, each message read back and written as MIDI.
@@ -138,6 +154,7 @@ protected:
     }
 
     CPMGR::CRemotePeer peer{script, {kPeer}};
+    MIDITest::RecordingSink sink;
     CPCHAI::CBaseLocalDevice* device = nullptr;
     std::unique_ptr<CPCHAI::CMIDITranslator> translator;
 };
@@ -153,6 +170,29 @@ TEST_F (MIDITranslatorOnTestManager, setupMakesClockSystemAndSixteenChannelOutpu
     EXPECT_EQ (Output (2)->GetCapabilities(), 0x8000000Du);
     EXPECT_EQ (std::string (device->GetSectionName (CPNS::SectionID (0x1000000000000002ull, 0xFFFF)).GetText()),
                "Separate streams");
+}
+
+TEST_F (MIDITranslatorOnTestManager, setupMakesTheSystemInputAndSixteenChannelInputs)
+{
+    ASSERT_EQ (device->GetInputs().GetCount(), 17u);
+    EXPECT_EQ (std::string (device->GetInputs().Find (0)->GetName().GetText()), "Sys|Clock");
+    EXPECT_EQ (device->GetInputs().Find (0)->GetCapabilities(), 0x4008800Cu);
+    EXPECT_EQ (std::string (device->GetInputs().Find (16)->GetName().GetText()), "Ch16");
+    EXPECT_EQ (device->GetInputs().Find (3)->GetSectionID(), CPNS::SectionID (0x1000000000000002ull, 4));
+}
+
+TEST_F (MIDITranslatorOnTestManager, messageOnAChannelInputReachesTheSinksAsMIDIWithItsSender)
+{
+    auto* note = CPCHAI::CAppEventMessage::Create (chai);
+    note->SetGate (16);
+    note->SetMIDINote (0x3C);
+    note->SetMIDIImpulse (0x40);
+    FromPeer (note, device->GetInputs().Find (3)->GetEndpoint(), 0x3784);
+    ASSERT_TRUE (WaitUntil ([&] { return ! SinkLog().empty(); }));
+    EXPECT_EQ (SinkLog(), (Log{"92 3C 40@3"}));
+    chai->CHAILock();
+    EXPECT_TRUE (translator->IsInputConnected());
+    chai->CHAIUnlock();
 }
 
 TEST_F (MIDITranslatorOnTestManager, midiReachesThePeerAsWholeMessages)
