@@ -417,6 +417,12 @@ void CInput::OnClockDefinition (CAppInternalControlMessage& message)
             kAddressedHeader);
 }
 
+void CInput::OnClockPosition (std::uint32_t code, std::uint32_t position)
+{
+    m_ClockHandlers.ForEach (TimingRecord(), [&] (CPNS::IInput_ClockListenerControlNotificationHandler* h)
+                             { h->OnInput_ClockPosition (this, code, position); });
+}
+
 void CInput::ExpireSources()
 {
     for (CPNS::Endpoint gone = m_Sources.RemoveFirstExpired(); ! gone.IsNull(); gone = m_Sources.RemoveFirstExpired())

@@ -107,6 +107,8 @@ public:
     void OnAppMessage (CBaseAppMessage& message);
     void OnRecordingCopy (CBaseAppMessage& message);
     void OnInternalControl (CAppInternalControlMessage& message);
+    // A local output's clock position, handed over directly.
+    void OnClockPosition (std::uint32_t code, std::uint32_t position);
     // One ageing step of the source list; sources silent for five steps go.
     void ExpireSources();
     // Sends one message to every source, the input's endpoint as sender.

@@ -500,6 +500,9 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
             // The resolution travels as the low byte of the first word.
             m_Destinations.SetClockResolution (source, (std::uint8_t)message.GetWord (0));
             break;
+        case CAppInternalControlMessage::clockSetPosition:
+            m_Clock.OnClockPosition (message);
+            break;
         case CAppInternalControlMessage::refreshParameterDefinition:
             m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
                                 [&] (CPNS::IOutput_NotificationHandler* handler)

@@ -3,6 +3,7 @@
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationCollection.h"
 #include "chordplex/core/HandlerCollection.h"
+#include "chordplex/core/OutputClock.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
@@ -169,6 +170,8 @@ public:
     void InvalidateContainer() noexcept { m_Flags |= kPrepare; }
 
     CDestinationCollection& GetDestinations() noexcept { return m_Destinations; }
+    // The clock, signal and value-query operations.
+    COutputClock& GetClock() noexcept { return m_Clock; }
     const CPG::CCPContainerMessage& GetContainer() const noexcept { return m_Container; }
     std::uint8_t GetBulkWait() const noexcept { return m_BulkWait; }
     bool IsFlowFree() const noexcept { return (m_Flags & kFlowFree) != 0; }
@@ -207,6 +210,7 @@ private:
     CHandlerCollection<CPNS::IOutput_NotificationHandler*> m_Handlers;
     CHandlerCollection<CPNS::IOutput_ControllerNotificationHandler*> m_ControllerHandlers;
     CBaseLocalDevice& m_Device;
+    COutputClock m_Clock{*this};
     CController* m_Controllers = nullptr; // owned chain
     std::uint16_t m_ID;
     std::uint64_t m_SystemTime = 0;

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -465,4 +466,43 @@ TEST (WatchList, aWatcherKeepsItsFirstMaskAndIsDroppedAfterFiveAgeingStepsWithou
         ++ticks;
     }
     EXPECT_EQ (ticks, 10) << "one ageing step every second tick, the first tick none";
+}
+
+TEST_F (InputOnTestManager, badPayloadsAndNumbersNoInputHasReachNoHandlerAndTheNextGoodMessageDoes)
+{
+    struct Row
+    {
+        const char* what;
+        std::uint8_t kindByte;
+        std::size_t payloadBytes;
+        std::uint16_t number;
+    } rows[] = {
+        {"modifier one byte short", CPCHAI::CAppModifierMessage::kKind, CPCHAI::CAppModifierMessage::kPayloadSize - 1,
+         0},
+        {"selector one byte short", CPCHAI::CAppSelectorMessage::kKind, CPCHAI::CAppSelectorMessage::kPayloadSize - 1,
+         0},
+        {"text without its count", CPCHAI::CAppTextMessage::kKind, 4, 0},
+        {"a connect with its type byte alone", CPCHAI::CAppInternalControlMessage::kKind, 1, 0},
+        {"kind beyond nine", 10, 32, 0},
+        {"an input the device lacks", CPCHAI::CAppModifierMessage::kKind, CPCHAI::CAppModifierMessage::kPayloadSize, 7},
+        {"a pipe number", CPCHAI::CAppModifierMessage::kKind, CPCHAI::CAppModifierMessage::kPayloadSize, 0x8001},
+    };
+    for (const Row& row : rows)
+    {
+        CPG::CCPContainerMessage container;
+        container.SetHeaderWord (0x37A4);
+        container.SetSource (kSource);
+        container.AddSingleTarget (CPNS::Endpoint (device->GetIdentity(), row.number));
+        CPG::CCPMessage_APP_Generic* generic =
+            container.AddAPP_Generic (0x3700, row.kindByte, (std::uint16_t)row.payloadBytes);
+        ASSERT_NE (generic, nullptr) << row.what;
+        std::memset (generic->GetWritablePayload(), 0, row.payloadBytes);
+        ASSERT_TRUE (script.SendContainer (container)) << row.what;
+    }
+    // A good modifier after them: the handlers hear the new source and the message, nothing else.
+    SendFromSource ([&] { return Modifier (chai, 9, 1); });
+    ASSERT_TRUE (WaitSeen (2));
+    StepUntil (*chai, clock, 200, [] { return false; });
+    EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0", "message 33281"}));
+    EXPECT_TRUE (SentControlTypes().empty()) << "the short connect got no reply";
 }

@@ -80,3 +80,48 @@ TEST_F (OutputOnTestManager, refreshesGoToTheControllerDrivingTheParameterAndOth
     output->UnregisterNotificationHandler (&refreshes);
     output->UnregisterControllerNotificationHandler (&refreshes);
 }
+
+TEST (OutputClock, aListenerHearsThePositionsItsResolutionAllowsAndNoneAtResolutionZero)
+{
+    struct Row
+    {
+        std::uint8_t listener, own;
+        std::uint16_t position;
+        bool hears;
+    } rows[] = {
+        {2, 4, 2, true}, {2, 4, 3, false}, {8, 4, 3, true},  {4, 4, 5, true},
+        {3, 4, 4, true}, {3, 4, 6, false}, {0, 4, 4, false}, {2, 0, 4, false} /* no divide by zero */,
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ (CPCHAI::COutputClock::ListenerHears (row.listener, row.own, row.position), row.hears)
+            << (int)row.listener << " " << (int)row.own << " " << row.position;
+}
+
+TEST_F (OutputOnTestManager, aClockOutputSyncsTheListenersItsResolutionReachesAndRefusesResolutionZero)
+{
+    EXPECT_EQ (output->GetClock().SetClockDefinition (1, 4), (std::uint32_t)CPCHAI::COutputClock::kNeedsCapability);
+    EXPECT_EQ (output->GetClock().SendSignal (0x2031, 0, 0, 0, 0, "", {}),
+               (std::uint32_t)CPCHAI::COutputClock::kNoRoutingBit);
+    output = device->CreateOutput ("Clock", CPCHAI::COutputClock::kClockGenerator);
+    ASSERT_NE (output, nullptr);
+    CPCHAI::COutputClock& clock = output->GetClock();
+    EXPECT_EQ (clock.SendClockSync (0), (std::uint32_t)CPCHAI::COutputClock::kNoDestination);
+    EXPECT_EQ (clock.SetClockDefinition (1, 0), (std::uint32_t)CPCHAI::COutputClock::kOutOfRange);
+    ASSERT_EQ (clock.SetClockDefinition (1, 4), 0u);
+
+    ASSERT_EQ (output->AddDestination (kPeerInput), 0u);
+    ASSERT_TRUE (peer.WaitForProbes (1));
+    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the connect
+    FromPeer (CAppInternalControlMessage::CreateClockListenerInfo (chai, 2));
+    EXPECT_EQ (clock.SendClockSync (97), (std::uint32_t)CPCHAI::COutputClock::kOutOfRange) << "beyond 24 x 4";
+    EXPECT_EQ (clock.SendClockSync (3), 0u) << "resolution 2 does not hear an odd position";
+    EXPECT_EQ (clock.SendClockSync (6), 0u);
+    EXPECT_EQ (clock.QueryCurrentParameterValues(), 0u);
+    ASSERT_TRUE (peer.WaitForAppMessages (3));
+    std::vector<int> types;
+    for (const auto& m : peer.GetAppMessages())
+        if (! m.payload.empty())
+            types.push_back (m.payload[0]);
+    EXPECT_EQ (types, std::vector<int> ({CAppInternalControlMessage::connect, CAppInternalControlMessage::clockSync,
+                                         CAppInternalControlMessage::queryCurrentParameterValues}));
+}
