@@ -24,6 +24,9 @@ constexpr std::uint64_t kClockSection = 0x2000000000000001ull;
 constexpr std::uint64_t kStreamsSection = 0x1000000000000002ull;
 constexpr std::uint16_t kWholeSection = 0xFFFF;
 constexpr std::uint16_t kGlobalTimerMask = 1;
+constexpr std::uint16_t kAnyTick = 0xFFFF;
+// The clock-position code that the receiving input takes as a set position.
+constexpr std::uint32_t kPositionCode = 4;
 
 CCHAICore& CoreOf (CBaseLocalDevice& device)
 {
@@ -76,12 +79,20 @@ bool CMIDITranslator::CreateOutputs()
     m_Owner.SetSectionName (CPNS::SectionID (kClockSection, kWholeSection), CPNS::UTF8String ("Clock"));
     m_Owner.SetSectionName (CPNS::SectionID (kStreamsSection, kWholeSection), CPNS::UTF8String ("Separate streams"));
     m_ClockOutput = m_Owner.CreateOutput ("Clock", kClockCapabilities);
-    bool complete = m_ClockOutput != nullptr && m_Owner.CreateOutput ("Sys", kSystemCapabilities) != nullptr;
-    for (int channel = 1; channel <= 16 && complete; ++channel)
+    if (m_ClockOutput != nullptr)
+        m_ClockOutput->SetSectionID (CPNS::SectionID (kClockSection, 0));
+    COutput* system = m_Owner.CreateOutput ("Sys", kSystemCapabilities);
+    if (system != nullptr)
+        system->SetSectionID (CPNS::SectionID (kStreamsSection, 0));
+    bool complete = m_ClockOutput != nullptr && system != nullptr;
+    for (std::uint16_t channel = 1; channel <= 16 && complete; ++channel)
     {
         char name[8];
-        std::snprintf (name, sizeof name, "Ch%d", channel);
-        complete = m_Owner.CreateOutput (name, kChannelCapabilities) != nullptr;
+        std::snprintf (name, sizeof name, "Ch%u", (unsigned)channel);
+        COutput* output = m_Owner.CreateOutput (name, kChannelCapabilities);
+        complete = output != nullptr;
+        if (output != nullptr)
+            output->SetSectionID (CPNS::SectionID (kStreamsSection, channel));
     }
     if (m_ClockOutput != nullptr)
         m_Parser.SetClockEnabled (true);
@@ -186,11 +197,23 @@ std::uint32_t CMIDITranslator::SendOn (std::uint16_t outputID, CPNS::IBaseMessag
     return output->SendMessage (message, immediate);
 }
 
-// The clock output's generation is not part of the output yet: the clock
-// bytes are parsed and their place kept, and nothing is sent for them.
-void CMIDITranslator::SendClockTick() {}
-void CMIDITranslator::SendClockCommand (std::uint32_t) {}
-void CMIDITranslator::SendClockPosition (std::uint32_t) {}
+void CMIDITranslator::SendClockTick()
+{
+    if (m_ClockOutput != nullptr)
+        m_ClockOutput->GetClock().SendClockSync (kAnyTick);
+}
+
+void CMIDITranslator::SendClockCommand (std::uint32_t command)
+{
+    if (m_ClockOutput != nullptr)
+        m_ClockOutput->GetClock().SendClockCommand (command);
+}
+
+void CMIDITranslator::SendClockPosition (std::uint32_t position)
+{
+    if (m_ClockOutput != nullptr)
+        m_ClockOutput->GetClock().SendClockPosition (kPositionCode, 0, position);
+}
 
 void CMIDITranslator::StartSysexTimer()
 {

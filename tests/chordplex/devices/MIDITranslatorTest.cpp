@@ -168,6 +168,9 @@ TEST_F (MIDITranslatorOnTestManager, setupMakesClockSystemAndSixteenChannelOutpu
     EXPECT_EQ (Output (1)->GetCapabilities(), 0x4000000Cu);
     EXPECT_EQ (std::string (Output (17)->GetName().GetText()), "Ch16");
     EXPECT_EQ (Output (2)->GetCapabilities(), 0x8000000Du);
+    EXPECT_EQ (Output (0)->GetSectionID(), CPNS::SectionID (0x2000000000000001ull, 0));
+    EXPECT_EQ (Output (1)->GetSectionID(), CPNS::SectionID (0x1000000000000002ull, 0));
+    EXPECT_EQ (Output (17)->GetSectionID(), CPNS::SectionID (0x1000000000000002ull, 16));
     EXPECT_EQ (std::string (device->GetSectionName (CPNS::SectionID (0x1000000000000002ull, 0xFFFF)).GetText()),
                "Separate streams");
 }
