@@ -39,7 +39,7 @@ protected:
     bool GetActiveSensing() const noexcept { return m_Translator.IsActiveSensingEnabled(); }
 
     // Any thread; takes the CHAI lock. Builds the device, initialises it with
-    // the kind's capability bits added, sets its translator up and hands it
+    // the kind's capability words, sets its translator up and hands it
     // to the device manager; null, with nothing left registered, when a step fails.
     template <typename Device>
     static Device* Make (CCHAICore* core, std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
@@ -56,8 +56,8 @@ protected:
         auto* device = new (std::nothrow) Device (manager);
         if (device == nullptr)
             return nullptr;
-        if (! device->Init (model, identity.dupNumber, module, duplicateMode, capabilities | Device::kDeviceBits,
-                            extendedCapabilities | Device::kExtendedBits, name))
+        if (! device->Init (model, identity.dupNumber, module, duplicateMode, Device::DeviceWord (capabilities),
+                            Device::ExtendedWord (extendedCapabilities), name))
         {
             delete device;
             return nullptr;

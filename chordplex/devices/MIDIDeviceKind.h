@@ -24,6 +24,13 @@ public:
                              name);
     }
 
+    // The kind's bits added to the caller's words; a kind may fix a word instead.
+    static std::uint32_t DeviceWord (std::uint32_t capabilities) noexcept { return capabilities | Device::kDeviceBits; }
+    static std::uint32_t ExtendedWord (std::uint32_t capabilities) noexcept
+    {
+        return capabilities | Device::kExtendedBits;
+    }
+
     explicit CMIDIDeviceKind (CDeviceManager& manager) : CMIDIDevice (Device::kObjectType, manager) {}
 
     operator CPNS::IBaseLocalDevice*() override { return this; }

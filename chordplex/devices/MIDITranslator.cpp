@@ -3,6 +3,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IInput.h"
+#include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/core/ITimer.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/Output.h"
@@ -96,6 +97,7 @@ bool CMIDITranslator::CreateOutputs()
     }
     if (m_ClockOutput != nullptr)
         m_Parser.SetClockEnabled (true);
+    RegisterClockOutputHandler();
     return complete;
 }
 
@@ -122,10 +124,24 @@ bool CMIDITranslator::CreateInputs()
 }
 
 void CMIDITranslator::SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler,
-                                                 bool exclusive) noexcept
+                                                 CPNS::IOutput_NotificationHandler* clockOutputHandler, bool exclusive)
 {
     m_ForwardInputHandler = inputHandler;
     m_Exclusive = exclusive;
+    if (clockOutputHandler != m_ClockOutputHandler)
+    {
+        m_ClockOutputHandler = clockOutputHandler;
+        m_ClockOutputHandlerRegistered = false;
+    }
+    RegisterClockOutputHandler();
+}
+
+void CMIDITranslator::RegisterClockOutputHandler()
+{
+    if (m_ClockOutput == nullptr || m_ClockOutputHandler == nullptr || m_ClockOutputHandlerRegistered)
+        return;
+    m_ClockOutput->RegisterNotificationHandler (m_ClockOutputHandler);
+    m_ClockOutputHandlerRegistered = true;
 }
 
 void CMIDITranslator::OnInput_Message (CPNS::IInput* input, CPNS::IBaseMessage* message, bool recording)

@@ -12,8 +12,9 @@
 
 namespace CPNS
 {
+class IOutput_NotificationHandler;
 class ITimer;
-}
+} // namespace CPNS
 
 namespace CPCHAI
 {
@@ -65,6 +66,8 @@ public:
     void Panic();
 
     CMIDISinks& GetSinks() noexcept { return m_Sinks; }
+    // Null without mode bit 1.
+    COutput* GetClockOutput() const noexcept { return m_ClockOutput; }
     CMIDIStreamParser& GetParser() noexcept { return m_Parser; }
     // A plain flag the device writes without further locking.
     void EnableActiveSensing (bool enabled) noexcept { m_ActiveSensingEnabled = enabled; }
@@ -72,7 +75,10 @@ public:
     bool IsInputConnected() const noexcept { return m_InputConnected; }
     // The forward handler hears every input notification first; exclusive
     // leaves the translation to it.
-    void SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler, bool exclusive) noexcept;
+    // The clock-output handler is registered on the "Clock" output once, now
+    // or when Setup makes that output.
+    void SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler,
+                                    CPNS::IOutput_NotificationHandler* clockOutputHandler, bool exclusive);
 
     // CHAI thread: the inputs' notifications.
     void OnInput_Message (CPNS::IInput* input, CPNS::IBaseMessage* message, bool recording) override;
@@ -99,6 +105,7 @@ private:
     bool CreateOutputs();
     bool CreateInputs();
     void SignalDestinationDevices (std::uint16_t code);
+    void RegisterClockOutputHandler();
 
     CBaseLocalDevice& m_Owner;
     COutput* m_ClockOutput = nullptr;
@@ -106,6 +113,8 @@ private:
     CMIDIStreamParser m_Parser;
     CMIDISinks m_Sinks;
     CPNS::IInput_NotificationHandler* m_ForwardInputHandler = nullptr;
+    CPNS::IOutput_NotificationHandler* m_ClockOutputHandler = nullptr;
+    bool m_ClockOutputHandlerRegistered = false;
     bool m_Exclusive = false;
     std::uint32_t m_Mode = kMIDIToNetwork | kNetworkToMIDI;
     bool m_InputConnected = false;
