@@ -1,7 +1,7 @@
 #include "chordplex/devices/CP2MIDILocalDevice.h"
 #include "chordplex/devices/HybridMIDILocalDevice.h"
 #include "chordplex/devices/MIDI2CPLocalDevice.h"
-#include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/devices/DeviceTestSupport.h"
 #include "tests/chordplex/devices/MIDITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +11,9 @@ namespace
 
 using namespace CHAITest;
 
-class MIDIBridgeDevice : public CHAIOnTestManager
+class MIDIBridgeDevice : public DeviceTest::ConnectedCHAI
 {
 protected:
-    void SetUp() override
-    {
-        CHAIOnTestManager::SetUp();
-        ASSERT_EQ (chai->Connect(), 0u);
-        ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
-    }
-
-    std::vector<std::string> SinkLog()
-    {
-        chai->CHAILock();
-        auto log = sink.log;
-        chai->CHAIUnlock();
-        return log;
-    }
-
     MIDITest::RecordingSink sink;
 };
 
@@ -85,7 +70,7 @@ TEST_F (MIDIBridgeDevice, panicSilencesTheSinksAndDataConsumedNeedsASource)
     ASSERT_NE (out, nullptr);
     out->RegisterNotificationHandler (&sink);
     out->Panic();
-    const auto log = SinkLog();
+    const auto log = Locked (sink.log);
     ASSERT_EQ (log.size(), 16u);
     EXPECT_EQ (log[3], "B3 7B 00 B3 79 00");
     EXPECT_EQ (out->DataConsumed(), 21u);
@@ -93,7 +78,7 @@ TEST_F (MIDIBridgeDevice, panicSilencesTheSinksAndDataConsumedNeedsASource)
     EXPECT_FALSE (out->IsActiveSensingEnabled());
     out->UnregisterNotificationHandler (&sink);
     out->Panic();
-    EXPECT_EQ (SinkLog().size(), 16u);
+    EXPECT_EQ (Locked (sink.log).size(), 16u);
 }
 
 } // namespace

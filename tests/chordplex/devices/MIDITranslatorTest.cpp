@@ -11,7 +11,7 @@
 #include "chordplex/core/Output.h"
 #include "chordplex/devices/MessageToMIDI.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
-#include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/devices/DeviceTestSupport.h"
 #include "tests/chordplex/devices/MIDITestSupport.h"
 #include "tools/cpmanager/RemotePeer.h"
 
@@ -27,19 +27,17 @@ namespace
 using namespace CHAITest;
 using Log = std::vector<std::string>;
 
-const CPNS::DeviceID kPeer (0x2222, 0x10, 5, 0);
-const CPNS::Endpoint kPeerInput (kPeer, 3);
+using DeviceTest::kPeer;
+using DeviceTest::kPeerInput;
 
 // A translator in a plain device on the test manager, its "Sys" and "Ch1"
 // outputs sending to a peer that answers probes.
-class MIDITranslatorOnTestManager : public CHAIOnTestManager
+class MIDITranslatorOnTestManager : public DeviceTest::ConnectedCHAI
 {
 protected:
     void SetUp() override
     {
-        CHAIOnTestManager::SetUp();
-        ASSERT_EQ (chai->Connect(), 0u);
-        ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+        ConnectedCHAI::SetUp();
         device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x31, 1, 1, 0, 0, "MIDI"));
         ASSERT_NE (device, nullptr);
         chai->CHAILock();
@@ -62,7 +60,7 @@ protected:
         chai->CHAILock();
         translator.reset();
         chai->CHAIUnlock();
-        CHAIOnTestManager::TearDown();
+        ConnectedCHAI::TearDown();
     }
 
     CPCHAI::COutput* Output (std::uint16_t id) { return device->GetOutputs().Get (id); }
@@ -86,30 +84,10 @@ protected:
         return result;
     }
 
-    // One message from the peer's device to one of ours, as the network would bring it.
-    void FromPeer (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& target, std::uint16_t headerWord)
-    {
-        ASSERT_NE (message, nullptr);
-        CPG::CCPContainerMessage container;
-        container.SetHeaderWord (headerWord);
-        container.SetSource (kPeerInput);
-        container.AddSingleTarget (target);
-        std::uint16_t size = 0;
-        ASSERT_TRUE (message->SerializeTo (container, size));
-        message->Release();
-        ASSERT_TRUE (script.SendContainer (container));
-    }
     void DataConsumedFrom (CPCHAI::COutput& output)
     {
         FromPeer (CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai), output.GetEndpoint(),
                   CPCHAI::CFlowControl::kReportContainerHeader);
-    }
-    Log SinkLog()
-    {
-        chai->CHAILock();
-        Log log = sink.log;
-        chai->CHAIUnlock();
-        return log;
     }
 
     // What the peer received, each message read back and written as MIDI.
@@ -191,8 +169,8 @@ TEST_F (MIDITranslatorOnTestManager, messageOnAChannelInputReachesTheSinksAsMIDI
     note->SetMIDINote (0x3C);
     note->SetMIDIImpulse (0x40);
     FromPeer (note, device->GetInputs().Find (3)->GetEndpoint(), 0x3784);
-    ASSERT_TRUE (WaitUntil ([&] { return ! SinkLog().empty(); }));
-    EXPECT_EQ (SinkLog(), (Log{"92 3C 40@3"}));
+    ASSERT_TRUE (WaitUntil ([&] { return ! Locked (sink.log).empty(); }));
+    EXPECT_EQ (Locked (sink.log), (Log{"92 3C 40@3"}));
     chai->CHAILock();
     EXPECT_TRUE (translator->IsInputConnected());
     chai->CHAIUnlock();

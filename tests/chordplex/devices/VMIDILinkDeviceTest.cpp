@@ -3,7 +3,7 @@
 #include "chordplex/devices/VMIDILinkHybridLocalDevice.h"
 #include "chordplex/devices/VMIDILinkInLocalDevice.h"
 #include "chordplex/devices/VMIDILinkOutLocalDevice.h"
-#include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/devices/DeviceTestSupport.h"
 #include "tests/chordplex/devices/MIDITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@ namespace
 
 using namespace CHAITest;
 using Log = std::vector<std::string>;
-
-const CPNS::Endpoint kPeerOutput (CPNS::DeviceID (0x2222, 0x10, 5, 0), 3);
 
 // Application handlers writing what they were told; read under the CHAI lock.
 struct LinkHandlers : CPNS::IVMIDILinkInLocalDevice_NotificationHandler
@@ -38,17 +36,9 @@ struct LinkHandlers : CPNS::IVMIDILinkInLocalDevice_NotificationHandler
     Log log;
 };
 
-class VMIDILinkDevice : public CHAIOnTestManager
+class VMIDILinkDevice : public DeviceTest::ConnectedCHAI
 {
 protected:
-    void SetUp() override
-    {
-        CHAIOnTestManager::SetUp();
-        ASSERT_EQ (chai->Connect(), 0u);
-        ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
-    }
-
-    // A note from the peer to one of the device's inputs, as the network would bring it.
     void NoteFromPeer (const CPNS::Endpoint& target)
     {
         auto* note = CPCHAI::CAppEventMessage::Create (chai);
@@ -56,21 +46,7 @@ protected:
         note->SetGate (16);
         note->SetMIDINote (0x3C);
         note->SetMIDIImpulse (0x40);
-        CPG::CCPContainerMessage container;
-        container.SetHeaderWord (0x3784);
-        container.SetSource (kPeerOutput);
-        container.AddSingleTarget (target);
-        std::uint16_t size = 0;
-        ASSERT_TRUE (note->SerializeTo (container, size));
-        note->Release();
-        ASSERT_TRUE (script.SendContainer (container));
-    }
-    template <typename T> T Locked (const T& value)
-    {
-        chai->CHAILock();
-        T copy = value;
-        chai->CHAIUnlock();
-        return copy;
+        FromPeer (note, target);
     }
 
     MIDITest::RecordingSink sink;
