@@ -1,5 +1,6 @@
-// The MIDI translation paths. Message to MIDI must not allocate: a global
-// allocation counter reports allocations per message (expected 0). MIDI to
+// The MIDI translation paths. Message to MIDI, alone and through the sinks
+// with their timed calls, must not allocate: a global allocation counter
+// reports allocations per message (expected 0). MIDI to
 // messages is measured on one second of a full DIN link, 3,125 bytes of
 // notes, controllers and pitch bend with running status; "core_percent" is
 // the share of one core that second of input costs (budget: under 1).
@@ -10,6 +11,7 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IBaseMessage.h"
 #include "chordplex/devices/IMIDIStreamTarget.h"
+#include "chordplex/devices/MIDISinks.h"
 #include "chordplex/devices/MIDIStreamParser.h"
 #include "chordplex/devices/MessageToMIDI.h"
 
@@ -151,6 +153,44 @@ void BM_MessageToMIDI (benchmark::State& state)
         message->Release();
 }
 BENCHMARK (BM_MessageToMIDI);
+
+class NullSink : public CPNS::ICP2MIDILocalDevice_NotificationHandler
+{
+public:
+    void OnCP2MIDI_Data (CPNS::IBaseLocalDevice*, std::uint32_t length, const std::uint8_t*,
+                         const CPNS::Endpoint&) override
+    {
+        bytes += length;
+    }
+    void OnCP2MIDI_Sysex (CPNS::IBaseLocalDevice*, bool, std::uint32_t size, const std::uint8_t*,
+                          const CPNS::Endpoint&) override
+    {
+        bytes += size;
+    }
+    std::uint64_t bytes = 0;
+};
+
+// What a device does with a message on a channel input: the sinks' side, timed callbacks included.
+void BM_MessageToSinks (benchmark::State& state)
+{
+    const auto messages = SampleMessages();
+    NullSink sink;
+    CPCHAI::CMIDISinks sinks (nullptr, &Core().GetCerbere().GetCallbackRecord());
+    sinks.Register (&sink);
+    std::size_t next = 0;
+    const std::uint64_t before = g_Allocations.load();
+    for (auto _ : state)
+    {
+        sinks.OnMessage (3, *messages[next], false, 1000);
+        next = (next + 1) % messages.size();
+    }
+    state.counters["allocations_per_message"] =
+        benchmark::Counter ((double)(g_Allocations.load() - before) / (double)state.iterations());
+    benchmark::DoNotOptimize (sink.bytes);
+    for (auto* message : messages)
+        message->Release();
+}
+BENCHMARK (BM_MessageToSinks);
 
 // One second of a saturated DIN link: 3,125 bytes.
 std::vector<std::uint8_t> OneSecondOfMIDI()
