@@ -176,6 +176,27 @@ TEST_F (MIDITranslatorOnTestManager, messageOnAChannelInputReachesTheSinksAsMIDI
     chai->CHAIUnlock();
 }
 
+TEST_F (MIDITranslatorOnTestManager, activeSensingGoesToTheSinksWhileAnInputIsConnected)
+{
+    StepUntil (*chai, clock, 500, [] { return false; });
+    EXPECT_TRUE (Locked (sink.log).empty()) << "no input connected yet";
+
+    auto* note = CPCHAI::CAppEventMessage::Create (chai);
+    note->SetGate (16);
+    note->SetMIDINote (0x3C);
+    FromPeer (note, device->GetInputs().Find (1)->GetEndpoint());
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (sink.log).size() == 1; }));
+    StepUntil (*chai, clock, 1000, [&] { return Locked (sink.log).size() > 1; });
+    EXPECT_EQ (Locked (sink.log).back(), "FE");
+
+    chai->CHAILock();
+    translator->EnableActiveSensing (false);
+    const std::size_t before = sink.log.size();
+    chai->CHAIUnlock();
+    StepUntil (*chai, clock, 500, [] { return false; });
+    EXPECT_EQ (Locked (sink.log).size(), before);
+}
+
 TEST_F (MIDITranslatorOnTestManager, midiReachesThePeerAsWholeMessages)
 {
     MIDITest::Bytes input{0x90, 0x3C, 0x40, 0x3C, 0x00, 0xE0, 0x00, 0x40, 0xF0};
