@@ -7,7 +7,9 @@
 #include "chordplex/core/AppSelectorMessage.h"
 #include "chordplex/core/AppTextMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/core/IInput_ParameterNotificationHandler.h"
@@ -505,4 +507,108 @@ TEST_F (InputOnTestManager, badPayloadsAndNumbersNoInputHasReachNoHandlerAndTheN
     StepUntil (*chai, clock, 200, [] { return false; });
     EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0", "message 33281"}));
     EXPECT_TRUE (SentControlTypes().empty()) << "the short connect got no reply";
+}
+
+namespace
+{
+// Watch notices as the CHAI's application hears them.
+class WatchRecorder : public SeenLog, public CPNS::ICHAI_WatcherNotificationHandler
+{
+public:
+    void OnWatch_OutputsChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("outputs " + std::to_string (v));
+    }
+    void OnWatch_InputsChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("inputs " + std::to_string (v));
+    }
+    void OnWatch_OutputChanged (const CPNS::Endpoint& e) override { Add ("output " + std::to_string (e.inoutID)); }
+    void OnWatch_DeviceChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("device " + std::to_string (v));
+    }
+    void OnWatch_DeviceStateChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("state " + std::to_string (v));
+    }
+    void OnWatch_DeviceEvent (const CPNS::DeviceID&, std::uint16_t v) override { Add ("event " + std::to_string (v)); }
+};
+} // namespace
+
+TEST_F (InputOnTestManager, theMirrorEchoesToItsLastSenderMeasuresWithoutEchoAndReportsTheAverageRoundTrip)
+{
+    CPCHAI::CBaseLocalDevice* own = nullptr;
+    CPCHAI::CInput* mirror = nullptr;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        own = chai->GetCHAIDevice().GetDevice();
+        ASSERT_NE (own, nullptr);
+        mirror = own->GetInputs().GetAt (0);
+        ASSERT_NE (mirror, nullptr);
+        EXPECT_EQ (std::string (mirror->GetName().GetText()), "Mirror");
+    }
+    const auto toMirror = [&] (std::uint16_t number, std::uint64_t sentAtUs)
+    {
+        CPG::CCPContainerMessage container;
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        container.SetHeaderWord (0x37A4);
+        container.SetSource (kSource);
+        container.AddSingleTarget (mirror->GetEndpoint());
+        container.SetTimeStampSystemTime (sentAtUs * 1000);
+        CPCHAI::CAppModifierMessage* m = Modifier (chai, number, 5);
+        std::uint16_t size = 0;
+        m->SerializeTo (container, size);
+        m->Release();
+        return script.SendContainer (container);
+    };
+    const std::uint64_t now = chai->GetSynchronizedTime();
+    ASSERT_TRUE (toMirror (CPCHAI::CCHAIDevice::kMeasureOnlyC, now - 2000));
+    ASSERT_TRUE (toMirror (CPCHAI::CCHAIDevice::kMeasureOnlyB, now - 3000));
+    ASSERT_TRUE (toMirror (7, now - 4000));
+    std::vector<std::uint16_t> echoed;
+    const auto collect = [&]
+    {
+        echoed.clear();
+        ForEachSentAppMessage (
+            [&] (const CPG::CCPContainerMessage& container, CPCHAI::CBaseAppMessage& message)
+            {
+                auto* modifier = dynamic_cast<CPCHAI::CAppModifierMessage*> (&message);
+                if (modifier != nullptr && container.GetDestinations().GetCount() == 1 &&
+                    container.GetDestinations()[0] == kSource)
+                    echoed.push_back (modifier->GetNumber());
+            });
+        return echoed;
+    };
+    StepUntil (*chai, clock, 3000, [&] { return collect().size() >= 2; });
+    // Only number 7 is echoed; the report follows within the second, three measured, about 3 ms each.
+    EXPECT_EQ (echoed, std::vector<std::uint16_t> ({7, CPCHAI::CCHAIDevice::kRoundTripNumber}));
+    ForEachSentAppMessage (
+        [&] (const CPG::CCPContainerMessage&, CPCHAI::CBaseAppMessage& message)
+        {
+            auto* modifier = dynamic_cast<CPCHAI::CAppModifierMessage*> (&message);
+            if (modifier == nullptr || modifier->GetNumber() != CPCHAI::CCHAIDevice::kRoundTripNumber)
+                return;
+            const CPNS::Value value = modifier->GetValue();
+            EXPECT_EQ (value.GetRawValue(), 3u);
+            std::int64_t averageMs = 0;
+            std::memcpy (&averageMs, value.GetData(), sizeof averageMs);
+            EXPECT_GE (averageMs, 3);
+        });
+
+    // Watch notices to the CHAI's own device reach the application's watchers the CHAI's mask lets through.
+    WatchRecorder watchers;
+    chai->RegisterWatcherNotificationHandler (0x06, &watchers);
+    const auto notice = [&] (std::uint16_t kind, std::uint16_t value)
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, kSource.deviceID, own->GetIdentity(), CPCHAI::CWatchList::kNoticeSignal,
+                                        kind, value, 0, 0, "", {});
+        return script.SendContainer (container);
+    };
+    ASSERT_TRUE (notice (1, 9));
+    ASSERT_TRUE (notice (3, 5));
+    ASSERT_TRUE (notice (2, 4));
+    StepUntil (*chai, clock, 3000, [&] { return watchers.Count() >= 2; });
+    EXPECT_EQ (watchers.Seen(), std::vector<std::string> ({"output 5", "inputs 4"}));
 }
