@@ -2,6 +2,7 @@
 #include "SeenLog.h"
 
 #include "chordplex/core/AppInternalControlMessage.h"
+#include "chordplex/core/AppMIDISysex.h"
 #include "chordplex/core/AppMessageFactory.h"
 #include "chordplex/core/AppModifierMessage.h"
 #include "chordplex/core/AppSelectorMessage.h"
@@ -16,6 +17,8 @@
 #include "chordplex/core/IndexList.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/ModifierParameter.h"
+#include "chordplex/core/Output.h"
+#include "chordplex/core/OutputClock.h"
 #include "chordplex/core/Parameter.h"
 #include "chordplex/core/SelectorItemList.h"
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
@@ -611,4 +614,55 @@ TEST_F (InputOnTestManager, theMirrorEchoesToItsLastSenderMeasuresWithoutEchoAnd
     ASSERT_TRUE (notice (2, 4));
     StepUntil (*chai, clock, 3000, [&] { return watchers.Count() >= 2; });
     EXPECT_EQ (watchers.Seen(), std::vector<std::string> ({"output 5", "inputs 4"}));
+}
+
+TEST_F (InputOnTestManager, aLocalOutputAndInputMeetThroughLoopBackForTheClockAndForBulkData)
+{
+    InputRecorder clockSeen;
+    input->RegisterClockListenerHandler (&clockSeen);
+    CPCHAI::COutput* output = nullptr;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        output = device->CreateOutput ("Clock", CPCHAI::COutputClock::kClockGenerator);
+    }
+    ASSERT_NE (output, nullptr);
+    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
+    // The connect comes back as a source change, the reply as the output's connect reply.
+    StepUntil (*chai, clock, 3000, [&] { return seen.Count() >= 1; });
+    ASSERT_EQ (output->GetClock().SetClockDefinition (0x18, 4), 0u);
+    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 1; });
+    EXPECT_EQ (clockSeen.Seen(), std::vector<std::string> ({"clock 24 4"}));
+    ASSERT_EQ (input->SetClockResolution (2), 0u);
+    StepUntil (*chai, clock, 500, [] { return false; });
+    // The listener's resolution of 2 now picks the even positions of the clock's 4.
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        EXPECT_EQ (input->GetClockSource(), output->GetEndpoint());
+        const CPCHAI::CDestinationItem* item = nullptr;
+        output->GetDestinations().Get (0, item);
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->clockResolution, 2u);
+    }
+
+    // A sysex block holds the output's bulk traffic until the input says it consumed the data.
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        // Reachable as its probe answer would make it.
+        device->MarkEndpointReachable (input->GetEndpoint(), false, false);
+        CPCHAI::CAppMIDISysex* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+        const std::uint8_t block[] = {0xF0, 0x7E, 0x01, 0xF7};
+        ASSERT_EQ (sysex->SetBlock (0, sizeof block, block), 0u);
+        EXPECT_EQ (output->Send (sysex), 0u);
+        sysex->Release();
+        EXPECT_NE (output->GetBulkWait(), 0u);
+    }
+    ASSERT_EQ (input->SendDataConsumed(), 0u);
+    StepUntil (*chai, clock, 3000,
+               [&]
+               {
+                   CPG::CMACMutexLock lock (chai->GetMutex());
+                   return output->GetBulkWait() == 0;
+               });
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    EXPECT_EQ (output->GetBulkWait(), 0u);
 }
