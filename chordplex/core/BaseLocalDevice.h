@@ -110,6 +110,8 @@ public:
     CPNS::UTF8String GetFullName (std::uint32_t kind) override;
     CPNS::UTF8String GetPathName() override;
     std::uint32_t GetDuplicateMode() override { return m_DuplicateMode; }
+    // API lock held.
+    void SetDuplicateMode (std::uint32_t mode) noexcept { m_DuplicateMode = mode; }
     void SetCapabilityBit0 (bool set) override;
     std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
     std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;

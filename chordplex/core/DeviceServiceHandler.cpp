@@ -27,6 +27,7 @@ enum Kind : std::uint8_t
     kAssignController = 0x91,
     kLearn = 0x92,
     kRemoteDestination = 0x51,
+    kGenericChange = 0x52,
     kRecordingBroadcast = 0x60,
     kRecordingDevice = 0x61,
     kSignal = 0x80,
@@ -99,6 +100,10 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
         case kRemoteDestination:
             if (const auto* remote = dynamic_cast<const CPG::CCPMessage_SM_Remote_Destination*> (&message))
                 OnRemoteDestination (*remote);
+            return true;
+        case kGenericChange:
+            if (const auto* change = dynamic_cast<const CPG::CCPMessage_SM_Remote_GenericChange*> (&message))
+                OnGenericChange (*change);
             return true;
         case kRecordingBroadcast:
             if (const auto* recording = dynamic_cast<const CPG::CCPMessage_SM_B_RecordingControl*> (&message))
@@ -182,6 +187,52 @@ void CDeviceServiceHandler::OnRemoteDestination (const CPG::CCPMessage_SM_Remote
         RemoveAllOfDevice (m_Device, false, command == 6);
     else if (command == 0x85 || command == 0x86)
         RemoveAllOfDevice (m_Device, true, command == 0x86);
+}
+
+void CDeviceServiceHandler::OnGenericChange (const CPG::CCPMessage_SM_Remote_GenericChange& message)
+{
+    enum : std::uint32_t
+    {
+        kNameChangeable = 0x4,
+        kDuplicateChangeable = 0x8,
+        kGroupsChangeable = 0x10
+    };
+    constexpr std::uint8_t kModeUnchanged = 255;
+    CCHAICore& core = *m_Device.GetCore();
+    const std::uint32_t extended = m_Device.GetExtendedDevCaps();
+    bool changed = false;
+    if ((extended & kNameChangeable) != 0 && message.GetName() != m_Device.GetDisplayName())
+    {
+        m_Device.SetDisplayName (message.GetName());
+        m_Device.NotifyHandlers (6);
+        changed = true;
+    }
+    if ((extended & kDuplicateChangeable) != 0)
+    {
+        if (message.GetValue() != m_Device.GetIdentity().dupNumber)
+        {
+            const CPNS::DeviceID previous = m_Device.GetIdentity();
+            CPG::CCPContainerMessage removed;
+            if (removed.AddLM_DeviceRemoved (previous) != nullptr)
+                core.GetPort().Send (removed);
+            core.GetDeviceManager().UndeclareSubDevices (previous);
+            core.GetDeviceManager().ChangeDuplicateNumber (m_Device, message.GetValue());
+            m_Device.SetDeclarationState (CBaseLocalDevice::kUndeclared, 0);
+            changed = true;
+        }
+        if (message.GetFlag() != kModeUnchanged && message.GetFlag() != m_Device.GetDuplicateMode())
+        {
+            m_Device.SetDuplicateMode (message.GetFlag());
+            m_Device.NotifyHandlers (7);
+        }
+    }
+    if ((extended & kGroupsChangeable) != 0 && message.GetCHAIGroups() != core.GetCHAIGroups())
+    {
+        core.SetNetworkValue (message.GetCHAIGroups());
+        return;
+    }
+    if (changed)
+        core.RedeclareDevices();
 }
 
 bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal)

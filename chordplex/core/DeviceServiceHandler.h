@@ -8,6 +8,7 @@ namespace CPG
 {
 class CCPMessage_Generic;
 class CCPMessage_SM_Remote_Destination;
+class CCPMessage_SM_Remote_GenericChange;
 class CCPMessage_SM_Signal;
 } // namespace CPG
 
@@ -56,6 +57,7 @@ private:
     COutput* VisibleOutput (std::uint16_t number) const;
     CController* FindController (const CPNS::ControllerID& id) const;
     void OnRemoteDestination (const CPG::CCPMessage_SM_Remote_Destination& message);
+    void OnGenericChange (const CPG::CCPMessage_SM_Remote_GenericChange& message);
     void OnOutputCommand (COutput& output, const CPG::CCPMessage_SM_Remote_Destination& message);
     void OnLearnPick (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal);
 

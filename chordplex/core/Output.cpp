@@ -155,6 +155,15 @@ void COutput::NotifyControllerAssignmentChange (CController* controller, const c
         { handler->OnOutput_ControllerAssignmentChange (controller, *controller->GetAssignment(), name); });
 }
 
+bool COutput::IsCompatible (std::uint32_t c) const noexcept
+{
+    constexpr std::uint32_t kPortBits = 0xFFF, kBit30 = 0x40000000, kBit31 = 0x80000000;
+    constexpr std::uint32_t kClockGenerator = 0x8000, kClockCommands = 0x80000;
+    if ((c & m_Capabilities & (kPortBits | kBit30 | kBit31)) != 0)
+        return true;
+    return (c & kClockGenerator) != 0 && (m_Capabilities & (kClockGenerator | kClockCommands)) != 0;
+}
+
 CPNS::Endpoint COutput::GetEndpoint() const
 {
     return CPNS::Endpoint (m_Device.GetIdentity(), m_ID);
@@ -728,6 +737,7 @@ std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flus
     }
     if (checked != CFlowControl::kAccepted && checked != CFlowControl::kAcceptedOverCapacity)
         return kNotNow; // a message appended before the refusal goes with the next send or flush
+    Core().GetCerbere().CountAppMessageSent();
     if (checked == CFlowControl::kAcceptedOverCapacity)
         m_Flags &= (std::uint8_t)~kFlowFree;
 

@@ -8,6 +8,7 @@
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/ParameterID.h"
+#include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
@@ -109,6 +110,10 @@ public:
     std::uint32_t GetDestinationMode() const;
     void SetNetworkLearnExempt (bool exempt) noexcept;
     CBaseLocalDevice& GetDevice() const noexcept { return m_Device; }
+    const CPNS::SectionID& GetSectionID() const noexcept { return m_Section; }
+    void SetSectionID (const CPNS::SectionID& section) noexcept { m_Section = section; }
+    // Shares a port bit (0xFFF), bit 30 or 31, or the clock bits with c.
+    bool IsCompatible (std::uint32_t c) const noexcept;
     CPNS::UTF8String GetName() const;
     void SetName (const char* name);
 
@@ -212,6 +217,7 @@ private:
     CPNS::UTF8String m_Name;
     std::uint32_t m_SongPosition = 0;
     CPG::CCPContainerMessage m_Container;
+    CPNS::SectionID m_Section;
     std::uint16_t m_TimeStampOptions = 0;
     std::uint8_t m_BulkWait = 0;
     std::uint8_t m_Flags = kPrepare | kFlowFree;

@@ -43,13 +43,24 @@ COutputCollection::~COutputCollection()
 }
 
 COutput* COutputCollection::Create (CBaseLocalDevice& device, CDestinationDeviceTable& table, const char* name,
-                                    std::uint32_t capabilities)
+                                    std::uint32_t capabilities, const CPNS::SectionID& section)
 {
     if (m_Outputs.size() > kMaxOutputs)
         return nullptr;
+    const std::uint64_t id = section.GetID() != 0 ? section.GetID() : kDefaultSection;
+    std::uint16_t index = section.GetIndex();
+    if (section.GetID() == 0 || index == CPNS::SectionID::kAnyIndex)
+    {
+        int highest = -1;
+        for (const COutput* o : m_Outputs)
+            if (o->GetSectionID().GetID() == id && o->GetSectionID().GetIndex() > highest)
+                highest = o->GetSectionID().GetIndex();
+        index = (std::uint16_t) (highest + 1);
+    }
     auto* output = new (std::nothrow) COutput (device, table, GetCount(), capabilities, name);
     if (output == nullptr)
         return nullptr;
+    output->SetSectionID (CPNS::SectionID (id, index));
     if (! output->Init())
     {
         delete output;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/SectionID.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,7 @@ class COutputCollection
 public:
     static constexpr std::uint16_t kMaxOutputs = 32766;
     static constexpr std::uint32_t kRecordSize = 19;
+    static constexpr std::uint64_t kDefaultSection = 0x4800000000000000ull;
     enum RestoreResult : std::uint32_t
     {
         kRestored = 0,
@@ -35,8 +37,10 @@ public:
     COutputCollection& operator= (const COutputCollection&) = delete;
 
     // Null when the device holds too many outputs or registration fails.
+    // A section id of 0 is the default section; an index of 0xFFFF (or the
+    // default section) takes one more than the highest of that section.
     COutput* Create (CBaseLocalDevice& device, CDestinationDeviceTable& table, const char* name,
-                     std::uint32_t capabilities);
+                     std::uint32_t capabilities, const CPNS::SectionID& section = {});
     COutput* Get (std::uint16_t id) const noexcept { return id < m_Outputs.size() ? m_Outputs[id] : nullptr; }
     std::uint16_t GetCount() const noexcept { return (std::uint16_t)m_Outputs.size(); }
 

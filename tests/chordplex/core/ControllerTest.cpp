@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace CHAITest;
 using namespace OutputTest;
 using CPCHAI::CController;
@@ -279,6 +281,252 @@ TEST_F (Controller, LearnWhileAnotherDeviceLearnsGives31)
     chai->CHAILock();
     EXPECT_EQ (device->GetLearningController(), nullptr);
     chai->CHAIUnlock();
+}
+
+} // namespace
+
+namespace
+{
+using DeviceService = OutputOnTestManager;
+
+TEST_F (DeviceService, GenericChangeRenamesAndRenumbersOnlyWhatTheDeviceAllows)
+{
+    auto* renamable = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x31, 1, 1, 0, 0xC, "Free"));
+    ASSERT_NE (renamable, nullptr);
+    const CPNS::DeviceID before = renamable->GetIdentity();
+    const CPNS::DeviceID fixedBefore = device->GetIdentity();
+    for (auto* target : {renamable, device})
+    {
+        CPG::CCPContainerMessage change;
+        ASSERT_NE (change.AddSM_Remote_GenericChange (0, target->GetIdentity(), "Renamed", 255, 9, 0), nullptr);
+        change.SetSourceDeviceID (kPeer);
+        ASSERT_TRUE (script.SendContainer (change));
+    }
+    Sync();
+    EXPECT_STREQ (renamable->GetDisplayName().GetText(), "Renamed");
+    EXPECT_EQ (renamable->GetIdentity().dupNumber, 9u);
+    EXPECT_EQ (renamable->GetIdentity().modelID, before.modelID);
+    EXPECT_EQ (device->GetIdentity(), fixedBefore);
+    EXPECT_STRNE (device->GetDisplayName().GetText(), "Renamed");
+}
+
+} // namespace
+
+namespace
+{
+using DeviceSignals = OutputOnTestManager;
+
+// The answers (code, arguments 1 to 3) this device sent to the peer.
+std::vector<std::array<std::uint16_t, 4>> Answers (const CPMGR::CTestNetworkManager& manager, std::uint16_t code)
+{
+    std::vector<std::array<std::uint16_t, 4>> found;
+    ForEachReceivedMessage (
+        manager,
+        [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+        {
+            const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+            if (s != nullptr && s->GetSignal() == code)
+                found.push_back ({code, s->GetArgument (1), s->GetArgument (2), s->GetArgument (3)});
+        });
+    return found;
+}
+
+TEST_F (DeviceSignals, OutputQueriesAnswerCountsAndTheFirstReachableMatch)
+{
+    COutput* hidden = device->CreateOutput ("Hidden", COutput::kHidden | 0x2);
+    COutput* visible = device->CreateOutput ("Visible", 0x2);
+    hidden->AddDestination (kPeerInput);
+    visible->AddDestination (kPeerInput);
+    visible->AddRecordingDestination (CPNS::Endpoint (kPeer, 9));
+    ASSERT_TRUE (WaitUntil ([&] { return visible->HasReachableDestination(); }));
+
+    auto signal = [&] (std::uint16_t code, std::uint16_t a1, std::uint16_t a2)
+    {
+        CPG::CCPContainerMessage c;
+        c.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), code, a1, a2, 0, 0, {}, {});
+        c.SetSourceDeviceID (kPeer);
+        ASSERT_TRUE (script.SendContainer (c));
+    };
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, hidden->GetOutputID(), 3);
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, visible->GetOutputID(), 3);
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, 77, 3);
+    signal (CPCHAI::CDeviceServiceHandler::kOutputQuery, 0x8001, 3);
+    signal (CPCHAI::CDeviceServiceHandler::kFreeOutputQuery, 0x2, 0);
+    signal (CPCHAI::CDeviceServiceHandler::kFreeOutputQuery, 0x40, 0);
+    Sync();
+
+    using Answer = std::array<std::uint16_t, 4>;
+    const auto counts = Answers (manager, CPCHAI::CDeviceServiceHandler::kOutputQueryAnswer);
+    // The fixture's own sync queries answer too: keep those for the outputs asked here.
+    std::vector<Answer> asked;
+    for (const Answer& a : counts)
+        if (a[1] == hidden->GetOutputID() || a[1] == visible->GetOutputID())
+            asked.push_back (a);
+    EXPECT_EQ (asked,
+               (std::vector<Answer>{{0x9202, hidden->GetOutputID(), 3, 0}, {0x9202, visible->GetOutputID(), 3, 2}}));
+    EXPECT_EQ (Answers (manager, CPCHAI::CDeviceServiceHandler::kFreeOutputAnswer),
+               (std::vector<Answer>{{0x920B, 0x2, hidden->GetOutputID(), 0}}));
+}
+
+TEST_F (DeviceSignals, RecordingControlStampsTheOutputsContainers)
+{
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    CPG::CCPContainerMessage on;
+    on.AddSM_D_RecordingControl (0, kPeer, device->GetIdentity(), 5, output->GetOutputID());
+    ASSERT_TRUE (script.SendContainer (on));
+    Sync();
+    peer.Clear();
+    ASSERT_EQ (SendValue (1), 0u);
+    ASSERT_TRUE (peer.WaitForAppMessages (1));
+    EXPECT_NE (peer.GetAppMessages()[0].headerWord & CPG::CCPContainerMessage::timeBlock, 0);
+}
+
+TEST_F (DeviceSignals, ConsumptionReportRequestReportsToEveryKnownSource)
+{
+    chai->CHAILock();
+    chai->GetFlowControl().SetIncomingCapacity (400);
+    auto* value = CPCHAI::CAppModifierMessage::Create (chai);
+    CPG::CCPContainerMessage toInput;
+    toInput.SetHeaderWord (0x3784);
+    toInput.SetSource (kPeerInput);
+    toInput.AddSingleTarget (CPNS::Endpoint (device->GetIdentity(), 0));
+    std::uint16_t size = 0;
+    ASSERT_TRUE (value->SerializeTo (toInput, size));
+    value->Release();
+    chai->CHAIUnlock();
+    ASSERT_TRUE (script.SendContainer (toInput));
+    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the report for what was taken in
+
+    CPG::CCPContainerMessage request;
+    request.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(),
+                                  CPCHAI::CDeviceServiceHandler::kConsumptionReportRequest, 0, 0, 0, 0, {}, {});
+    request.SetSourceDeviceID (kPeer);
+    ASSERT_TRUE (script.SendContainer (request));
+    ASSERT_TRUE (peer.WaitForAppMessages (2));
+    for (const auto& report : peer.GetAppMessages())
+    {
+        EXPECT_EQ (report.headerWord, CPCHAI::CFlowControl::kReportContainerHeader);
+        EXPECT_EQ (report.kindByte & 0x3F, CAppInternalControlMessage::kKind);
+        EXPECT_EQ (report.destinations[0].deviceID, kPeer);
+    }
+}
+
+} // namespace
+
+namespace
+{
+using ServiceInput = OutputOnTestManager;
+
+// The container's bytes with the first message of that code cut to `size`
+// bytes (its size field says so, and the frame ends there).
+std::vector<std::uint8_t> CutMessage (CPG::CCPContainerMessage& container, std::uint32_t code, std::uint16_t size)
+{
+    CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
+    std::vector<std::uint8_t> bytes (blob->GetBytes(), blob->GetBytes() + blob->GetLength());
+    blob->Release();
+    for (std::size_t i = 0; i + 6 <= bytes.size(); ++i)
+        if ((bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | (std::uint32_t)bytes[i + 3] << 24) == code)
+        {
+            bytes[i + 4] = (std::uint8_t)size;
+            bytes[i + 5] = (std::uint8_t) (size >> 8);
+            bytes.resize (i + size);
+            break;
+        }
+    return bytes;
+}
+
+TEST_F (ServiceInput, ShortServiceMessagesAreDroppedAndTheLinkReadsOn)
+{
+    CPG::CCPContainerMessage remote;
+    remote.AddSM_Remote_Destination (0, kPeer, device->GetIdentity(), 0x301, output->GetOutputID(), kPeerInput, {});
+    remote.SetSourceDeviceID (kPeer);
+    CPG::CCPContainerMessage assign;
+    assign.AddSM_AssignController (device->GetIdentity(), CPNS::ControllerID (0x1003, 0, 0),
+                                   CControllerAssignment (1, 2, 0, 0, 0, 0), "x");
+    const std::pair<CPG::CCPContainerMessage*, std::uint32_t> cases[] = {
+        {&remote, CPG::CCPMessage_SM_Remote_Destination::messageCode},
+        {&assign, CPG::CCPMessage_SM_AssignController::messageCode},
+    };
+    auto* controller = dynamic_cast<CController*> (output->CreateController ("Data", 0x1003, 0, 0, 0));
+    for (const auto& [container, code] : cases)
+        for (std::uint16_t size : {6, 8, 12})
+            ASSERT_TRUE (manager.SendPayload (CutMessage (*container, code, size)));
+    Sync();
+    EXPECT_EQ (output->GetDestinationNumber(), 0);
+    EXPECT_EQ (controller->GetAssignment()->kind, 0u);
+}
+
+TEST_F (ServiceInput, ServiceDeviceCodesMarkTheSenderReachableOrAnswer)
+{
+    peer.SetAnswersProbes (false);
+    output->AddDestination (kPeerInput);
+    CPG::CCPContainerMessage code3;
+    code3.AddSM_ServiceDevice (0, kPeer, 3);
+    code3.AddSingleTarget (device->GetIdentity());
+    ASSERT_TRUE (script.SendContainer (code3));
+    Sync();
+    EXPECT_TRUE (Reachable());
+
+    CPG::CCPContainerMessage code2;
+    code2.AddSM_ServiceDevice (0, kPeer, 2);
+    code2.AddSingleTarget (device->GetIdentity());
+    ASSERT_TRUE (script.SendContainer (code2));
+    Sync();
+    bool answered = false;
+    ForEachReceivedMessage (manager,
+                            [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                            {
+                                const auto* s = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&m);
+                                answered = answered || (s != nullptr && s->GetService() == 3 &&
+                                                        c.GetDestinations().ContainsDeviceID (kPeer));
+                            });
+    EXPECT_TRUE (answered);
+}
+
+} // namespace
+
+namespace
+{
+using OutputSections = OutputOnTestManager;
+
+TEST_F (OutputSections, DefaultAndOpenIndexesCountUpWithinTheirSection)
+{
+    chai->CHAILock();
+    CPCHAI::COutputCollection& outputs = device->GetOutputs();
+    auto create = [&] (const CPNS::SectionID& s)
+    { return outputs.Create (*device, device->GetDestinationTable(), "o", 0, s)->GetSectionID(); };
+    EXPECT_EQ (output->GetOutputID(), 0);
+    EXPECT_EQ (output->GetSectionID(), CPNS::SectionID (CPCHAI::COutputCollection::kDefaultSection, 0));
+    EXPECT_EQ (create ({}), CPNS::SectionID (CPCHAI::COutputCollection::kDefaultSection, 1));
+    EXPECT_EQ (create (CPNS::SectionID (0x10, 0xFFFF)), CPNS::SectionID (0x10, 0));
+    EXPECT_EQ (create (CPNS::SectionID (0x10, 0xFFFF)), CPNS::SectionID (0x10, 1));
+    EXPECT_EQ (create (CPNS::SectionID (0x10, 7)), CPNS::SectionID (0x10, 7));
+    EXPECT_EQ (outputs.GetCount(), 5);
+    chai->CHAIUnlock();
+}
+
+TEST (OutputCompatibility, SharedPortBitsOrClockBits)
+{
+    struct Case
+    {
+        std::uint32_t capabilities, asked;
+        bool compatible;
+    };
+    const Case cases[] = {
+        {0x001, 0x001, true},          {0x002, 0x001, false},          {0x40000000, 0x40000000, true},
+        {0x8000, 0x8000, true},        {0x80000, 0x8000, true},        {0x8000, 0x80000, false},
+        {0x1000000, 0x1000000, false}, {0x80000000, 0x80000000, true},
+    };
+    ManualClock clock;
+    CPMGR::CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    auto* chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard guard{chai};
+    auto* device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x30, 1, 1, 0, 0, "D"));
+    for (const Case& c : cases)
+        EXPECT_EQ (device->CreateOutput ("o", c.capabilities)->IsCompatible (c.asked), c.compatible)
+            << std::hex << c.capabilities << " " << c.asked;
 }
 
 } // namespace

@@ -210,6 +210,7 @@ TEST_F (Output, UnflushedValuesShareContainersUntilFlushOrFull)
     message->Release();
     chai->CHAIUnlock();
 
+    EXPECT_EQ (chai->GetCerbere().GetAppMessagesSent(), (std::uint64_t)sent);
     ASSERT_TRUE (peer.WaitForAppMessages ((std::size_t)sent));
     EXPECT_EQ (peer.GetAppMessageCount(), (std::size_t)sent);
     EXPECT_GT (manager.GetGoodFrameCount(), 2u);
