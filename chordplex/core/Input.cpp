@@ -299,6 +299,27 @@ std::uint32_t CInput::SendRefreshParameterDefinition()
     return SendToSources (CAppInternalControlMessage::CreateRefreshParameterDefinition (GetCore()));
 }
 
+std::uint32_t CInput::SendSignal (std::uint32_t flags, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                  std::uint16_t v4, const char* text, const CPNS::Endpoint& endpoint)
+{
+    if ((flags & kSignalToDeviceBit) == 0)
+        return kNoRoutingBit;
+    Locked lock (GetCore());
+    if (m_Sources.GetCount() == 0)
+        return kNoSource;
+    CPG::CCPContainerMessage container;
+    const std::uint32_t addressed =
+        m_Sources.FillContainer (container, kSignalHeader, GetEndpoint(), GetCore()->GetCHAIGroups(), false, false);
+    // Too many sources still signals those that fitted.
+    if (addressed == kTooMany)
+        GetCore()->GetHealthMonitor().WarnTooManyDestinations (false, m_Device.GetIdentity(), m_ID);
+    if (container.AddSM_Signal ((std::uint16_t)flags, v1, v2, v3, v4, text != nullptr ? text : "", endpoint) ==
+            nullptr ||
+        ! GetCore()->GetPort().Send (container))
+        return kNotSent;
+    return addressed;
+}
+
 std::uint32_t CInput::SendDataConsumed()
 {
     return SendToSources (CAppInternalControlMessage::CreateDataConsumed (GetCore()));

@@ -41,6 +41,8 @@ public:
     // The same with its destination list, for one source.
     static constexpr std::uint16_t kAddressedHeader = 0x3744;
     static constexpr std::uint16_t kRemoteDestinationCommand = 771;
+    static constexpr std::uint32_t kSignalToDeviceBit = 0x1000;
+    static constexpr std::uint16_t kSignalHeader = 0x2300;
 
     enum CapabilityBit : std::uint32_t
     {
@@ -100,6 +102,8 @@ public:
     void RemoveAllParameters() override;
     std::uint32_t SendRefreshParameterDefinition() override;
     bool HasSource() override;
+    std::uint32_t SendSignal (std::uint32_t flags, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                              std::uint16_t v4, const char* text, const CPNS::Endpoint& endpoint) override;
     std::uint32_t SendDataConsumed() override;
     std::uint32_t SetClockResolution (std::uint8_t resolution) override;
 

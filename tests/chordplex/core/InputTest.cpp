@@ -379,6 +379,8 @@ TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickThePa
     EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (5, false), "", 0), (std::uint32_t)CInput::kNoSource);
     EXPECT_EQ (level->RefreshCurrentTextValue (0, "x", 0), (std::uint32_t)CParameter::kResultWrongKind);
     EXPECT_EQ (level->RefreshCurrentSelectorValue (0, 1, 0), (std::uint32_t)CParameter::kResultWrongKind);
+    EXPECT_EQ (input->SendSignal (0x2031, 0, 0, 0, 0, "", {}), (std::uint32_t)CInput::kNoRoutingBit);
+    EXPECT_EQ (input->SendSignal (0x3030, 0, 0, 0, 0, "", {}), (std::uint32_t)CInput::kNoSource);
 
     SendFromSource ([&] { return Modifier (chai, 9, 1); });
     ASSERT_TRUE (WaitSeen (2));
@@ -390,6 +392,7 @@ TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickThePa
     for (const Row& row : rows)
         EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (row.raw, false), "", 0), 0u);
     EXPECT_EQ (name->RefreshCurrentTextValue (0, "now", 0x8000), 0u) << "no learn: no pick";
+    EXPECT_EQ (input->SendSignal (0x3210, 11, 0, 0, 0, "", {}), 0u);
     ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 4; }));
     std::vector<std::uint16_t> attributes;
     ForEachSentAppMessage (
@@ -405,6 +408,8 @@ TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickThePa
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ (attributes[i], rows[i].attributes) << rows[i].raw;
     EXPECT_TRUE (SentSignals (CParameter::kLearnPickSignal, 1).empty());
+    ASSERT_TRUE (WaitUntil ([&] { return ! SentSignals (0x3210, 1).empty(); }));
+    EXPECT_EQ (SentSignals (0x3210, 1), std::vector<std::uint16_t> ({11}));
 
     {
         CPG::CMACMutexLock lock (chai->GetMutex());
