@@ -74,6 +74,19 @@ public:
     {
         Add ("clock " + std::to_string (definition) + " " + std::to_string (resolution));
     }
+    void OnInput_ClockCommand (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t command) override
+    {
+        Add ("command " + std::to_string (command));
+    }
+    void OnInput_ClockSetPosition (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t position, bool four) override
+    {
+        Add ("position " + std::to_string (position) + (four ? " 4" : " 5"));
+    }
+    void OnInput_ClockSync (CPNS::IInput*, const CPNS::Endpoint&, std::uint16_t, std::uint32_t range,
+                            std::uint32_t position) override
+    {
+        Add ("sync " + std::to_string (range) + " " + std::to_string (position));
+    }
 };
 
 // A connected CHAI with one device and one input; the manager plays the remote output.
@@ -361,6 +374,20 @@ TEST_F (InputOnTestManager, aClockDefinitionMakesTheSenderTheClockSourceWhichHea
     }
     EXPECT_EQ (input->SetClockResolution (3), 0u);
     EXPECT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 2; }));
+
+    // From the clock source: positions and commands by code (above 7 ignored), syncs scaled to this
+    // input's resolution of 3 (a zero divisor reaches nothing), and a command relayed back up.
+    using Control = CPCHAI::CAppInternalControlMessage;
+    for (std::uint32_t code : {4u, 5u, 2u, 9u})
+        SendFromSource ([&] { return Control::CreateClockSetPosition (chai, code, 0, 96, false); });
+    SendFromSource ([&] { return Control::CreateClockSync (chai, 1, 0, 48); });
+    SendFromSource ([&] { return Control::CreateClockSync (chai, 1, 96, 48); });
+    SendFromSource ([&] { return Control::CreateClockCommand (chai, 3, false); });
+    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 5; });
+    EXPECT_EQ (clockSeen.Seen(),
+               std::vector<std::string> ({"clock 24 4", "position 96 4", "position 96 5", "command 2", "sync 72 36"}));
+    ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 3; }));
+    EXPECT_EQ (SentControlTypes().back(), Control::clockCommand);
 
     // The clock bits go with the last clock handler, even with a recording handler left.
     input->RegisterRecordingNotificationHandler (&clockSeen);
