@@ -160,6 +160,12 @@ public:
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
+    // The application's watchers, when the CHAI's watch mask has the bit.
+    template <typename F> void ForEachWatcher (std::uint16_t bit, F&& f)
+    {
+        if ((m_WatchMask & bit) != 0)
+            m_Watchers.ForEach (&m_Cerbere.GetCallbackRecord(), f);
+    }
     // The watchers of the CHAI as a whole.
     CWatchList& GetWatchList() noexcept { return m_WatchList; }
     CGlobalClockFilter& GetClockFilter() noexcept { return m_ClockFilter; }

@@ -56,6 +56,9 @@ public:
     virtual void RemoveAllParameters() = 0;
     virtual std::uint32_t SendRefreshParameterDefinition() = 0;
     virtual bool HasSource() = 0;
+    // A service signal to the sources; the flags need the to-device bit 0x1000.
+    virtual std::uint32_t SendSignal (std::uint32_t flags, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                      std::uint16_t v4, const char* text, const Endpoint& endpoint) = 0;
     virtual std::uint32_t SendDataConsumed() = 0;
     virtual std::uint32_t SetClockResolution (std::uint8_t resolution) = 0;
 };

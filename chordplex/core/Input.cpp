@@ -299,6 +299,27 @@ std::uint32_t CInput::SendRefreshParameterDefinition()
     return SendToSources (CAppInternalControlMessage::CreateRefreshParameterDefinition (GetCore()));
 }
 
+std::uint32_t CInput::SendSignal (std::uint32_t flags, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                  std::uint16_t v4, const char* text, const CPNS::Endpoint& endpoint)
+{
+    if ((flags & kSignalToDeviceBit) == 0)
+        return kNoRoutingBit;
+    Locked lock (GetCore());
+    if (m_Sources.GetCount() == 0)
+        return kNoSource;
+    CPG::CCPContainerMessage container;
+    const std::uint32_t addressed =
+        m_Sources.FillContainer (container, kSignalHeader, GetEndpoint(), GetCore()->GetCHAIGroups(), false, false);
+    // Too many sources still signals those that fitted.
+    if (addressed == kTooMany)
+        GetCore()->GetHealthMonitor().WarnTooManyDestinations (false, m_Device.GetIdentity(), m_ID);
+    if (container.AddSM_Signal ((std::uint16_t)flags, v1, v2, v3, v4, text != nullptr ? text : "", endpoint) ==
+            nullptr ||
+        ! GetCore()->GetPort().Send (container))
+        return kNotSent;
+    return addressed;
+}
+
 std::uint32_t CInput::SendDataConsumed()
 {
     return SendToSources (CAppInternalControlMessage::CreateDataConsumed (GetCore()));
@@ -386,6 +407,19 @@ void CInput::OnInternalControl (CAppInternalControlMessage& message)
                 TellSourceChange (source, CPNS::IInput_NotificationHandler::sourceRemoved);
             }
             break;
+        case CAppInternalControlMessage::clockCommand:
+            RelayToClockSource (CAppInternalControlMessage::CreateClockCommand (GetCore(), message.GetD0(), true));
+            break;
+        case CAppInternalControlMessage::clockSetPosition:
+            if (message.GetB4() != 0)
+                RelayToClockSource (CAppInternalControlMessage::CreateClockSetPosition (
+                    GetCore(), message.GetWord (2) & 0xFF, 1, message.GetD0(), true));
+            else
+                OnClockPosition (source, message.GetWord (2) & 0xFFu, message.GetD0());
+            break;
+        case CAppInternalControlMessage::clockSync:
+            OnClockSync (message);
+            break;
         case CAppInternalControlMessage::queryCurrentParameterValues:
             for (CParameter* p = m_Parameters; p != nullptr; p = p->GetNext())
                 p->RefreshAll();
@@ -417,10 +451,48 @@ void CInput::OnClockDefinition (CAppInternalControlMessage& message)
             kAddressedHeader);
 }
 
-void CInput::OnClockPosition (std::uint32_t code, std::uint32_t position)
+void CInput::OnClockPosition (const CPNS::Endpoint& source, std::uint32_t code, std::uint32_t position)
 {
-    m_ClockHandlers.ForEach (TimingRecord(), [&] (CPNS::IInput_ClockListenerControlNotificationHandler* h)
-                             { h->OnInput_ClockPosition (this, code, position); });
+    using H = CPNS::IInput_ClockListenerControlNotificationHandler;
+    if (code == 4 || code == 5)
+        m_ClockHandlers.ForEach (TimingRecord(),
+                                 [&] (H* h) { h->OnInput_ClockSetPosition (this, source, position, code == 4); });
+    else if (code != 0 && code <= 7)
+        m_ClockHandlers.ForEach (TimingRecord(), [&] (H* h) { h->OnInput_ClockCommand (this, source, code); });
+}
+
+void CInput::OnClockSync (const CAppInternalControlMessage& message)
+{
+    const std::uint16_t divisor = message.GetWord (1);
+    // A zero divisor from the network scales nothing.
+    if (divisor == 0)
+        return;
+    const std::uint32_t range = 24u * m_ClockResolution;
+    const std::uint32_t position = (std::uint32_t)message.GetWord (2) * range / divisor;
+    m_ClockHandlers.ForEach (TimingRecord(),
+                             [&] (CPNS::IInput_ClockListenerControlNotificationHandler* h) {
+                                 h->OnInput_ClockSync (this, message.GetSource(), message.GetWord (0), range, position);
+                             });
+}
+
+void CInput::RelayToClockSource (CBaseAppMessage* message)
+{
+    if (message == nullptr)
+        return;
+    if (! m_ClockSource.IsNull())
+    {
+        CPG::CCPContainerMessage container;
+        container.SetHeaderWord (kRelayHeader);
+        container.SetCHAIGroups (GetCore()->GetCHAIGroups());
+        container.SetSource (GetEndpoint());
+        if (container.AddSingleTarget (m_ClockSource) == 0)
+        {
+            const std::uint32_t flow = GetCore()->GetFlowControl().CheckOutgoing (container, message);
+            if (flow == CFlowControl::kAccepted || flow == CFlowControl::kAcceptedOverCapacity)
+                GetCore()->GetPort().Send (container);
+        }
+    }
+    message->Release();
 }
 
 void CInput::ExpireSources()

@@ -40,7 +40,10 @@ public:
     static constexpr std::uint16_t kSourceHeader = 0x3700;
     // The same with its destination list, for one source.
     static constexpr std::uint16_t kAddressedHeader = 0x3744;
+    static constexpr std::uint16_t kRelayHeader = 0x3784;
     static constexpr std::uint16_t kRemoteDestinationCommand = 771;
+    static constexpr std::uint32_t kSignalToDeviceBit = 0x1000;
+    static constexpr std::uint16_t kSignalHeader = 0x2300;
 
     enum CapabilityBit : std::uint32_t
     {
@@ -100,6 +103,8 @@ public:
     void RemoveAllParameters() override;
     std::uint32_t SendRefreshParameterDefinition() override;
     bool HasSource() override;
+    std::uint32_t SendSignal (std::uint32_t flags, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                              std::uint16_t v4, const char* text, const CPNS::Endpoint& endpoint) override;
     std::uint32_t SendDataConsumed() override;
     std::uint32_t SetClockResolution (std::uint8_t resolution) override;
 
@@ -107,8 +112,8 @@ public:
     void OnAppMessage (CBaseAppMessage& message);
     void OnRecordingCopy (CBaseAppMessage& message);
     void OnInternalControl (CAppInternalControlMessage& message);
-    // A local output's clock position, handed over directly.
-    void OnClockPosition (std::uint32_t code, std::uint32_t position);
+    // A clock command or position for the clock-listener handlers (a local output hands its own over directly).
+    void OnClockPosition (const CPNS::Endpoint& source, std::uint32_t code, std::uint32_t position);
     // One ageing step of the source list; sources silent for five steps go.
     void ExpireSources();
     // Sends one message to every source, the input's endpoint as sender.
@@ -136,6 +141,9 @@ private:
     CParameter* Append (CParameter* parameter, std::uint32_t capability);
     std::uint32_t SendTo (CBaseAppMessage* message, const CPNS::Endpoint& destination, std::uint16_t header);
     void OnClockDefinition (CAppInternalControlMessage& message);
+    void OnClockSync (const CAppInternalControlMessage& message);
+    // A listener's clock control passed on to the clock source.
+    void RelayToClockSource (CBaseAppMessage* message);
 
     CHandlerCollection<CPNS::IInput_NotificationHandler*> m_Handlers;
     CHandlerCollection<CPNS::IInput_NotificationHandler*> m_RecordingHandlers;

@@ -171,7 +171,7 @@ std::uint32_t COutputClock::SendClockPosition (std::uint32_t code, std::uint8_t 
     if ((m_Output.GetCapabilities() & (kClockGenerator | kClockCapable)) == 0)
         return kNeedsCapability;
     if (m_Listener != nullptr)
-        m_Listener->OnClockPosition (code, position);
+        m_Listener->OnClockPosition (m_Output.GetEndpoint(), code, position);
     const std::uint8_t relay = (m_Output.GetCapabilities() & kClockGenerator) == 0 ? flag : 0;
     const std::uint32_t result = SendControl (
         CAppInternalControlMessage::CreateClockSetPosition (m_Output.GetCore(), code, relay, position, false));
@@ -191,7 +191,7 @@ void COutputClock::OnClockPosition (const CAppInternalControlMessage& message)
     if (message.GetB4() != 0)
         SendClockPosition (code, 0, position);
     else if (m_Listener != nullptr)
-        m_Listener->OnClockPosition (code, position);
+        m_Listener->OnClockPosition (m_Output.GetEndpoint(), code, position);
 }
 
 } // namespace CPCHAI

@@ -2,18 +2,23 @@
 #include "SeenLog.h"
 
 #include "chordplex/core/AppInternalControlMessage.h"
+#include "chordplex/core/AppMIDISysex.h"
 #include "chordplex/core/AppMessageFactory.h"
 #include "chordplex/core/AppModifierMessage.h"
 #include "chordplex/core/AppSelectorMessage.h"
 #include "chordplex/core/AppTextMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/core/IInput_ParameterNotificationHandler.h"
 #include "chordplex/core/IndexList.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/ModifierParameter.h"
+#include "chordplex/core/Output.h"
+#include "chordplex/core/OutputClock.h"
 #include "chordplex/core/Parameter.h"
 #include "chordplex/core/SelectorItemList.h"
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
@@ -68,6 +73,19 @@ public:
                                   std::uint8_t resolution) override
     {
         Add ("clock " + std::to_string (definition) + " " + std::to_string (resolution));
+    }
+    void OnInput_ClockCommand (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t command) override
+    {
+        Add ("command " + std::to_string (command));
+    }
+    void OnInput_ClockSetPosition (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t position, bool four) override
+    {
+        Add ("position " + std::to_string (position) + (four ? " 4" : " 5"));
+    }
+    void OnInput_ClockSync (CPNS::IInput*, const CPNS::Endpoint&, std::uint16_t, std::uint32_t range,
+                            std::uint32_t position) override
+    {
+        Add ("sync " + std::to_string (range) + " " + std::to_string (position));
     }
 };
 
@@ -357,6 +375,20 @@ TEST_F (InputOnTestManager, aClockDefinitionMakesTheSenderTheClockSourceWhichHea
     EXPECT_EQ (input->SetClockResolution (3), 0u);
     EXPECT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 2; }));
 
+    // From the clock source: positions and commands by code (above 7 ignored), syncs scaled to this
+    // input's resolution of 3 (a zero divisor reaches nothing), and a command relayed back up.
+    using Control = CPCHAI::CAppInternalControlMessage;
+    for (std::uint32_t code : {4u, 5u, 2u, 9u})
+        SendFromSource ([&] { return Control::CreateClockSetPosition (chai, code, 0, 96, false); });
+    SendFromSource ([&] { return Control::CreateClockSync (chai, 1, 0, 48); });
+    SendFromSource ([&] { return Control::CreateClockSync (chai, 1, 96, 48); });
+    SendFromSource ([&] { return Control::CreateClockCommand (chai, 3, false); });
+    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 5; });
+    EXPECT_EQ (clockSeen.Seen(),
+               std::vector<std::string> ({"clock 24 4", "position 96 4", "position 96 5", "command 2", "sync 72 36"}));
+    ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 3; }));
+    EXPECT_EQ (SentControlTypes().back(), Control::clockCommand);
+
     // The clock bits go with the last clock handler, even with a recording handler left.
     input->RegisterRecordingNotificationHandler (&clockSeen);
     input->UnregisterClockListenerHandler (&clockSeen);
@@ -374,6 +406,8 @@ TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickThePa
     EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (5, false), "", 0), (std::uint32_t)CInput::kNoSource);
     EXPECT_EQ (level->RefreshCurrentTextValue (0, "x", 0), (std::uint32_t)CParameter::kResultWrongKind);
     EXPECT_EQ (level->RefreshCurrentSelectorValue (0, 1, 0), (std::uint32_t)CParameter::kResultWrongKind);
+    EXPECT_EQ (input->SendSignal (0x2031, 0, 0, 0, 0, "", {}), (std::uint32_t)CInput::kNoRoutingBit);
+    EXPECT_EQ (input->SendSignal (0x3030, 0, 0, 0, 0, "", {}), (std::uint32_t)CInput::kNoSource);
 
     SendFromSource ([&] { return Modifier (chai, 9, 1); });
     ASSERT_TRUE (WaitSeen (2));
@@ -385,6 +419,7 @@ TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickThePa
     for (const Row& row : rows)
         EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (row.raw, false), "", 0), 0u);
     EXPECT_EQ (name->RefreshCurrentTextValue (0, "now", 0x8000), 0u) << "no learn: no pick";
+    EXPECT_EQ (input->SendSignal (0x3210, 11, 0, 0, 0, "", {}), 0u);
     ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 4; }));
     std::vector<std::uint16_t> attributes;
     ForEachSentAppMessage (
@@ -400,6 +435,8 @@ TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickThePa
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ (attributes[i], rows[i].attributes) << rows[i].raw;
     EXPECT_TRUE (SentSignals (CParameter::kLearnPickSignal, 1).empty());
+    ASSERT_TRUE (WaitUntil ([&] { return ! SentSignals (0x3210, 1).empty(); }));
+    EXPECT_EQ (SentSignals (0x3210, 1), std::vector<std::uint16_t> ({11}));
 
     {
         CPG::CMACMutexLock lock (chai->GetMutex());
@@ -505,4 +542,159 @@ TEST_F (InputOnTestManager, badPayloadsAndNumbersNoInputHasReachNoHandlerAndTheN
     StepUntil (*chai, clock, 200, [] { return false; });
     EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0", "message 33281"}));
     EXPECT_TRUE (SentControlTypes().empty()) << "the short connect got no reply";
+}
+
+namespace
+{
+// Watch notices as the CHAI's application hears them.
+class WatchRecorder : public SeenLog, public CPNS::ICHAI_WatcherNotificationHandler
+{
+public:
+    void OnWatch_OutputsChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("outputs " + std::to_string (v));
+    }
+    void OnWatch_InputsChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("inputs " + std::to_string (v));
+    }
+    void OnWatch_OutputChanged (const CPNS::Endpoint& e) override { Add ("output " + std::to_string (e.inoutID)); }
+    void OnWatch_DeviceChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("device " + std::to_string (v));
+    }
+    void OnWatch_DeviceStateChanged (const CPNS::DeviceID&, std::uint16_t v) override
+    {
+        Add ("state " + std::to_string (v));
+    }
+    void OnWatch_DeviceEvent (const CPNS::DeviceID&, std::uint16_t v) override { Add ("event " + std::to_string (v)); }
+};
+} // namespace
+
+TEST_F (InputOnTestManager, theMirrorEchoesToItsLastSenderMeasuresWithoutEchoAndReportsTheAverageRoundTrip)
+{
+    CPCHAI::CBaseLocalDevice* own = nullptr;
+    CPCHAI::CInput* mirror = nullptr;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        own = chai->GetCHAIDevice().GetDevice();
+        ASSERT_NE (own, nullptr);
+        mirror = own->GetInputs().GetAt (0);
+        ASSERT_NE (mirror, nullptr);
+        EXPECT_EQ (std::string (mirror->GetName().GetText()), "Mirror");
+    }
+    const auto toMirror = [&] (std::uint16_t number, std::uint64_t sentAtUs)
+    {
+        CPG::CCPContainerMessage container;
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        container.SetHeaderWord (0x37A4);
+        container.SetSource (kSource);
+        container.AddSingleTarget (mirror->GetEndpoint());
+        container.SetTimeStampSystemTime (sentAtUs * 1000);
+        CPCHAI::CAppModifierMessage* m = Modifier (chai, number, 5);
+        std::uint16_t size = 0;
+        m->SerializeTo (container, size);
+        m->Release();
+        return script.SendContainer (container);
+    };
+    const std::uint64_t now = chai->GetSynchronizedTime();
+    ASSERT_TRUE (toMirror (CPCHAI::CCHAIDevice::kMeasureOnlyC, now - 2000));
+    ASSERT_TRUE (toMirror (CPCHAI::CCHAIDevice::kMeasureOnlyB, now - 3000));
+    ASSERT_TRUE (toMirror (7, now - 4000));
+    std::vector<std::uint16_t> echoed;
+    const auto collect = [&]
+    {
+        echoed.clear();
+        ForEachSentAppMessage (
+            [&] (const CPG::CCPContainerMessage& container, CPCHAI::CBaseAppMessage& message)
+            {
+                auto* modifier = dynamic_cast<CPCHAI::CAppModifierMessage*> (&message);
+                if (modifier != nullptr && container.GetDestinations().GetCount() == 1 &&
+                    container.GetDestinations()[0] == kSource)
+                    echoed.push_back (modifier->GetNumber());
+            });
+        return echoed;
+    };
+    StepUntil (*chai, clock, 3000, [&] { return collect().size() >= 2; });
+    // Only number 7 is echoed; the report follows within the second, three measured, about 3 ms each.
+    EXPECT_EQ (echoed, std::vector<std::uint16_t> ({7, CPCHAI::CCHAIDevice::kRoundTripNumber}));
+    ForEachSentAppMessage (
+        [&] (const CPG::CCPContainerMessage&, CPCHAI::CBaseAppMessage& message)
+        {
+            auto* modifier = dynamic_cast<CPCHAI::CAppModifierMessage*> (&message);
+            if (modifier == nullptr || modifier->GetNumber() != CPCHAI::CCHAIDevice::kRoundTripNumber)
+                return;
+            const CPNS::Value value = modifier->GetValue();
+            EXPECT_EQ (value.GetRawValue(), 3u);
+            std::int64_t averageMs = 0;
+            std::memcpy (&averageMs, value.GetData(), sizeof averageMs);
+            EXPECT_GE (averageMs, 3);
+        });
+
+    // Watch notices to the CHAI's own device reach the application's watchers the CHAI's mask lets through.
+    WatchRecorder watchers;
+    chai->RegisterWatcherNotificationHandler (0x06, &watchers);
+    const auto notice = [&] (std::uint16_t kind, std::uint16_t value)
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, kSource.deviceID, own->GetIdentity(), CPCHAI::CWatchList::kNoticeSignal,
+                                        kind, value, 0, 0, "", {});
+        return script.SendContainer (container);
+    };
+    ASSERT_TRUE (notice (1, 9));
+    ASSERT_TRUE (notice (3, 5));
+    ASSERT_TRUE (notice (2, 4));
+    StepUntil (*chai, clock, 3000, [&] { return watchers.Count() >= 2; });
+    EXPECT_EQ (watchers.Seen(), std::vector<std::string> ({"output 5", "inputs 4"}));
+}
+
+TEST_F (InputOnTestManager, aLocalOutputAndInputMeetThroughLoopBackForTheClockAndForBulkData)
+{
+    InputRecorder clockSeen;
+    input->RegisterClockListenerHandler (&clockSeen);
+    CPCHAI::COutput* output = nullptr;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        output = device->CreateOutput ("Clock", CPCHAI::COutputClock::kClockGenerator);
+    }
+    ASSERT_NE (output, nullptr);
+    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
+    // The connect comes back as a source change, the reply as the output's connect reply.
+    StepUntil (*chai, clock, 3000, [&] { return seen.Count() >= 1; });
+    ASSERT_EQ (output->GetClock().SetClockDefinition (0x18, 4), 0u);
+    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 1; });
+    EXPECT_EQ (clockSeen.Seen(), std::vector<std::string> ({"clock 24 4"}));
+    ASSERT_EQ (input->SetClockResolution (2), 0u);
+    StepUntil (*chai, clock, 500, [] { return false; });
+    // The listener's resolution of 2 now picks the even positions of the clock's 4.
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        EXPECT_EQ (input->GetClockSource(), output->GetEndpoint());
+        const CPCHAI::CDestinationItem* item = nullptr;
+        output->GetDestinations().Get (0, item);
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->clockResolution, 2u);
+    }
+
+    // A sysex block holds the output's bulk traffic until the input says it consumed the data.
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        // Reachable as its probe answer would make it.
+        device->MarkEndpointReachable (input->GetEndpoint(), false, false);
+        CPCHAI::CAppMIDISysex* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+        const std::uint8_t block[] = {0xF0, 0x7E, 0x01, 0xF7};
+        ASSERT_EQ (sysex->SetBlock (0, sizeof block, block), 0u);
+        EXPECT_EQ (output->Send (sysex), 0u);
+        sysex->Release();
+        EXPECT_NE (output->GetBulkWait(), 0u);
+    }
+    ASSERT_EQ (input->SendDataConsumed(), 0u);
+    StepUntil (*chai, clock, 3000,
+               [&]
+               {
+                   CPG::CMACMutexLock lock (chai->GetMutex());
+                   return output->GetBulkWait() == 0;
+               });
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    EXPECT_EQ (output->GetBulkWait(), 0u);
 }
