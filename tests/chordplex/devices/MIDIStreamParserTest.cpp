@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ struct StreamCase
     Log expected;
     bool clockEnabled = true;
 };
+
+// Named rather than dumped byte by byte.
+inline void PrintTo (const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MIDIStreamCases : public MIDIStreamParserTest, public ::testing::WithParamInterface<StreamCase>
 {

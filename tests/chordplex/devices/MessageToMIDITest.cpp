@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace
@@ -25,6 +26,12 @@ struct EncodeCase
     std::string channel; // on channel input 3 (channel 2)
     std::string system;  // on the system input
 };
+
+// Named rather than dumped byte by byte.
+inline void PrintTo (const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 CAppEventMessage* Note (CPCHAI::CCHAICore* core, std::uint16_t gate, std::uint8_t note, int velocity = -1)
 {
