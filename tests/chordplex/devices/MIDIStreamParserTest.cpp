@@ -92,11 +92,18 @@ const StreamCase kStreamCases[] = {
     {"songPositionInQuarterUnits", {0xF2, 0x10, 0x20}, {"pos:16448"}},
     {"clockBytes", {0xF8, 0xFA, 0xFB, 0xFC}, {"tick", "cmd1", "cmd3", "cmd2"}},
     {"tickDroppedWhileClockOff", {0xF8, 0xFA, 0xFC}, {"cmd1", "cmd2"}, false},
+    {"tuneRequestKeepsRunningStatus", {0x90, 0x3C, 0x40, 0xF6, 0x3D, 0x41}, {"c0:90 3C 40", "sys:F6", "c0:90 3D 41"}},
+    {"shortSysexOneLastBlock", {0xF0, 0x43, 0x01, 0xF7}, {"sx+:F0 43 01 F7"}},
+};
+
+INSTANTIATE_TEST_SUITE_P (Bytes, MIDIStreamCases, ::testing::ValuesIn (kStreamCases),
+                          [] (const ::testing::TestParamInfo<StreamCase>& param) { return param.param.name; });
+
+// Input a MIDI port may deliver broken: each fault handled alone, nothing after it lost.
+const StreamCase kBadInputCases[] = {
     {"dataBeforeAnyStatusIgnored", {0x3C, 0x40, 0x90, 0x3C, 0x40}, {"c0:90 3C 40"}},
     {"realTimeInsideAMessage", {0x90, 0xF8, 0x3C, 0xFE, 0x40, 0xF9, 0xFD, 0xFF}, {"tick", "c0:90 3C 40"}},
-    {"tuneRequestKeepsRunningStatus", {0x90, 0x3C, 0x40, 0xF6, 0x3D, 0x41}, {"c0:90 3C 40", "sys:F6", "c0:90 3D 41"}},
     {"dataAfterUndefinedStatusIgnored", {0xF4, 0x01, 0xF5, 0x02, 0xF7, 0x03}, {"sx+:F7"}},
-    {"shortSysexOneLastBlock", {0xF0, 0x43, 0x01, 0xF7}, {"sx+:F0 43 01 F7"}},
     {"realTimeInsideASysex", {0xF0, 0x43, 0xF8, 0xFE, 0x01, 0xF7}, {"tick", "sx+:F0 43 01 F7"}},
     {"channelStatusEndsASysex", {0xF0, 0x43, 0x01, 0x90, 0x3C, 0x40}, {"sx+:F7", "c0:90 3C 40"}},
     {"systemCommonEndsASysex", {0xF0, 0x43, 0xF1, 0x05}, {"sx+:F7", "sys:F1 05"}},
@@ -104,7 +111,7 @@ const StreamCase kStreamCases[] = {
     {"strayEndStillSendsALastBlock", {0xF7}, {"sx+:F7"}},
 };
 
-INSTANTIATE_TEST_SUITE_P (Bytes, MIDIStreamCases, ::testing::ValuesIn (kStreamCases),
+INSTANTIATE_TEST_SUITE_P (BadBytes, MIDIStreamCases, ::testing::ValuesIn (kBadInputCases),
                           [] (const ::testing::TestParamInfo<StreamCase>& param) { return param.param.name; });
 
 TEST_F (MIDIStreamParserTest, messageFieldsFollowTheMIDIValues)
