@@ -101,7 +101,8 @@ protected:
         ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
         CPG::CMACMutexLock lock (chai->GetMutex());
         device = chai->GetDeviceManager().GetFirstDevice();
-        while (device != nullptr && ! device->IsRoot())
+        while (device != nullptr &&
+               (! device->IsRoot() || CPCHAI::CCHAIDevice::IsCHAIDeviceIdentity (device->GetIdentity())))
             device = chai->GetDeviceManager().GetNextDevice (device);
         ASSERT_NE (device, nullptr);
         input = dynamic_cast<CInput*> (device->AddInput ("in", CInput::kClockListener, CPNS::SectionID()));
@@ -697,4 +698,21 @@ TEST_F (InputOnTestManager, aLocalOutputAndInputMeetThroughLoopBackForTheClockAn
                });
     CPG::CMACMutexLock lock (chai->GetMutex());
     EXPECT_EQ (output->GetBulkWait(), 0u);
+}
+
+TEST_F (InputOnTestManager, inputsGetTheDefaultSectionWithTheNextIndexAndAUsedSectionIsRefused)
+{
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    CPCHAI::CInputCollection& inputs = device->GetInputs();
+    auto* second = dynamic_cast<CInput*> (device->AddInput ("second", 0, CPNS::SectionID()));
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (input->GetSectionID(), CPNS::SectionID (CPCHAI::CInputCollection::kDefaultSection, 0));
+    EXPECT_EQ (second->GetSectionID(), CPNS::SectionID (CPCHAI::CInputCollection::kDefaultSection, 1));
+    EXPECT_EQ (second->GetInputID(), 1u);
+    EXPECT_EQ (device->AddInput ("taken", 0, CPNS::SectionID (CPCHAI::CInputCollection::kDefaultSection, 1)), nullptr);
+    ASSERT_NE (device->AddInput ("own part", 0, CPNS::SectionID (0x77, 0xFFFF)), nullptr);
+    EXPECT_EQ (inputs.GetAt (2)->GetSectionID(), CPNS::SectionID (0x77, 0));
+
+    ASSERT_NE (device->AddInput ("hidden", CInput::kHidden, CPNS::SectionID()), nullptr);
+    EXPECT_EQ (inputs.GetCapabilityUnion() & CInput::kHidden, 0u) << "hidden inputs stay out of the union";
 }
