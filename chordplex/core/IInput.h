@@ -43,9 +43,11 @@ public:
     virtual SectionID GetSectionID() = 0;
     virtual bool HasCapability (std::uint32_t mask) = 0;
     virtual Endpoint GetEndpoint() = 0;
+    // Value A, the three texts and value B describe the modifier to whoever lists it.
     virtual IParameter* CreateModifierParameter (const char* name, std::uint16_t number, IIndexList* indexes,
-                                                 std::uint16_t attribute1, std::uint16_t attribute2,
-                                                 std::uint16_t attribute3) = 0;
+                                                 std::uint16_t valueA, const char* text1, const char* text2,
+                                                 const char* text3, std::uint16_t valueB, std::uint16_t attribute1,
+                                                 std::uint16_t attribute2, std::uint16_t attribute3) = 0;
     virtual IParameter* CreateSelectorParameter (const char* name, std::uint16_t number, IIndexList* indexes,
                                                  ISelectorItemList* items, std::uint16_t attribute1,
                                                  std::uint16_t attribute2, std::uint16_t attribute3) = 0;

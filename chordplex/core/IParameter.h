@@ -31,6 +31,9 @@ public:
     virtual std::uint32_t RefreshCurrentTextValue (std::uint16_t index, const UTF8String& text,
                                                    std::uint16_t attributes) = 0;
     virtual void SetValueState (std::uint16_t index, std::uint16_t value) = 0;
+    // Modifiers only (else 17): one more data type the parameter takes, with three values; 22 without memory.
+    virtual std::uint32_t AddSupportedDataType (std::uint32_t dataType, const Value& v1, const Value& v2,
+                                                const Value& v3) = 0;
 };
 
 } // namespace CPNS

@@ -172,12 +172,16 @@ CParameter* CInput::Append (CParameter* parameter, std::uint32_t capability)
 }
 
 CPNS::IParameter* CInput::CreateModifierParameter (const char* name, std::uint16_t number, CPNS::IIndexList* indexes,
-                                                   std::uint16_t attribute1, std::uint16_t attribute2,
-                                                   std::uint16_t attribute3)
+                                                   std::uint16_t valueA, const char* text1, const char* text2,
+                                                   const char* text3, std::uint16_t valueB, std::uint16_t attribute1,
+                                                   std::uint16_t attribute2, std::uint16_t attribute3)
 {
     Locked lock (GetCore());
-    return Append (CModifierParameter::Create (*this, name, number, indexes, attribute1, attribute2, attribute3),
-                   kModifierParameters);
+    CModifierParameter* parameter =
+        CModifierParameter::Create (*this, name, number, indexes, attribute1, attribute2, attribute3);
+    if (parameter != nullptr)
+        parameter->SetDescription (valueA, text1, text2, text3, valueB);
+    return Append (parameter, kModifierParameters);
 }
 
 CPNS::IParameter* CInput::CreateSelectorParameter (const char* name, std::uint16_t number, CPNS::IIndexList* indexes,

@@ -91,8 +91,9 @@ public:
     bool HasCapability (std::uint32_t mask) override;
     CPNS::Endpoint GetEndpoint() override;
     CPNS::IParameter* CreateModifierParameter (const char* name, std::uint16_t number, CPNS::IIndexList* indexes,
-                                               std::uint16_t attribute1, std::uint16_t attribute2,
-                                               std::uint16_t attribute3) override;
+                                               std::uint16_t valueA, const char* text1, const char* text2,
+                                               const char* text3, std::uint16_t valueB, std::uint16_t attribute1,
+                                               std::uint16_t attribute2, std::uint16_t attribute3) override;
     CPNS::IParameter* CreateSelectorParameter (const char* name, std::uint16_t number, CPNS::IIndexList* indexes,
                                                CPNS::ISelectorItemList* items, std::uint16_t attribute1,
                                                std::uint16_t attribute2, std::uint16_t attribute3) override;

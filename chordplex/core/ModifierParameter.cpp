@@ -18,6 +18,43 @@ CModifierParameter* CModifierParameter::Create (CInput& input, const char* name,
                                                             attribute2, attribute3));
 }
 
+CModifierParameter::~CModifierParameter()
+{
+    // Unlinked one by one, so a long list does not recurse.
+    while (m_DataTypes != nullptr)
+        m_DataTypes = std::move (m_DataTypes->next);
+}
+
+void CModifierParameter::SetDescription (std::uint16_t valueA, const char* text1, const char* text2, const char* text3,
+                                         std::uint16_t valueB)
+{
+    m_ValueA = valueA;
+    m_ValueB = valueB;
+    const char* texts[] = {text1, text2, text3};
+    for (int i = 0; i < 3; ++i)
+        m_Texts[i] = texts[i] != nullptr ? texts[i] : "";
+}
+
+std::uint32_t CModifierParameter::AddSupportedDataType (std::uint32_t dataType, const CPNS::Value& v1,
+                                                        const CPNS::Value& v2, const CPNS::Value& v3)
+{
+    LockCHAI();
+    std::unique_ptr<SupportedDataType> entry (new (std::nothrow) SupportedDataType());
+    std::uint32_t result = kResultNoMemory;
+    if (entry != nullptr)
+    {
+        entry->dataType = dataType;
+        entry->values[0] = v1;
+        entry->values[1] = v2;
+        entry->values[2] = v3;
+        entry->next = std::move (m_DataTypes);
+        m_DataTypes = std::move (entry);
+        result = 0;
+    }
+    UnlockCHAI();
+    return result;
+}
+
 std::uint16_t CModifierParameter::ApplyStep (std::uint16_t recorded, std::uint16_t word,
                                              std::uint16_t relativeMode) noexcept
 {

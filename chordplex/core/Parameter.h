@@ -30,6 +30,7 @@ public:
     static constexpr std::uint16_t kLearnPickAttribute = 0x8000;
     static constexpr std::uint16_t kLearnPickSignal = 0x2031;
     static constexpr std::uint32_t kResultWrongKind = 17;
+    static constexpr std::uint32_t kResultNoMemory = 22;
 
     enum Kind : std::uint32_t
     {
@@ -52,6 +53,11 @@ public:
     std::uint32_t RefreshCurrentTextValue (std::uint16_t index, const CPNS::UTF8String& text,
                                            std::uint16_t attributes) override;
     void SetValueState (std::uint16_t index, std::uint16_t value) override;
+    std::uint32_t AddSupportedDataType (std::uint32_t, const CPNS::Value&, const CPNS::Value&,
+                                        const CPNS::Value&) override
+    {
+        return kResultWrongKind;
+    }
 
     // The stack's own, API lock held.
     std::uint32_t GetKind() const noexcept { return m_Kind; }

@@ -9,8 +9,8 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIPort.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
-#include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/IInput_ParameterNotificationHandler.h"
+#include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/MACMutexLock.h"
@@ -61,7 +61,7 @@ struct Receiver
         input = dynamic_cast<CPCHAI::CInput*> (device->AddInput ("in", 0, CPNS::SectionID()));
         input->RegisterNotificationHandler (&handler);
         input->RegisterParameterHandler (&handler);
-        input->CreateModifierParameter ("level", 5, nullptr, 0, 0, 0);
+        input->CreateModifierParameter ("level", 5, nullptr, 0, "", "", "", 0, 0, 0, 0);
     }
 
     CPG::CCPContainerMessageBlob* Blob (int kind)

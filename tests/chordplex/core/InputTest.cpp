@@ -101,7 +101,8 @@ protected:
         ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
         CPG::CMACMutexLock lock (chai->GetMutex());
         device = chai->GetDeviceManager().GetFirstDevice();
-        while (device != nullptr && ! device->IsRoot())
+        while (device != nullptr &&
+               (! device->IsRoot() || CPCHAI::CCHAIDevice::IsCHAIDeviceIdentity (device->GetIdentity())))
             device = chai->GetDeviceManager().GetNextDevice (device);
         ASSERT_NE (device, nullptr);
         input = dynamic_cast<CInput*> (device->AddInput ("in", CInput::kClockListener, CPNS::SectionID()));
@@ -233,7 +234,7 @@ TEST_F (InputOnTestManager, aConnectIsAnsweredWithTheInputsCapabilitiesAndAddsTh
 
 TEST_F (InputOnTestManager, messagesReachTheParameterOfTheirKindAndNumberAndTheHandlersOtherwise)
 {
-    ASSERT_NE (input->CreateModifierParameter ("level", 5, nullptr, 0, 0, 0), nullptr);
+    ASSERT_NE (input->CreateModifierParameter ("level", 5, nullptr, 0, "", "", "", 0, 0, 0, 0), nullptr);
     ASSERT_NE (input->CreateTextParameter ("name", 5, nullptr, 0, 0, 0), nullptr);
     CPNS::SelectorItem items[] = {{"a", 10}, {"b", 20}, {"c", 30}, {"d", 40}};
     CPCHAI::CSelectorItemList* list = nullptr;
@@ -306,7 +307,7 @@ TEST_F (InputOnTestManager, relativeStepsStartFromTheRecordedValueAndAnIndexBeyo
         indexes = CPCHAI::CIndexList::CreateFromTexts (chai, 2, names, 0);
     }
     ASSERT_NE (indexes, nullptr);
-    CPNS::IParameter* level = input->CreateModifierParameter ("level", 5, indexes, 0, 0, 0);
+    CPNS::IParameter* level = input->CreateModifierParameter ("level", 5, indexes, 0, "", "", "", 0, 0, 0, 0);
     ASSERT_NE (level, nullptr);
     level->SetValueState (1, 5);
     level->SetValueState (1, 5);
@@ -399,13 +400,17 @@ TEST_F (InputOnTestManager, aClockDefinitionMakesTheSenderTheClockSourceWhichHea
 
 TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickTheParameterDuringALearn)
 {
-    CPNS::IParameter* level = input->CreateModifierParameter ("level", 5, nullptr, 0, 0, 0);
+    CPNS::IParameter* level = input->CreateModifierParameter ("level", 5, nullptr, 0, "", "", "", 0, 0, 0, 0);
     CPNS::IParameter* name = input->CreateTextParameter ("name", 6, nullptr, 0, 0, 0);
     ASSERT_NE (level, nullptr);
     ASSERT_NE (name, nullptr);
     EXPECT_EQ (level->RefreshCurrentModifierValue (0, CPNS::Value (5, false), "", 0), (std::uint32_t)CInput::kNoSource);
     EXPECT_EQ (level->RefreshCurrentTextValue (0, "x", 0), (std::uint32_t)CParameter::kResultWrongKind);
     EXPECT_EQ (level->RefreshCurrentSelectorValue (0, 1, 0), (std::uint32_t)CParameter::kResultWrongKind);
+    EXPECT_EQ (name->AddSupportedDataType (1, {}, {}, {}), (std::uint32_t)CParameter::kResultWrongKind);
+    EXPECT_EQ (level->AddSupportedDataType (1, {}, {}, {}), 0u);
+    EXPECT_EQ (level->AddSupportedDataType (2, {}, {}, {}), 0u);
+    EXPECT_EQ (dynamic_cast<CPCHAI::CModifierParameter*> (level)->GetFirstDataType()->dataType, 2u) << "newest first";
     EXPECT_EQ (input->SendSignal (0x2031, 0, 0, 0, 0, "", {}), (std::uint32_t)CInput::kNoRoutingBit);
     EXPECT_EQ (input->SendSignal (0x3030, 0, 0, 0, 0, "", {}), (std::uint32_t)CInput::kNoSource);
 
@@ -697,4 +702,21 @@ TEST_F (InputOnTestManager, aLocalOutputAndInputMeetThroughLoopBackForTheClockAn
                });
     CPG::CMACMutexLock lock (chai->GetMutex());
     EXPECT_EQ (output->GetBulkWait(), 0u);
+}
+
+TEST_F (InputOnTestManager, inputsGetTheDefaultSectionWithTheNextIndexAndAUsedSectionIsRefused)
+{
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    CPCHAI::CInputCollection& inputs = device->GetInputs();
+    auto* second = dynamic_cast<CInput*> (device->AddInput ("second", 0, CPNS::SectionID()));
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (input->GetSectionID(), CPNS::SectionID (CPCHAI::CInputCollection::kDefaultSection, 0));
+    EXPECT_EQ (second->GetSectionID(), CPNS::SectionID (CPCHAI::CInputCollection::kDefaultSection, 1));
+    EXPECT_EQ (second->GetInputID(), 1u);
+    EXPECT_EQ (device->AddInput ("taken", 0, CPNS::SectionID (CPCHAI::CInputCollection::kDefaultSection, 1)), nullptr);
+    ASSERT_NE (device->AddInput ("own part", 0, CPNS::SectionID (0x77, 0xFFFF)), nullptr);
+    EXPECT_EQ (inputs.GetAt (2)->GetSectionID(), CPNS::SectionID (0x77, 0));
+
+    ASSERT_NE (device->AddInput ("hidden", CInput::kHidden, CPNS::SectionID()), nullptr);
+    EXPECT_EQ (inputs.GetCapabilityUnion() & CInput::kHidden, 0u) << "hidden inputs stay out of the union";
 }
