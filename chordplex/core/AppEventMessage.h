@@ -60,6 +60,8 @@ public:
     bool GetWaveSettingReset() const override { return (m_Words[wave] & kResetBit) != 0; }
     void SetOffsetTone (bool offset) override;
     bool GetOffsetTone() const override { return Has (offsetTone); }
+    // Marks beyond the named ones (a note-off that came as a zero velocity sets 0x8000).
+    void AddProfileBits (std::uint16_t bits) noexcept { m_Words[profiles] |= bits; }
 
 protected:
     std::uint8_t GetKind() const override { return kKind; }

@@ -34,6 +34,14 @@ std::uint32_t CAppMIDISysex::SetBlock (std::uint8_t lastBlock, std::uint32_t siz
     return 0;
 }
 
+bool CAppMIDISysex::AppendByte (std::uint8_t byte) noexcept
+{
+    if (m_Size == kMaxData)
+        return false;
+    m_Data[m_Size++] = byte;
+    return true;
+}
+
 bool CAppMIDISysex::WritePayload (CPG::CWireWriter& writer) const
 {
     return writer.WriteU8 (m_LastBlock) && writer.WriteU8 (m_Size) && writer.WriteBytes (m_Data, m_Size);

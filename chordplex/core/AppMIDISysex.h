@@ -31,6 +31,9 @@ public:
     const std::uint8_t* GetData() const override { return m_Data; }
     // More than the size byte can say is refused, not cut.
     std::uint32_t SetBlock (std::uint8_t lastBlock, std::uint32_t size, const void* data) override;
+    // Builds a block byte by byte; false, with nothing changed, once it holds 255.
+    bool AppendByte (std::uint8_t byte) noexcept;
+    void SetLastBlock (bool last) noexcept { m_LastBlock = last ? 1 : 0; }
 
 protected:
     std::uint8_t GetKind() const override { return kKind; }

@@ -6,9 +6,11 @@
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
+#include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
 #include <new>
@@ -19,6 +21,8 @@ namespace CPCHAI
 namespace
 {
 constexpr std::uint32_t kWatchDebounceMs = 500;
+constexpr std::uint16_t kAllInputs = 0xFFFF;
+constexpr std::uint16_t kPipeNumberBit = 0x8000;
 constexpr std::uint16_t kSignalToDeviceBit = 0x1000;
 constexpr std::uint16_t kSignalBroadcastBit = 0x2000;
 
@@ -82,9 +86,13 @@ void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std
                                                   control->GetD0());
         return;
     }
-    if (control == nullptr || ! message.IsToOutput())
-        return; // inputs take the rest
-    if (COutput* output = m_Outputs.Get (number))
+    // The dispatcher owns the message; the application's handlers get a writable view of it.
+    auto& received = const_cast<CBaseAppMessage&> (message);
+    if (control == nullptr)
+        OnAppMessage (number, received);
+    else if (! message.IsToOutput())
+        OnInternalControl (number, static_cast<CAppInternalControlMessage&> (received));
+    else if (COutput* output = m_Outputs.Get (number))
         output->DispatchControlMessage (*control);
 }
 
@@ -497,6 +505,7 @@ void CBaseLocalDevice::ClearCollections()
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
     m_Outputs.ReleaseAll();
+    m_Inputs.ReleaseAll();
 }
 
 // ---- declaration
@@ -578,7 +587,16 @@ void CBaseLocalDevice::ProcessChange()
 
 void CBaseLocalDevice::ProcessPendingChange()
 {
-    m_StateFlags &= (std::uint8_t)~kChangePending;
+    const bool parameters = (m_StateFlags & kParametersPending) != 0;
+    m_StateFlags &= (std::uint8_t) ~(kChangePending | kParametersPending);
+    if (parameters)
+        m_Inputs.FlushPendingParameters();
+}
+
+void CBaseLocalDevice::ParametersPending_()
+{
+    m_StateFlags |= kParametersPending;
+    m_Manager.MarkChangePending();
 }
 
 void CBaseLocalDevice::RecordPortChange (std::uint8_t flag)
@@ -605,7 +623,7 @@ void CBaseLocalDevice::CtrlAssignChanged_()
     RecordPortChange (kAssignmentsChanged);
 }
 
-void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
+void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
 {
     if (m_LastSecondMs == 0)
         m_LastSecondMs = nowMs;
@@ -623,13 +641,32 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool, bool)
             GetManager().SetNetworkLearn (true, endpoint);
         }
     }
-    // Debounced watch notices; the watchers themselves come with watch lists,
-    // the ports' supervision and the probes with outputs, inputs and pipes.
+    // Debounced watch notices; the outputs' own notices and the probes come with outputs and pipes.
     if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
     {
         m_LastPortChangeMs = 0;
+        const CPNS::Endpoint self (m_Identity, 0);
+        if ((m_StateFlags & kDestinationsChanged) != 0)
+            NotifyWatchers (CWatchList::kindDestinations, self, m_Outputs.CountDestinations());
+        if ((m_StateFlags & kSourcesChanged) != 0)
+            NotifyWatchers (CWatchList::kindSources, self, (std::uint16_t)m_Inputs.CountSources());
+        if ((m_StateFlags & kAssignmentsChanged) != 0)
+            for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+                if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
+                    m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
+    if (firstPhase)
+    {
+        m_Inputs.ExpireSources();
+        m_WatchList.OnTick();
+    }
+}
+
+void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value)
+{
+    Core().GetWatchList().Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
+    m_WatchList.Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
 }
 
 void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
@@ -637,6 +674,55 @@ void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMe
 void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
 {
     CDeviceServiceHandler (*this).OnServiceMessage (sender, message);
+}
+
+// ---- inputs
+
+CPNS::IInput* CBaseLocalDevice::AddInput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CInput* input = m_Inputs.Create (*this, name, capabilities, section);
+    if (input != nullptr)
+        m_StateFlags |= kChangePending;
+    return input;
+}
+
+void CBaseLocalDevice::OnAppMessage (std::uint16_t number, CBaseAppMessage& message)
+{
+    if (number == kAllInputs)
+    {
+        for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+            m_Inputs.GetAt (i)->OnAppMessage (message);
+    }
+    else if ((number & kPipeNumberBit) == 0)
+    {
+        if (CInput* input = m_Inputs.Find (number))
+            input->OnAppMessage (message);
+    }
+    // Pipes take numbers with the high bit once they exist.
+}
+
+void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message)
+{
+    if (number == kAllInputs)
+    {
+        for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+            m_Inputs.GetAt (i)->OnRecordingCopy (message);
+    }
+    else if ((number & kPipeNumberBit) == 0)
+    {
+        if (CInput* input = m_Inputs.Find (number))
+            input->OnRecordingCopy (message);
+    }
+}
+
+void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message)
+{
+    // Pipes and smart-connect types go their own ways once those exist.
+    if ((number & kPipeNumberBit) != 0)
+        return;
+    if (CInput* input = m_Inputs.Find (number))
+        input->OnInternalControl (message);
 }
 
 void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)

@@ -4,8 +4,10 @@
 #include "chordplex/core/DestinationDeviceTable.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
+#include "chordplex/core/InputCollection.h"
 #include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
+#include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
@@ -23,11 +25,13 @@ class CCPMessage_Generic;
 namespace CPNS
 {
 class IBaseLocalDevice_NotificationHandler;
-}
+class IInput;
+} // namespace CPNS
 
 namespace CPCHAI
 {
 
+class CAppInternalControlMessage;
 class CBaseAppMessage;
 class CController;
 class CDeviceManager;
@@ -145,11 +149,22 @@ public:
     void ProcessChange();
     void OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase);
     void ProcessPendingChange();
-    bool IsChangePending() const noexcept { return (m_StateFlags & kChangePending) != 0; }
+    bool IsChangePending() const noexcept { return (m_StateFlags & (kChangePending | kParametersPending)) != 0; }
     // A port change to announce to watchers after the debounce.
     void DestinationChanged_();
     void SourceChanged_();
     void CtrlAssignChanged_();
+    // Some input parameter holds a value change for the pending-change pass.
+    void ParametersPending_();
+
+    // Inputs and watchers, API lock held.
+    CPNS::IInput* AddInput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section);
+    CInputCollection& GetInputs() noexcept { return m_Inputs; }
+    CWatchList& GetWatchList() noexcept { return m_WatchList; }
+    // Application messages routed by input number (0xFFFF every input).
+    void OnAppMessage (std::uint16_t number, CBaseAppMessage& message);
+    void OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message);
+    void OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message);
 
     // Service traffic and reachability: each kind's ports and service handling take them.
     virtual void OnServiceRequest (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message);
@@ -182,7 +197,8 @@ private:
         kChangePending = 0x02,
         kDestinationsChanged = 0x04,
         kSourcesChanged = 0x08,
-        kAssignmentsChanged = 0x10
+        kAssignmentsChanged = 0x10,
+        kParametersPending = 0x20
     };
 
     struct PropertyInfo
@@ -200,6 +216,8 @@ private:
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;
     void RecordPortChange (std::uint8_t flag);
+    // A watch notice to the CHAI's watchers and to this device's own.
+    void NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value);
     CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
 
     CDeviceManager& m_Manager;
@@ -229,6 +247,8 @@ private:
     COutputCollection m_Outputs;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
+    CInputCollection m_Inputs;
+    CWatchList m_WatchList;
 };
 
 } // namespace CPCHAI

@@ -167,6 +167,7 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
     run.Start();
 
     m_Port.Tick();
+    m_CHAIDevice.Tick();
 
     const std::uint64_t synchronized = m_ClockFilter.GetSynchronizedTime();
     // At least 1 ms: a timer of period 0 must not make the worker spin.
@@ -214,6 +215,8 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
 
 void CCHAICore::SecondStep()
 {
+    m_WatchList.OnTick();
+    m_CHAIDevice.ReportRoundTrip();
     if (IsConnected() && ! m_Watchers.IsEmpty())
         m_CHAIDevice.BroadcastSignal (kWatchRegistration, m_WatchMask, 0, 0, 0, {}, {});
 

@@ -12,6 +12,7 @@
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/TimerList.h"
+#include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/MACMutex.h"
 #include "chordplex/runtime/MACThread.h"
@@ -159,6 +160,14 @@ public:
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
+    // The application's watchers, when the CHAI's watch mask has the bit.
+    template <typename F> void ForEachWatcher (std::uint16_t bit, F&& f)
+    {
+        if ((m_WatchMask & bit) != 0)
+            m_Watchers.ForEach (&m_Cerbere.GetCallbackRecord(), f);
+    }
+    // The watchers of the CHAI as a whole.
+    CWatchList& GetWatchList() noexcept { return m_WatchList; }
     CGlobalClockFilter& GetClockFilter() noexcept { return m_ClockFilter; }
     CTimerList& GetTimerList() noexcept { return m_Timers; }
     CGlobalTimerList& GetGlobalTimerList() noexcept { return m_GlobalTimers; }
@@ -234,6 +243,7 @@ private:
     CPG::CTrashCan m_TrashCan;
     CHealthMonitor m_Health;
     CCHAIPort m_Port;
+    CWatchList m_WatchList;
     CFlowControl m_FlowControl;
     CDeviceManager m_Devices;
     CTimerList m_Timers;

@@ -1,6 +1,11 @@
 #include "chordplex/core/CHAIDevice.h"
 
+#include "chordplex/core/AppModifierMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
+#include "chordplex/core/Input.h"
+#include "chordplex/core/Output.h"
 
 namespace CPCHAI
 {
@@ -26,6 +31,109 @@ std::uint32_t CCHAIDevice::BroadcastSignal (std::uint16_t code, std::uint16_t v1
     if (m_Device == nullptr)
         return 1;
     return m_Device->BroadcastSignal (code, v1, v2, v3, v4, text, source);
+}
+
+void CCHAIDevice::Attach (CBaseLocalDevice* device)
+{
+    m_Device = device;
+    m_MirrorOutput = nullptr;
+    m_LatencySum = 0;
+    m_LatencyCount = 0;
+    if (device == nullptr)
+        return;
+    if (auto* input = dynamic_cast<CInput*> (device->AddInput ("Mirror", 0, CPNS::SectionID())))
+        input->RegisterNotificationHandler (this);
+    m_MirrorOutput = device->CreateOutput ("Mirror", 0);
+}
+
+void CCHAIDevice::Tick()
+{
+    if (m_MirrorOutput != nullptr)
+        m_MirrorOutput->Flush();
+}
+
+void CCHAIDevice::OnInput_Message (CPNS::IInput*, CPNS::IBaseMessage* message, bool)
+{
+    if (m_MirrorOutput == nullptr || message == nullptr)
+        return;
+    const CPNS::Endpoint sender = message->GetSource();
+    if (! sender.IsNull() && m_MirrorOutput->GetDestination (0) != sender)
+    {
+        m_MirrorOutput->RemoveAllDestinations();
+        m_MirrorOutput->AddDestination (sender);
+    }
+    bool flush = true;
+    if (auto* modifier = dynamic_cast<CAppModifierMessage*> (message))
+    {
+        if ((modifier->GetTimeStampFlags() & 0x7FFF) == CBaseAppMessage::systemTimePresent)
+        {
+            m_LatencySum += (std::int64_t)m_Device->GetCore()->GetSynchronizedTime() -
+                            (std::int64_t) (modifier->GetTimeStampSystemTime() / 1000);
+            ++m_LatencyCount;
+        }
+        const std::uint16_t number = modifier->GetNumber();
+        if (number == kMeasureOnlyB || number == kMeasureOnlyC)
+            return;
+        flush = number != kEchoWithoutFlush;
+    }
+    m_MirrorOutput->SendMessage (message, flush);
+    if (! flush)
+        m_Device->GetCore()->WakeWorker();
+}
+
+void CCHAIDevice::ReportRoundTrip()
+{
+    if (m_MirrorOutput == nullptr || m_LatencyCount == 0 || m_MirrorOutput->GetDestinationNumber() == 0)
+        return;
+    const std::int64_t averageMs = m_LatencySum / (std::int64_t)m_LatencyCount / 1000;
+    const CPNS::Value value ((std::uint16_t)m_LatencyCount, kRoundTripType, &averageMs, false);
+    if (CAppModifierMessage* report = CAppModifierMessage::Create (m_Device->GetCore()))
+    {
+        report->SetNumber (kRoundTripNumber);
+        report->SetIndex (0);
+        report->SetRelativeMode (0);
+        report->SetValue (value);
+        m_MirrorOutput->Send (report);
+        report->Release();
+    }
+    m_LatencySum = 0;
+    m_LatencyCount = 0;
+}
+
+void CCHAIDevice::OnSignal (const CPNS::DeviceID& sender, std::uint16_t code, std::uint16_t type, std::uint16_t value,
+                            std::uint16_t second)
+{
+    if (code != kWatchNotice || m_Device == nullptr)
+        return;
+    using W = CPNS::ICHAI_WatcherNotificationHandler;
+    CCHAICore& core = *m_Device->GetCore();
+    switch (type)
+    {
+        case 0:
+        case 1:
+        {
+            const std::uint16_t v = type == 0 ? 0xFFFF : value;
+            core.ForEachWatcher (0x01, [&] (W* w) { w->OnWatch_OutputsChanged (sender, v); });
+            break;
+        }
+        case 2:
+            core.ForEachWatcher (0x02, [&] (W* w) { w->OnWatch_InputsChanged (sender, value); });
+            break;
+        case 3:
+            core.ForEachWatcher (0x04, [&] (W* w) { w->OnWatch_OutputChanged (CPNS::Endpoint (sender, value)); });
+            break;
+        case 4:
+            if (value == 0)
+                core.ForEachWatcher (0x08, [&] (W* w) { w->OnWatch_DeviceChanged (sender, second); });
+            else if (value == 1)
+                core.ForEachWatcher (0x08, [&] (W* w) { w->OnWatch_DeviceStateChanged (sender, second); });
+            break;
+        case 5:
+            core.ForEachWatcher (0x10, [&] (W* w) { w->OnWatch_DeviceEvent (sender, value); });
+            break;
+        default:
+            break;
+    }
 }
 
 } // namespace CPCHAI

@@ -1,5 +1,6 @@
 #include "chordplex/core/CHAIPort.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/AppMessageFactory.h"
 #include "chordplex/core/BaseAppMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
@@ -224,6 +225,16 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
             m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
             device->OnApplicationMessage (*received, destinations[i].inoutID);
         }
+    if (dynamic_cast<CAppInternalControlMessage*> (received) == nullptr)
+    {
+        const CPG::CDestinationList& recording = container.GetRecordingDestinations();
+        for (std::uint16_t i = 0; i < recording.GetCount(); ++i)
+            if (CBaseLocalDevice* device = devices.FindLocalDevice (recording[i].deviceID))
+            {
+                m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
+                device->OnRecordingCopy (recording[i].inoutID, *received);
+            }
+    }
     received->Release();
 }
 

@@ -148,26 +148,33 @@ CLocalDevice* CDeviceManager::MakeDevice (std::uint16_t model, std::uint32_t dup
     return device;
 }
 
-CLocalDevice* CDeviceManager::AddDevice_W (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t mode,
-                                           std::uint32_t capabilities, std::uint32_t extendedCapabilities,
-                                           const char* name)
+bool CDeviceManager::ResolveRootIdentity (CPNS::DeviceID& identity, std::uint32_t mode)
 {
-    CPNS::DeviceID identity (m_Core.GetOptions().brandWord, model, duplicateNumber, 0);
     bool raised = false;
     while (HasDevice (identity))
     {
         if (mode == 0)
         {
             m_Core.NotifyEvent (ChaiEvent::kDeviceExists);
-            return nullptr;
+            return false;
         }
         if (identity.dupNumber == 0xFFFFFFFFu)
-            return nullptr;
+            return false;
         ++identity.dupNumber;
         raised = true;
     }
     if (raised)
         m_Core.NotifyEvent (ChaiEvent::kDuplicateRaised);
+    return true;
+}
+
+CLocalDevice* CDeviceManager::AddDevice_W (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t mode,
+                                           std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                           const char* name)
+{
+    CPNS::DeviceID identity (m_Core.GetOptions().brandWord, model, duplicateNumber, 0);
+    if (! ResolveRootIdentity (identity, mode))
+        return nullptr;
 
     // Applications own bits 0 to 7; the rest are the stack's.
     capabilities &= 0xFF;
@@ -481,9 +488,11 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
             SetNetworkLearn (signal->GetArgument (1) != 0, signal->GetEndpoint());
             return;
         }
-        // Watchers of the CHAI are kept once watch lists exist.
         if (signal->GetSignal() == kWatchRegistrationSignal)
+        {
+            m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1));
             return;
+        }
     }
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
 }

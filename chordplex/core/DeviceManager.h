@@ -53,6 +53,12 @@ public:
     CLocalDevice* AddSubDevice_W (CBaseLocalDevice& parent, std::uint16_t module, std::uint32_t capabilities,
                                   std::uint32_t extendedCapabilities, const char* name);
     CLocalDevice* CreateCHAIDevice();
+    // A new root device's identity: the duplicate number raised past those in
+    // use when the mode allows it (the CHAI's events told); false when it cannot be.
+    bool ResolveRootIdentity (CPNS::DeviceID& identity, std::uint32_t mode);
+    // A device of another kind, built and initialised by its factory, joins
+    // the others; false when it cannot (the factory then releases it).
+    bool Adopt (CBaseLocalDevice* device) noexcept { return Insert (device); }
     void RemoveLocalDevice (CBaseLocalDevice& device);
     void RemoveDevice (CBaseLocalDevice& device);
     void RemoveAll();

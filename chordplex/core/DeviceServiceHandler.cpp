@@ -2,6 +2,7 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
@@ -239,6 +240,9 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
     COutputCollection& outputs = m_Device.GetOutputs();
     switch (signal.GetSignal())
     {
+        case kWatchRegistration:
+            m_Device.GetWatchList().AddWatcher (sender, signal.GetArgument (1));
+            return true;
         case kLearnPick:
             OnLearnPick (sender, signal);
             return true;
@@ -275,7 +279,11 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
             }
             return true;
         default:
-            return false;
+            if (! CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
+                return false;
+            m_Device.GetCore()->GetCHAIDevice().OnSignal (sender, signal.GetSignal(), signal.GetArgument (1),
+                                                          signal.GetArgument (2), signal.GetArgument (3));
+            return true;
     }
 }
 

@@ -33,6 +33,7 @@ class CDeviceServiceHandler
 public:
     enum Signal : std::uint16_t
     {
+        kWatchRegistration = 0x1203,
         kLearnPick = 0x2031,
         kLearnCancel = 0x2032,
         kConsumptionReportRequest = 0x3210,

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/ParameterID.h"
+#include "chordplex/runtime/UTF8String.h"
+#include "chordplex/runtime/Value.h"
 
 #include <cstdint>
 
@@ -29,6 +32,21 @@ public:
     virtual void OnOutput_FlowControl (IOutput*, bool) {}
     virtual void OnOutput_DataConsumed (IOutput*) {}
     virtual void OnOutput_DestinationChange (IOutput*, const Endpoint&, std::uint32_t) {}
+    // A destination input asks for its parameters' definitions again, or reports a current value of a
+    // parameter that no controller of this output drives (source, parameter, value, text, attributes).
+    virtual void OnOutput_RefreshParameterDefinition (IOutput*, const Endpoint&) {}
+    virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint&, const ParameterID&,
+                                                                const Value&, const UTF8String&, std::uint16_t)
+    {
+    }
+    virtual void OnOutput_RefreshCurrentSelectorParameterValue (IOutput*, const Endpoint&, const ParameterID&,
+                                                                std::uint16_t, const UTF8String&, std::uint16_t)
+    {
+    }
+    virtual void OnOutput_RefreshCurrentTextParameterValue (IOutput*, const Endpoint&, const ParameterID&,
+                                                            const UTF8String&, std::uint16_t)
+    {
+    }
 
     virtual ~IOutput_NotificationHandler() = default;
 };

@@ -497,7 +497,21 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
     switch (message.GetControlType())
     {
         case CAppInternalControlMessage::clockListenerInfo:
-            m_Destinations.SetClockResolution (source, message.GetB4());
+            // The resolution travels as the low byte of the first word.
+            m_Destinations.SetClockResolution (source, (std::uint8_t)message.GetWord (0));
+            break;
+        case CAppInternalControlMessage::clockSetPosition:
+            m_Clock.OnClockPosition (message);
+            break;
+        case CAppInternalControlMessage::refreshParameterDefinition:
+            m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                [&] (CPNS::IOutput_NotificationHandler* handler)
+                                { handler->OnOutput_RefreshParameterDefinition (this, source); });
+            break;
+        case CAppInternalControlMessage::refreshCurrentModifierParameterValue:
+        case CAppInternalControlMessage::refreshCurrentSelectorParameterValue:
+        case CAppInternalControlMessage::refreshCurrentTextParameterValue:
+            DispatchRefresh (message);
             break;
         case CAppInternalControlMessage::dataConsumed:
             if (m_BulkWait == 0)
@@ -515,9 +529,61 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
             Notify (source, Change::kConnectReply);
             break;
         default:
-            // The clock, parameter and list controls arrive with inputs and parameters.
+            // The clock and list controls come with the output clock and the list references.
             break;
     }
+}
+
+CController* COutput::FindAssignedController (const CPNS::ParameterID& parameter) const noexcept
+{
+    for (CController* c = m_Controllers; c != nullptr; c = c->GetNext())
+    {
+        const CControllerAssignment& a = *c->GetAssignment();
+        if (a.kind == parameter.GetWord (0) && a.number == parameter.GetWord (2) && a.index == parameter.GetWord (3))
+            return c;
+    }
+    return nullptr;
+}
+
+void COutput::DispatchRefresh (const CAppInternalControlMessage& message)
+{
+    using Type = CAppInternalControlMessage;
+    const std::uint8_t type = message.GetControlType();
+    const CPNS::ParameterID& parameter = message.GetParameterID();
+    const CPNS::UTF8String& text = message.GetText();
+    // The selector's value comes first and its attributes second; the others carry attributes first.
+    const std::uint16_t attributes = message.GetWord (type == Type::refreshCurrentSelectorParameterValue ? 1 : 0);
+    const std::uint16_t selected = message.GetWord (0);
+    CPG::CTimingStatistics* record = &Core().GetCerbere().GetCallbackRecord();
+    if (CController* controller = FindAssignedController (parameter))
+    {
+        m_ControllerHandlers.ForEach (
+            record,
+            [&] (CPNS::IOutput_ControllerNotificationHandler* h)
+            {
+                if (type == Type::refreshCurrentModifierParameterValue)
+                    h->OnOutput_ControllerRefreshCurrentModifierValue (controller, message.GetValue(), text,
+                                                                       attributes);
+                else if (type == Type::refreshCurrentSelectorParameterValue)
+                    h->OnOutput_ControllerRefreshCurrentSelectorValue (controller, selected, text, attributes);
+                else
+                    h->OnOutput_ControllerRefreshCurrentTextValue (controller, text, attributes);
+            });
+        return;
+    }
+    const CPNS::Endpoint source = message.GetSource();
+    m_Handlers.ForEach (
+        record,
+        [&] (CPNS::IOutput_NotificationHandler* h)
+        {
+            if (type == Type::refreshCurrentModifierParameterValue)
+                h->OnOutput_RefreshCurrentModifierParameterValue (this, source, parameter, message.GetValue(), text,
+                                                                  attributes);
+            else if (type == Type::refreshCurrentSelectorParameterValue)
+                h->OnOutput_RefreshCurrentSelectorParameterValue (this, source, parameter, selected, text, attributes);
+            else
+                h->OnOutput_RefreshCurrentTextParameterValue (this, source, parameter, text, attributes);
+        });
 }
 
 // ---- time stamp

@@ -3,9 +3,11 @@
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationCollection.h"
 #include "chordplex/core/HandlerCollection.h"
+#include "chordplex/core/OutputClock.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
@@ -151,6 +153,13 @@ public:
     void SetRecording (bool on);
     void DispatchControlMessage (const CAppInternalControlMessage& message);
     void MarkAssignmentsChanged() noexcept { m_Flags |= kAssignmentsChanged; }
+    // True once after assignments changed: the watch notice is due.
+    bool TakeAssignmentsChanged() noexcept
+    {
+        const bool changed = (m_Flags & kAssignmentsChanged) != 0;
+        m_Flags &= (std::uint8_t)~kAssignmentsChanged;
+        return changed;
+    }
     void NotifyControllerLearnChange (CController* controller, bool learning);
     void NotifyControllerAssignmentChange (CController* controller, const char* name);
     std::uint32_t PrepareContainer (bool includeWaiting);
@@ -161,6 +170,8 @@ public:
     void InvalidateContainer() noexcept { m_Flags |= kPrepare; }
 
     CDestinationCollection& GetDestinations() noexcept { return m_Destinations; }
+    // The clock, signal and value-query operations.
+    COutputClock& GetClock() noexcept { return m_Clock; }
     const CPG::CCPContainerMessage& GetContainer() const noexcept { return m_Container; }
     std::uint8_t GetBulkWait() const noexcept { return m_BulkWait; }
     bool IsFlowFree() const noexcept { return (m_Flags & kFlowFree) != 0; }
@@ -177,6 +188,9 @@ private:
     struct Lock;
 
     CCHAICore& Core() const noexcept { return *GetCore(); }
+    // A refresh of a parameter's current value: to the controller assigned to it, else to the output's handlers.
+    void DispatchRefresh (const CAppInternalControlMessage& message);
+    CController* FindAssignedController (const CPNS::ParameterID& parameter) const noexcept;
     void Notify (const CPNS::Endpoint& e, std::uint32_t operation);
     void SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message);
     CAppInternalControlMessage* CreateConnect();
@@ -196,6 +210,7 @@ private:
     CHandlerCollection<CPNS::IOutput_NotificationHandler*> m_Handlers;
     CHandlerCollection<CPNS::IOutput_ControllerNotificationHandler*> m_ControllerHandlers;
     CBaseLocalDevice& m_Device;
+    COutputClock m_Clock{*this};
     CController* m_Controllers = nullptr; // owned chain
     std::uint16_t m_ID;
     std::uint64_t m_SystemTime = 0;

@@ -131,7 +131,8 @@ TEST (CHAILifecycle, shutdownJoinsBothThreadsAndReleasesEveryObjectAlsoWhenTheMa
             timer->RegisterObjectNotificationHandler (&counter);
             timer->StartTimer (10, false);
         }
-        EXPECT_EQ (chai->GetTrashCan().GetCount(), 4u) << "the timers and the CHAI's own device";
+        EXPECT_EQ (chai->GetTrashCan().GetCount(), 6u)
+            << "the timers, the CHAI's own device and its mirror input and output";
 
         if (! managerReads)
         {

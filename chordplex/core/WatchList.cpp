@@ -1,0 +1,40 @@
+#include "chordplex/core/WatchList.h"
+
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/CHAIPort.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+
+namespace CPCHAI
+{
+
+bool CWatchList::AddWatcher (const CPNS::DeviceID& watcher, std::uint16_t mask)
+{
+    return m_Watchers.AddOrRefreshWithValue (CPNS::Endpoint (watcher, 0), mask != 0 ? mask : kDefaultMask);
+}
+
+void CWatchList::OnTick()
+{
+    m_TickParity ^= 1;
+    if (m_TickParity != 0)
+        return;
+    while (! m_Watchers.RemoveFirstExpired().IsNull())
+    {
+    }
+    m_Watchers.AgeAll();
+}
+
+bool CWatchList::Notify (CCHAICore& core, Kind kind, const CPNS::Endpoint& source, std::uint16_t v2, std::uint16_t v3,
+                         std::uint16_t v4)
+{
+    if (IsEmpty() || kind < kindDestinations || kind > kindDeviceEvent)
+        return true;
+    const auto bit = (std::uint16_t) (1u << (kind - 1));
+    CPG::CCPContainerMessage container;
+    // Too many watchers still sends to those that fitted.
+    (void)m_Watchers.FillWatchTargets (bit, container, kHeaderWord, source, core.GetCHAIGroups());
+    if (container.AddSM_Signal (kNoticeSignal, kind, v2, v3, v4, CPNS::UTF8String(), CPNS::Endpoint()) == nullptr)
+        return false;
+    return core.GetPort().Send (container);
+}
+
+} // namespace CPCHAI

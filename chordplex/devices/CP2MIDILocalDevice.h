@@ -1,0 +1,23 @@
+#pragma once
+
+#include "chordplex/devices/ICP2MIDILocalDevice.h"
+#include "chordplex/devices/MIDIDeviceKind.h"
+
+#include <cstdint>
+
+namespace CPCHAI
+{
+
+// A system and sixteen channel inputs whose messages reach the host as MIDI through the sinks.
+class CCP2MIDILocalDevice : public CMIDIDeviceKind<CCP2MIDILocalDevice, CPNS::ICP2MIDILocalDevice>
+{
+public:
+    static constexpr std::uint16_t kObjectType = 258;
+    static constexpr std::uint32_t kDeviceBits = 0x40000000;
+    static constexpr std::uint32_t kExtendedBits = 0x1000000;
+    static constexpr std::uint32_t kMode = 2;
+
+    using CMIDIDeviceKind::CMIDIDeviceKind;
+};
+
+} // namespace CPCHAI

@@ -1,0 +1,105 @@
+#include "chordplex/core/AppEventMessage.h"
+#include "chordplex/core/Input.h"
+#include "chordplex/devices/VMIDILinkHybridLocalDevice.h"
+#include "chordplex/devices/VMIDILinkInLocalDevice.h"
+#include "chordplex/devices/VMIDILinkOutLocalDevice.h"
+#include "tests/chordplex/devices/DeviceTestSupport.h"
+#include "tests/chordplex/devices/MIDITestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace CHAITest;
+using Log = std::vector<std::string>;
+
+// Application handlers writing what they were told; read under the CHAI lock.
+struct LinkHandlers : CPNS::IVMIDILinkInLocalDevice_NotificationHandler
+{
+    void OnVMIDILinkIn_ConnectionChange (CPNS::IBaseLocalDevice*, bool connected) override
+    {
+        log.push_back (connected ? "connected" : "disconnected");
+    }
+    void OnVMIDILinkIn_Message (CPNS::IBaseLocalDevice*, std::uint8_t channel, CPNS::IBaseMessage* message) override
+    {
+        CPCHAI::CMessageToMIDI::Buffer bytes;
+        const auto size = CPCHAI::CMessageToMIDI::EncodeChannel (channel, *message, bytes);
+        log.push_back ("ch" + std::to_string (channel) + ":" + MIDITest::Hex (bytes, size));
+    }
+    void OnVMIDILinkIn_ClockTick (CPNS::IBaseLocalDevice*) override { log.push_back ("tick"); }
+    void OnVMIDILinkIn_ClockCommand (CPNS::IBaseLocalDevice*, std::uint32_t) override { log.push_back ("cmd"); }
+    void OnVMIDILinkIn_ClockSetPosition (CPNS::IBaseLocalDevice*, std::uint32_t) override { log.push_back ("pos"); }
+    Log log;
+};
+
+class VMIDILinkDevice : public DeviceTest::ConnectedCHAI
+{
+protected:
+    void NoteFromPeer (const CPNS::Endpoint& target)
+    {
+        auto* note = CPCHAI::CAppEventMessage::Create (chai);
+        ASSERT_NE (note, nullptr);
+        note->SetGate (16);
+        note->SetMIDINote (0x3C);
+        note->SetMIDIImpulse (0x40);
+        FromPeer (note, target);
+    }
+
+    MIDITest::RecordingSink sink;
+    LinkHandlers handlers;
+};
+
+TEST_F (VMIDILinkDevice, kindsTakeTheirFixedWordsAndPorts)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0x7, 0x10, "In");
+    auto* out = CPCHAI::CVMIDILinkOutLocalDevice::Create (chai, 0x51, 1, 0, 1, 0x7, 0x10, "Out");
+    auto* both = CPCHAI::CVMIDILinkHybridLocalDevice::Create (chai, 0x52, 1, 0, 1, 0x7, 0x10, "Both");
+    ASSERT_NE (in, nullptr);
+    ASSERT_NE (out, nullptr);
+    ASSERT_NE (both, nullptr);
+    chai->CHAILock();
+    EXPECT_EQ (in->GetObjectType(), 262u);
+    EXPECT_EQ (out->GetObjectType(), 263u);
+    EXPECT_EQ (both->GetObjectType(), 264u);
+    EXPECT_EQ (in->GetOwnDeviceCapabilities() & 0x40040001u, 0x40040001u);
+    EXPECT_EQ (in->GetExtendedDeviceCapabilities() & 0x10u, 0x10u);
+    EXPECT_EQ (out->GetOwnDeviceCapabilities() & 0x20000007u, 0x20000007u);
+    EXPECT_EQ (out->GetExtendedDeviceCapabilities() & 0x20040001u, 0x20040001u);
+    EXPECT_EQ (in->GetInputs().GetCount(), 17u);
+    EXPECT_EQ (out->GetOutputs().GetCount(), 18u);
+    EXPECT_EQ (both->GetInputs().GetCount() + both->GetOutputs().GetCount(), 35u);
+    chai->CHAIUnlock();
+    EXPECT_EQ (out->SendChannelMessage (16, nullptr), 21u);
+}
+
+TEST_F (VMIDILinkDevice, handlerTakesTheMessagesFromTheSinksUntilItLeaves)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    in->RegisterNotificationHandler (&sink);
+    in->RegisterNotificationHandler (&handlers);
+    chai->CHAILock();
+    const CPNS::Endpoint third = in->GetInputs().Find (3)->GetEndpoint();
+    chai->CHAIUnlock();
+
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 2; }));
+    EXPECT_EQ (Locked (handlers.log), (Log{"connected", "ch2:92 3C 40"}));
+    EXPECT_TRUE (Locked (sink.log).empty());
+
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 3; }));
+    EXPECT_EQ (Locked (handlers.log).back(), "ch2:92 3C 40") << "a known source changes nothing";
+
+    in->UnregisterNotificationHandler (&handlers);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return ! Locked (sink.log).empty(); }));
+    EXPECT_EQ (Locked (sink.log), (Log{"92 3C 40@3"}));
+    EXPECT_EQ (Locked (handlers.log).size(), 3u);
+}
+
+} // namespace
