@@ -305,7 +305,11 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
 
 std::uint32_t COutput::AddDestination (const CPNS::Endpoint& e)
 {
-    return AddTo (m_Destinations, e, 0);
+    const std::uint32_t result = AddTo (m_Destinations, e, 0);
+    // A new listener learns the clock at once.
+    if (result == kOK)
+        m_Clock.SendClockDefinition();
+    return result;
 }
 
 std::uint32_t COutput::AddRecordingDestination (const CPNS::Endpoint& e)
@@ -385,7 +389,10 @@ std::uint32_t COutput::ReplaceIn (CDestinationCollection& list, const CPNS::Endp
 
 std::uint32_t COutput::ReplaceDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)
 {
-    return ReplaceIn (m_Destinations, previous, next, 0);
+    const std::uint32_t result = ReplaceIn (m_Destinations, previous, next, 0);
+    if (result == kOK)
+        m_Clock.SendClockDefinition();
+    return result;
 }
 
 std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)

@@ -663,11 +663,10 @@ TEST_F (InputOnTestManager, aLocalOutputAndInputMeetThroughLoopBackForTheClockAn
         output = device->CreateOutput ("Clock", CPCHAI::COutputClock::kClockGenerator);
     }
     ASSERT_NE (output, nullptr);
-    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
-    // The connect comes back as a source change, the reply as the output's connect reply.
-    StepUntil (*chai, clock, 3000, [&] { return seen.Count() >= 1; });
     ASSERT_EQ (output->GetClock().SetClockDefinition (0x18, 4), 0u);
-    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 1; });
+    // The new destination hears the connect (a source change) and the clock definition at once.
+    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
+    StepUntil (*chai, clock, 3000, [&] { return seen.Count() >= 1 && clockSeen.Count() >= 1; });
     EXPECT_EQ (clockSeen.Seen(), std::vector<std::string> ({"clock 24 4"}));
     ASSERT_EQ (input->SetClockResolution (2), 0u);
     StepUntil (*chai, clock, 500, [] { return false; });

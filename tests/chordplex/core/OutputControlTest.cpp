@@ -111,17 +111,19 @@ TEST_F (OutputOnTestManager, aClockOutputSyncsTheListenersItsResolutionReachesAn
 
     ASSERT_EQ (output->AddDestination (kPeerInput), 0u);
     ASSERT_TRUE (peer.WaitForProbes (1));
-    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the connect
+    ASSERT_TRUE (peer.WaitForAppMessages (2)); // the connect and the clock definition
     FromPeer (CAppInternalControlMessage::CreateClockListenerInfo (chai, 2));
     EXPECT_EQ (clock.SendClockSync (97), (std::uint32_t)CPCHAI::COutputClock::kOutOfRange) << "beyond 24 x 4";
     EXPECT_EQ (clock.SendClockSync (3), 0u) << "resolution 2 does not hear an odd position";
     EXPECT_EQ (clock.SendClockSync (6), 0u);
     EXPECT_EQ (clock.QueryCurrentParameterValues(), 0u);
-    ASSERT_TRUE (peer.WaitForAppMessages (3));
+    ASSERT_TRUE (peer.WaitForAppMessages (4));
     std::vector<int> types;
     for (const auto& m : peer.GetAppMessages())
         if (! m.payload.empty())
             types.push_back (m.payload[0]);
-    EXPECT_EQ (types, std::vector<int> ({CAppInternalControlMessage::connect, CAppInternalControlMessage::clockSync,
-                                         CAppInternalControlMessage::queryCurrentParameterValues}));
+    EXPECT_EQ (types,
+               std::vector<int> ({CAppInternalControlMessage::connect, CAppInternalControlMessage::clockDefinition,
+                                  CAppInternalControlMessage::clockSync,
+                                  CAppInternalControlMessage::queryCurrentParameterValues}));
 }
