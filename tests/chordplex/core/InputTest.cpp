@@ -318,6 +318,13 @@ TEST_F (InputOnTestManager, relativeStepsStartFromTheRecordedValueAndAnIndexBeyo
     ASSERT_TRUE (WaitSeen (5));
     EXPECT_EQ (seen.Seen(),
                std::vector<std::string> ({"value 1", "source 2 0", "modifier 0", "message 33281", "modifier 88"}));
+    // A source asking for the current values hears of each index of the list.
+    SendControl ([] (CPCHAI::CCHAICore* c)
+                 { return CPCHAI::CAppInternalControlMessage::CreateQueryCurrentParameterValues (c); });
+    ASSERT_TRUE (WaitSeen (7));
+    const std::vector<std::string> all = seen.Seen();
+    EXPECT_EQ (std::vector<std::string> (all.begin() + 5, all.end()),
+               std::vector<std::string> ({"value 1", "value 2"}));
     CPG::CMACMutexLock lock (chai->GetMutex());
     indexes->Release();
 }
