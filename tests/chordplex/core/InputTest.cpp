@@ -497,6 +497,26 @@ TEST_F (InputOnTestManager, watchersOfADeviceAndOfTheCHAIAreKeptAndHearOfSources
                                         destinations.push_back (container.GetDestinations()[i]);
                             });
     EXPECT_EQ (destinations, std::vector<CPNS::Endpoint> ({CPNS::Endpoint (kSource.deviceID, 0)}));
+
+    // A stored data property is an event (kind 5, the property id) for the watchers that asked for events.
+    const CPNS::DeviceID eventWatcher (0x44, 2, 1, 0);
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, eventWatcher, device->GetIdentity(), 0x1203, 0x10, 0, 0, 0, "", {});
+        ASSERT_TRUE (script.SendContainer (container));
+    }
+    StepUntil (*chai, clock, 3000,
+               [&]
+               {
+                   CPG::CMACMutexLock lock (chai->GetMutex());
+                   return device->GetWatchList().GetWatchers().GetCount() == 2;
+               });
+    manager.ClearLog();
+    static const int data = 1;
+    EXPECT_EQ (device->AddDataProperty (300, &data), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return ! SentSignals (CPCHAI::CWatchList::kNoticeSignal, 1).empty(); }));
+    EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 1), std::vector<std::uint16_t> ({5}));
+    EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 2), std::vector<std::uint16_t> ({300}));
 }
 
 TEST (WatchList, aWatcherKeepsItsFirstMaskAndIsDroppedAfterFiveAgeingStepsWithoutARefresh)
