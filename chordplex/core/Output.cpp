@@ -510,6 +510,11 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
         case CAppInternalControlMessage::clockSetPosition:
             m_Clock.OnClockPosition (message);
             break;
+        case CAppInternalControlMessage::clockCommand:
+            m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                [&] (CPNS::IOutput_NotificationHandler* handler)
+                                { handler->OnOutput_ClockCommand (this, message.GetD0()); });
+            break;
         case CAppInternalControlMessage::refreshParameterDefinition:
             m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
                                 [&] (CPNS::IOutput_NotificationHandler* handler)
