@@ -411,7 +411,7 @@ std::uint32_t CBaseLocalDevice::AddDataProperty (std::uint16_t id, const void* d
         added->data = data;
         AppendProperty (added);
     }
-    // Watchers hear of the change once watch lists exist.
+    m_WatchList.Notify (Core(), CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id, 0, 0);
     return 0;
 }
 

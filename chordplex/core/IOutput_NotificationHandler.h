@@ -35,6 +35,8 @@ public:
     // A destination input asks for its parameters' definitions again, or reports a current value of a
     // parameter that no controller of this output drives (source, parameter, value, text, attributes).
     virtual void OnOutput_RefreshParameterDefinition (IOutput*, const Endpoint&) {}
+    // A listener's transport command for this clock output.
+    virtual void OnOutput_ClockCommand (IOutput*, std::uint32_t) {}
     virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint&, const ParameterID&,
                                                                 const Value&, const UTF8String&, std::uint16_t)
     {

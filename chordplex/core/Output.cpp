@@ -305,7 +305,11 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
 
 std::uint32_t COutput::AddDestination (const CPNS::Endpoint& e)
 {
-    return AddTo (m_Destinations, e, 0);
+    const std::uint32_t result = AddTo (m_Destinations, e, 0);
+    // A new listener learns the clock at once.
+    if (result == kOK)
+        m_Clock.SendClockDefinition();
+    return result;
 }
 
 std::uint32_t COutput::AddRecordingDestination (const CPNS::Endpoint& e)
@@ -385,7 +389,10 @@ std::uint32_t COutput::ReplaceIn (CDestinationCollection& list, const CPNS::Endp
 
 std::uint32_t COutput::ReplaceDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)
 {
-    return ReplaceIn (m_Destinations, previous, next, 0);
+    const std::uint32_t result = ReplaceIn (m_Destinations, previous, next, 0);
+    if (result == kOK)
+        m_Clock.SendClockDefinition();
+    return result;
 }
 
 std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)
@@ -502,6 +509,11 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
             break;
         case CAppInternalControlMessage::clockSetPosition:
             m_Clock.OnClockPosition (message);
+            break;
+        case CAppInternalControlMessage::clockCommand:
+            m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                [&] (CPNS::IOutput_NotificationHandler* handler)
+                                { handler->OnOutput_ClockCommand (this, message.GetD0()); });
             break;
         case CAppInternalControlMessage::refreshParameterDefinition:
             m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),

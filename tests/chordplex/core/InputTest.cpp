@@ -318,6 +318,13 @@ TEST_F (InputOnTestManager, relativeStepsStartFromTheRecordedValueAndAnIndexBeyo
     ASSERT_TRUE (WaitSeen (5));
     EXPECT_EQ (seen.Seen(),
                std::vector<std::string> ({"value 1", "source 2 0", "modifier 0", "message 33281", "modifier 88"}));
+    // A source asking for the current values hears of each index of the list.
+    SendControl ([] (CPCHAI::CCHAICore* c)
+                 { return CPCHAI::CAppInternalControlMessage::CreateQueryCurrentParameterValues (c); });
+    ASSERT_TRUE (WaitSeen (7));
+    const std::vector<std::string> all = seen.Seen();
+    EXPECT_EQ (std::vector<std::string> (all.begin() + 5, all.end()),
+               std::vector<std::string> ({"value 1", "value 2"}));
     CPG::CMACMutexLock lock (chai->GetMutex());
     indexes->Release();
 }
@@ -490,6 +497,26 @@ TEST_F (InputOnTestManager, watchersOfADeviceAndOfTheCHAIAreKeptAndHearOfSources
                                         destinations.push_back (container.GetDestinations()[i]);
                             });
     EXPECT_EQ (destinations, std::vector<CPNS::Endpoint> ({CPNS::Endpoint (kSource.deviceID, 0)}));
+
+    // A stored data property is an event (kind 5, the property id) for the watchers that asked for events.
+    const CPNS::DeviceID eventWatcher (0x44, 2, 1, 0);
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, eventWatcher, device->GetIdentity(), 0x1203, 0x10, 0, 0, 0, "", {});
+        ASSERT_TRUE (script.SendContainer (container));
+    }
+    StepUntil (*chai, clock, 3000,
+               [&]
+               {
+                   CPG::CMACMutexLock lock (chai->GetMutex());
+                   return device->GetWatchList().GetWatchers().GetCount() == 2;
+               });
+    manager.ClearLog();
+    static const int data = 1;
+    EXPECT_EQ (device->AddDataProperty (300, &data), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return ! SentSignals (CPCHAI::CWatchList::kNoticeSignal, 1).empty(); }));
+    EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 1), std::vector<std::uint16_t> ({5}));
+    EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 2), std::vector<std::uint16_t> ({300}));
 }
 
 TEST (WatchList, aWatcherKeepsItsFirstMaskAndIsDroppedAfterFiveAgeingStepsWithoutARefresh)
@@ -663,11 +690,10 @@ TEST_F (InputOnTestManager, aLocalOutputAndInputMeetThroughLoopBackForTheClockAn
         output = device->CreateOutput ("Clock", CPCHAI::COutputClock::kClockGenerator);
     }
     ASSERT_NE (output, nullptr);
-    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
-    // The connect comes back as a source change, the reply as the output's connect reply.
-    StepUntil (*chai, clock, 3000, [&] { return seen.Count() >= 1; });
     ASSERT_EQ (output->GetClock().SetClockDefinition (0x18, 4), 0u);
-    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 1; });
+    // The new destination hears the connect (a source change) and the clock definition at once.
+    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
+    StepUntil (*chai, clock, 3000, [&] { return seen.Count() >= 1 && clockSeen.Count() >= 1; });
     EXPECT_EQ (clockSeen.Seen(), std::vector<std::string> ({"clock 24 4"}));
     ASSERT_EQ (input->SetClockResolution (2), 0u);
     StepUntil (*chai, clock, 500, [] { return false; });

@@ -42,6 +42,10 @@ public:
     {
         Add ("output text " + std::string (text.GetText()));
     }
+    void OnOutput_ClockCommand (CPNS::IOutput*, std::uint32_t command) override
+    {
+        Add ("clock command " + std::to_string (command));
+    }
     void OnOutput_ControllerRefreshCurrentModifierValue (CPNS::IController*, const CPNS::Value& v,
                                                          const CPNS::UTF8String&, std::uint16_t) override
     {
@@ -57,7 +61,8 @@ CPNS::ParameterID Parameter (std::uint16_t kind, std::uint16_t number, std::uint
 }
 } // namespace
 
-TEST_F (OutputOnTestManager, refreshesGoToTheControllerDrivingTheParameterAndOtherwiseToTheOutputsHandlers)
+TEST_F (OutputOnTestManager,
+        refreshesGoToTheControllerDrivingTheParameterAndOtherwiseToTheOutputsHandlersAsDoClockCommands)
 {
     RefreshEvents refreshes;
     output->RegisterNotificationHandler (&refreshes);
@@ -74,9 +79,10 @@ TEST_F (OutputOnTestManager, refreshesGoToTheControllerDrivingTheParameterAndOth
     FromPeer (CAppInternalControlMessage::CreateRefreshCurrentSelectorParameterValue (chai, Parameter (2, 7, 0), 30,
                                                                                       "c", 0x20, 0x7FFF));
     FromPeer (CAppInternalControlMessage::CreateRefreshCurrentTextParameterValue (chai, Parameter (4, 8, 0), "now", 0));
+    FromPeer (CAppInternalControlMessage::CreateClockCommand (chai, 3, true));
     EXPECT_EQ (refreshes.Seen(),
                std::vector<std::string> ({"definition 3", "controller modifier 700", "output modifier 6 800 96",
-                                          "output selector 30 c 32", "output text now"}));
+                                          "output selector 30 c 32", "output text now", "clock command 3"}));
     output->UnregisterNotificationHandler (&refreshes);
     output->UnregisterControllerNotificationHandler (&refreshes);
 }
@@ -111,17 +117,19 @@ TEST_F (OutputOnTestManager, aClockOutputSyncsTheListenersItsResolutionReachesAn
 
     ASSERT_EQ (output->AddDestination (kPeerInput), 0u);
     ASSERT_TRUE (peer.WaitForProbes (1));
-    ASSERT_TRUE (peer.WaitForAppMessages (1)); // the connect
+    ASSERT_TRUE (peer.WaitForAppMessages (2)); // the connect and the clock definition
     FromPeer (CAppInternalControlMessage::CreateClockListenerInfo (chai, 2));
     EXPECT_EQ (clock.SendClockSync (97), (std::uint32_t)CPCHAI::COutputClock::kOutOfRange) << "beyond 24 x 4";
     EXPECT_EQ (clock.SendClockSync (3), 0u) << "resolution 2 does not hear an odd position";
     EXPECT_EQ (clock.SendClockSync (6), 0u);
     EXPECT_EQ (clock.QueryCurrentParameterValues(), 0u);
-    ASSERT_TRUE (peer.WaitForAppMessages (3));
+    ASSERT_TRUE (peer.WaitForAppMessages (4));
     std::vector<int> types;
     for (const auto& m : peer.GetAppMessages())
         if (! m.payload.empty())
             types.push_back (m.payload[0]);
-    EXPECT_EQ (types, std::vector<int> ({CAppInternalControlMessage::connect, CAppInternalControlMessage::clockSync,
-                                         CAppInternalControlMessage::queryCurrentParameterValues}));
+    EXPECT_EQ (types,
+               std::vector<int> ({CAppInternalControlMessage::connect, CAppInternalControlMessage::clockDefinition,
+                                  CAppInternalControlMessage::clockSync,
+                                  CAppInternalControlMessage::queryCurrentParameterValues}));
 }
