@@ -37,7 +37,7 @@ CCHAICore::CCHAICore (const CCHAIOptions& options, CPG::CThreadManager* threads)
     : m_Options (options),
       m_Clock (options.clock != nullptr ? *options.clock : static_cast<const ICHAIClock&> (CMonotonicCHAIClock::Get())),
       m_Threads (threads), m_Cerbere (*this), m_ClockFilter (m_Clock), m_Health (*this), m_Port (*this),
-      m_Devices (*this), m_Timers (*this), m_GlobalTimers (*this)
+      m_Devices (*this), m_Timers (*this), m_GlobalTimers (*this), m_Tasks (*this, m_Clock)
 {
     m_MachineID = CPG::GetMachineID();
     CPG::CMinimalStandardRandom::Seed ((std::int32_t)NowMs());
@@ -180,10 +180,12 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
     if (MoreThan (t, m_Last2000, 2000))
     {
         m_Last2000 = t;
+        timed (CCerbere::kWatchdog, [&] { m_Cerbere.Watch (t); });
         timed (CCerbere::kSupervision, [&] { Supervise (t); });
     }
     if (m_State.load() == kConnected && m_Settling)
         timed (CCerbere::kSettle, [&] { SettleStep (t); });
+    timed (CCerbere::kTaskTick, [&] { m_Tasks.ProcessTasks (t); });
 
     run.Stop();
 }
@@ -257,6 +259,8 @@ void CCHAICore::Disconnect()
     m_MachineID = 0;
     // Set first, so the link's close notice below finds nothing to change.
     m_State = kDisconnected;
+    // Pending requests end unheard; every IAsync handed out is void.
+    m_Tasks.CancelAllTasks();
     if (m_Port.IsLinkConnected())
     {
         m_Port.DisconnectLink();
@@ -380,6 +384,7 @@ void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_Device
 
 void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
 {
+    m_Tasks.CancelTasksForDevice (endpoint);
     m_Devices.MarkEndpointUnreachable (endpoint);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (endpoint.deviceID))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceRemoved (this, endpoint, reason); });
@@ -490,6 +495,32 @@ void CCHAICore::OnSnapshotModeStop (std::uint32_t mode)
         return;
     m_SnapshotMode = 0;
     NotifyEvent (mode == 1 ? Handler::kSnapshotMode1Ended : Handler::kSnapshotMode2Ended);
+}
+
+// ---- tasks
+
+bool CCHAICore::IsAsyncPending (CPNS::IAsync* async)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Tasks.IsAsyncPending (async);
+}
+
+bool CCHAICore::CancelAsync (CPNS::IAsync* async)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Tasks.CancelAsync (async);
+}
+
+bool CCHAICore::OnTaskManagerSend (CPG::CCPContainerMessage& container)
+{
+    return m_Port.Send (container);
+}
+
+void CCHAICore::OnTaskManagerRequestProcessing()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    RunSchedulerSoon();
+    m_Event.Signal();
 }
 
 // ---- the rest of the interface

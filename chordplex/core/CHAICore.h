@@ -10,6 +10,8 @@
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
+#include "chordplex/core/ITaskManagerHandler.h"
+#include "chordplex/core/TaskManager.h"
 #include "chordplex/core/TimerList.h"
 #include "chordplex/runtime/MACEvent.h"
 #include "chordplex/runtime/MACMutex.h"
@@ -37,6 +39,7 @@ class ICHAIClock;
 // Operations marked "CHAI thread" run there or on a caller holding the API lock.
 class CCHAICore : public CPG::IThreadNotificationHandler,
                   public CPG::IMessageLinkCHAINotificationHandler,
+                  public CPG::ITaskManagerHandler,
                   public CPNS::ICHAI
 {
 public:
@@ -79,6 +82,8 @@ public:
     void CHAIUnlock() override { m_Mutex.Unlock(); }
     void SetThreadPriority (std::uint32_t priority) override;
     void SetAsyncTimeouts (bool enabled) override { m_AsyncTimeouts.store (enabled); }
+    bool IsAsyncPending (CPNS::IAsync* async) override;
+    bool CancelAsync (CPNS::IAsync* async) override;
     void RegisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler) override;
     void RegisterWatcherNotificationHandler (std::uint16_t mask,
@@ -125,6 +130,10 @@ public:
     void OnIdle() override;
     void RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t nowMs);
 
+    // ITaskManagerHandler: the port's result; a wake-up that runs the next pass in full.
+    bool OnTaskManagerSend (CPG::CCPContainerMessage& container) override;
+    void OnTaskManagerRequestProcessing() override;
+
     // Reader thread or the thread closing the link; takes no API lock.
     void OnLinkClosed (CPG::IMessageLinkCHAI* link) override;
 
@@ -156,6 +165,9 @@ public:
     CDeviceManager& GetDeviceManager() noexcept { return m_Devices; }
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
+    CPG::CTaskManager& GetTaskManager() noexcept { return m_Tasks; }
+    // No lock: whether requests and served requests time out (on unless the application turns them off).
+    bool AreAsyncTimeoutsOn() const noexcept { return m_AsyncTimeouts.load(); }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
     CGlobalClockFilter& GetClockFilter() noexcept { return m_ClockFilter; }
     CTimerList& GetTimerList() noexcept { return m_Timers; }
@@ -233,6 +245,8 @@ private:
     CDeviceManager m_Devices;
     CTimerList m_Timers;
     CGlobalTimerList m_GlobalTimers;
+    // Destroyed first: its tasks release the objects that own them while the registry still lives.
+    CPG::CTaskManager m_Tasks;
 };
 
 } // namespace CPCHAI

@@ -9,6 +9,7 @@
 namespace CPNS
 {
 
+class IAsync;
 class IBaseLocalDevice;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
@@ -42,6 +43,10 @@ public:
     virtual void SetThreadPriority (std::uint32_t priority) = 0;
     // No lock.
     virtual void SetAsyncTimeouts (bool enabled) = 0;
+    // Whether the task manager still lists the request; the pointer is only compared.
+    virtual bool IsAsyncPending (IAsync* async) = 0;
+    // False when the request is no longer listed or already over.
+    virtual bool CancelAsync (IAsync* async) = 0;
     virtual void RegisterNotificationHandler (ICHAI_NotificationHandler* handler) = 0;
     virtual void UnregisterNotificationHandler (ICHAI_NotificationHandler* handler) = 0;
     virtual void RegisterWatcherNotificationHandler (std::uint16_t mask, ICHAI_WatcherNotificationHandler* handler) = 0;
