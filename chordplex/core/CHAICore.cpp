@@ -5,6 +5,7 @@
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/MonotonicCHAIClock.h"
+#include "chordplex/core/RemoteDevice.h"
 #include "chordplex/core/Timer.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
@@ -495,6 +496,45 @@ void CCHAICore::OnSnapshotModeStop (std::uint32_t mode)
         return;
     m_SnapshotMode = 0;
     NotifyEvent (mode == 1 ? Handler::kSnapshotMode1Ended : Handler::kSnapshotMode2Ended);
+}
+
+// ---- remote devices
+
+CPNS::IRemoteDevice* CCHAICore::CreateRemoteDevice (const CPNS::DeviceID& identity,
+                                                    CPNS::IRemoteDevice_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (CRemoteDevice* known = m_RemoteDevices.FindKnown (identity))
+    {
+        known->StartDelayedNotification (handler);
+        return known;
+    }
+    CRemoteDevice* device = CRemoteDevice::Create (*this);
+    if (device == nullptr)
+        return nullptr;
+    device->SetAddress (CPNS::Endpoint (identity, 0));
+    if (! device->StartIdentityRequest (CRemoteDevice::kIdentityOfDevice, handler, nullptr))
+    {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+CPNS::IRemoteDevice* CCHAICore::CreateRemoteDeviceFromEndpoint (const CPNS::Endpoint& endpoint, std::int32_t output,
+                                                                CPNS::IRemoteDevice_NotificationHandler2* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CRemoteDevice* device = CRemoteDevice::Create (*this);
+    if (device == nullptr)
+        return nullptr;
+    device->SetAddress (endpoint);
+    if (! device->StartIdentityRequest (output != 0 ? 1 : 2, nullptr, handler))
+    {
+        device->Release();
+        return nullptr;
+    }
+    return device;
 }
 
 // ---- tasks

@@ -11,6 +11,7 @@
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/ITaskManagerHandler.h"
+#include "chordplex/core/RemoteDeviceCollection.h"
 #include "chordplex/core/TaskManager.h"
 #include "chordplex/core/TimerList.h"
 #include "chordplex/runtime/MACEvent.h"
@@ -102,6 +103,10 @@ public:
                                         const char* name) override;
     CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
     bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
+    CPNS::IRemoteDevice* CreateRemoteDevice (const CPNS::DeviceID& identity,
+                                             CPNS::IRemoteDevice_NotificationHandler* handler) override;
+    CPNS::IRemoteDevice* CreateRemoteDeviceFromEndpoint (const CPNS::Endpoint& endpoint, std::int32_t output,
+                                                         CPNS::IRemoteDevice_NotificationHandler2* handler) override;
     std::uint32_t Connect() override;
     void Disconnect() override;
     bool IsConnected() override { return m_State.load() == kConnected; }
@@ -166,6 +171,7 @@ public:
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
     CPG::CTaskManager& GetTaskManager() noexcept { return m_Tasks; }
+    CRemoteDeviceCollection& GetRemoteDevices() noexcept { return m_RemoteDevices; }
     // No lock: whether requests and served requests time out (on unless the application turns them off).
     bool AreAsyncTimeoutsOn() const noexcept { return m_AsyncTimeouts.load(); }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
@@ -237,6 +243,8 @@ private:
 
     // Objects left in the registry are destroyed after everything they report to.
     CCerbere m_Cerbere;
+    // Outlives the registry, whose last remote devices leave it when destroyed.
+    CRemoteDeviceCollection m_RemoteDevices;
     CCHAIDevice m_CHAIDevice;
     CGlobalClockFilter m_ClockFilter;
     CPG::CTrashCan m_TrashCan;

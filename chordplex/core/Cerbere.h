@@ -47,6 +47,14 @@ public:
 
     CCHAICore& GetCore() const noexcept { return m_Core; }
 
+    // One call into the application, timed in the callback record.
+    template <typename F> void TimeCallback (F&& call)
+    {
+        m_Callbacks.Start();
+        call();
+        m_Callbacks.Stop();
+    }
+
     // The scheduler's 2000 ms step: warns of a registry or a task list that
     // grew on 12 checks in a row, and of every task started more than 60 s ago.
     void Watch (std::uint32_t nowMs);

@@ -11,6 +11,9 @@ namespace CPNS
 
 class IAsync;
 class IBaseLocalDevice;
+class IRemoteDevice;
+class IRemoteDevice_NotificationHandler;
+class IRemoteDevice_NotificationHandler2;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
 class ICHAI_Timer_NotificationHandler;
@@ -69,6 +72,13 @@ public:
     virtual IBaseLocalDevice* FindLocalDevice (const DeviceID& identity) = 0;
     // Removes the device and its sub-devices; always true.
     virtual bool RemoveLocalDevice (IBaseLocalDevice* device) = 0;
+    // The proxy of a device, acquired for the caller. A device the CHAI knows is returned and the
+    // handler told on the next pass; a new one asks for its identity first. Null when that cannot start.
+    virtual IRemoteDevice* CreateRemoteDevice (const DeviceID& identity,
+                                               IRemoteDevice_NotificationHandler* handler) = 0;
+    // Always a new proxy; output not 0: the endpoint is an output, else an input.
+    virtual IRemoteDevice* CreateRemoteDeviceFromEndpoint (const Endpoint& endpoint, std::int32_t output,
+                                                           IRemoteDevice_NotificationHandler2* handler) = 0;
     // 0, or 1 when the link could not be opened (the CHAI then retries by itself).
     virtual std::uint32_t Connect() = 0;
     // Stays disconnected until the next Connect; pauses while holding the lock.

@@ -81,6 +81,7 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     if (! container.AttachBlob (blob))
         return;
     container.DeserializeMessages(); // answers what could be read, like a real service would
+    m_CurrentSource = container.GetSource();
 
     for (auto* message = container.GetMessages().GetFirst(); message != nullptr;
          message = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (message))

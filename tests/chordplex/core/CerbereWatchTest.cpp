@@ -27,18 +27,10 @@ struct TaskWarning
     std::string text;
 };
 
-// A connected link with the CHAI's thread stopped: every check and pass is the test's.
-class CerbereWatch : public CHAIOnTestManager
+// The watchdog checked by hand.
+class CerbereWatch : public CHAILinkedByHand
 {
 protected:
-    void SetUp() override
-    {
-        CHAIOnTestManager::SetUp();
-        chai->GetThread().Stop();
-        ASSERT_EQ (chai->Connect(), 0u);
-        ASSERT_TRUE (manager.WaitForAccepted (1, kPatience));
-    }
-
     void Watch()
     {
         chai->CHAILock();

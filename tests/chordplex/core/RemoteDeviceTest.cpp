@@ -1,0 +1,324 @@
+#include "CHAITestSupport.h"
+
+#include "chordplex/core/BaseTask.h"
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/IAsync.h"
+#include "chordplex/core/IRemoteDevice.h"
+#include "chordplex/core/IRemoteDevice_NameNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_NotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_OutputInfoNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_PropertyNotificationHandler.h"
+#include "chordplex/core/RemoteDevice.h"
+#include "tools/cpmanager/RemoteDeviceScript.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace CHAITest;
+using CPMGR::CRemoteDeviceScript;
+namespace W = CPG::DeclarationWord;
+
+namespace
+{
+const CPNS::DeviceID kPeer (0x4D31, 7, 3, 0);
+
+struct ReadyRecorder : CPNS::IRemoteDevice_NotificationHandler
+{
+    void OnRemoteDevice_Ready (CPNS::IRemoteDevice* device, bool valid) override { calls.push_back ({device, valid}); }
+    std::vector<std::pair<CPNS::IRemoteDevice*, bool>> calls;
+};
+
+struct Answer
+{
+    bool ok;
+    std::uint16_t index;
+    std::string text;
+    std::uint64_t data;
+    std::uint64_t atMs;
+};
+
+struct AnswerRecorder : CPNS::IRemoteDevice_NameNotificationHandler,
+                        CPNS::IRemoteDevice_PropertyNotificationHandler,
+                        CPNS::IRemoteDevice_OutputInfoNotificationHandler
+{
+    explicit AnswerRecorder (const ManualClock& c) : clock (c) {}
+    void OnRemoteDevice_Name (CPNS::IAsync*, bool ok, std::uint16_t index, const CPNS::UTF8String& name) override
+    {
+        names.push_back ({ok, index, name.GetText(), 0, clock.NowMs()});
+    }
+    void OnRemoteDevice_PropertyText (CPNS::IAsync*, bool ok, std::uint16_t index,
+                                      const CPNS::UTF8String& text) override
+    {
+        texts.push_back ({ok, index, text.GetText(), 0, clock.NowMs()});
+    }
+    void OnRemoteDevice_PropertyData (CPNS::IAsync*, bool ok, std::uint16_t index, std::uint64_t value) override
+    {
+        data.push_back ({ok, index, "", value, clock.NowMs()});
+    }
+    void OnRemoteDevice_OutputInfo (CPNS::IAsync*, bool ok, std::uint16_t number, const CPNS::UTF8String& name,
+                                    std::uint32_t capabilities, const CPNS::SectionID& section,
+                                    const CPNS::UTF8String& sectionText) override
+    {
+        outputs.push_back (
+            {ok, number, std::string (name.GetText()) + "|" + sectionText.GetText(), capabilities, clock.NowMs()});
+        sections.push_back (section);
+    }
+    const ManualClock& clock;
+    std::vector<Answer> names, texts, data, outputs;
+    std::vector<CPNS::SectionID> sections;
+};
+
+CPMGR::CRemoteDeviceScript::Identity PeerIdentity (std::uint32_t groups = 0)
+{
+    CPMGR::CRemoteDeviceScript::Identity identity;
+    identity.device = kPeer;
+    identity.parent = CPNS::DeviceID (0x4D31, 7, 3, 0);
+    for (std::size_t i = 0; i < identity.words.size(); ++i)
+        identity.words[i] = 0x100u + (std::uint32_t)i;
+    identity.words[W::chaiGroups] = groups;
+    identity.name = "Desk";
+    identity.machineName = "studio";
+    return identity;
+}
+
+// One peer behind the manager.
+class RemoteDevices : public CHAILinkedByHand
+{
+protected:
+    void TearDown() override
+    {
+        for (CPNS::IRemoteDevice* device : held)
+            device->Release();
+        CHAILinkedByHand::TearDown();
+    }
+
+    // One pass, taking what the manager sent.
+    void Pass (std::uint64_t advanceMs = 0)
+    {
+        clock.AdvanceMs (advanceMs);
+        chai->OnProcess();
+    }
+    // Passes until the condition holds; the clock stands still.
+    template <typename C> bool PassUntil (C condition)
+    {
+        return WaitUntil (
+            [&]
+            {
+                Pass();
+                return condition();
+            });
+    }
+    CPNS::IRemoteDevice* KnownPeer()
+    {
+        CPNS::IRemoteDevice* device = chai->CreateRemoteDevice (kPeer, &ready);
+        if (device == nullptr)
+            return nullptr;
+        held.push_back (device);
+        if (! PassUntil ([&] { return ! ready.calls.empty(); }))
+            return nullptr;
+        ready.calls.clear();
+        return device;
+    }
+    static std::uint16_t IdOf (CPNS::IAsync* async)
+    {
+        auto* task = dynamic_cast<CPG::CBaseTask*> (async);
+        return task != nullptr ? task->GetTransactionID() : 0;
+    }
+
+    CRemoteDeviceScript peer{script, PeerIdentity()};
+    ReadyRecorder ready;
+    AnswerRecorder answers{clock};
+    std::vector<CPNS::IRemoteDevice*> held;
+};
+} // namespace
+
+TEST_F (RemoteDevices, aNewDeviceAsksItsIdentityAndAKnownOneIsToldOnTheNextPassNeverInsideTheCall)
+{
+    CPNS::IRemoteDevice* device = chai->CreateRemoteDevice (kPeer, &ready);
+    ASSERT_NE (device, nullptr);
+    held.push_back (device);
+    EXPECT_TRUE (ready.calls.empty());
+    ASSERT_TRUE (PassUntil ([&] { return ! ready.calls.empty(); }));
+    EXPECT_EQ (ready.calls[0], std::make_pair (device, true));
+
+    const auto requests = peer.GetRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].kind, 0x302);
+    EXPECT_EQ (requests[0].p2, 0) << "mode 0: the device itself";
+    EXPECT_EQ (device->GetName(), CPNS::UTF8String ("Desk"));
+    EXPECT_EQ (device->GetMachineName(), CPNS::UTF8String ("studio"));
+    EXPECT_EQ (device->GetExtendedDeviceCapabilities(), 0x100u);
+    EXPECT_EQ (device->GetOwnDeviceCapabilities(), 0x101u);
+    EXPECT_EQ (device->GetOwnInputCapabilities(), 0x102u);
+    EXPECT_EQ (device->GetOwnOutputCapabilities(), 0x103u);
+    EXPECT_EQ (device->GetDeviceCapabilities(), 0x104u);
+    EXPECT_EQ (device->GetInputCapabilities(), 0x105u);
+    EXPECT_EQ (device->GetOutputCapabilities(), 0x106u);
+    EXPECT_TRUE (device->IsValid());
+
+    ReadyRecorder again;
+    CPNS::IRemoteDevice* same = chai->CreateRemoteDevice (kPeer, &again);
+    held.push_back (same);
+    EXPECT_EQ (same, device);
+    EXPECT_TRUE (again.calls.empty()) << "never inside the call";
+    Pass();
+    ASSERT_EQ (again.calls.size(), 1u);
+    EXPECT_EQ (again.calls[0], std::make_pair (device, true));
+    EXPECT_EQ (peer.GetRequests().size(), 1u) << "a known device is not asked again";
+}
+
+TEST_F (RemoteDevices, anIdentityFromOtherCHAIGroupsMakesTheDeviceInvalidAndItsRequestsAreRefused)
+{
+    chai->SetCHAIGroups (0x1);
+    CRemoteDeviceScript other (script, PeerIdentity (0x2));
+    CPNS::IRemoteDevice* device = chai->CreateRemoteDevice (kPeer, &ready);
+    held.push_back (device);
+    ASSERT_TRUE (PassUntil ([&] { return ! ready.calls.empty(); }));
+    EXPECT_FALSE (ready.calls[0].second);
+    EXPECT_FALSE (device->IsValid());
+    EXPECT_EQ (device->RequestName (1, &answers, nullptr), nullptr);
+}
+
+TEST_F (RemoteDevices, anUnansweredDeviceInformationRequestIsResentAtZeroTwoAndSixSecondsAndFailsOnce)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    const std::size_t before = peer.GetRequests().size();
+
+    CPNS::IAsync* request = device->RequestName (2, &answers, this);
+    ASSERT_NE (request, nullptr);
+    EXPECT_EQ (request->GetUserPointer(), this);
+    std::vector<std::uint64_t> sentAt;
+    std::set<std::uint16_t> ids;
+    std::uint16_t id = 0;
+    const std::uint64_t start = clock.NowMs();
+    while (answers.names.empty() && clock.NowMs() - start < 20000)
+    {
+        Pass (10);
+        if (answers.names.empty() && IdOf (request) != id)
+        {
+            id = IdOf (request);
+            ids.insert (id);
+            sentAt.push_back (clock.NowMs());
+        }
+    }
+    // The scheduler runs the tasks at least every 50 ms, so each step may come up to one run late.
+    auto near = [] (std::uint64_t ms, std::uint64_t expected) { return ms > expected && ms <= expected + 200; };
+    ASSERT_EQ (sentAt.size(), 3u);
+    EXPECT_PRED2 (near, sentAt[1] - sentAt[0], 2000u);
+    EXPECT_PRED2 (near, sentAt[2] - sentAt[0], 6000u);
+    ASSERT_EQ (answers.names.size(), 1u);
+    EXPECT_PRED2 (near, answers.names[0].atMs - sentAt[0], 14000u) << "about 14 s after the first send";
+    EXPECT_FALSE (answers.names[0].ok);
+    EXPECT_EQ (answers.names[0].index, 2);
+    EXPECT_EQ (ids.size(), 3u);
+
+    ASSERT_TRUE (WaitUntil ([&] { return peer.GetRequests().size() == before + 3; }));
+    const auto requests = peer.GetRequests();
+    for (std::size_t i = before; i < requests.size(); ++i)
+        EXPECT_EQ (ids.count (requests[i].transactionId), 1u) << "each send carries its own id";
+    for (int i = 0; i < 100; ++i)
+        Pass (100);
+    EXPECT_EQ (answers.names.size(), 1u);
+    EXPECT_FALSE (chai->IsAsyncPending (request));
+}
+
+TEST_F (RemoteDevices, aStaleIdAWrongKindOrAWrongDescriptionGivesExactlyOneFailure)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    peer.SetName (1, "Left desk");
+    const CRemoteDeviceScript::Mode modes[] = {CRemoteDeviceScript::Mode::staleTransaction,
+                                               CRemoteDeviceScript::Mode::wrongKind,
+                                               CRemoteDeviceScript::Mode::wrongDescription};
+    for (const auto mode : modes)
+    {
+        answers.names.clear();
+        peer.SetMode (mode);
+        ASSERT_NE (device->RequestName (1, &answers, nullptr), nullptr);
+        // Long enough for every resend and the time-out of the last.
+        for (int i = 0; i < 200; ++i)
+        {
+            Pass (100);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        ASSERT_EQ (answers.names.size(), 1u) << (int)mode;
+        EXPECT_FALSE (answers.names[0].ok) << (int)mode;
+    }
+
+    answers.names.clear();
+    peer.SetMode (CRemoteDeviceScript::Mode::answer);
+    ASSERT_NE (device->RequestName (1, &answers, nullptr), nullptr);
+    ASSERT_TRUE (PassUntil ([&] { return ! answers.names.empty(); }));
+    EXPECT_TRUE (answers.names[0].ok);
+    EXPECT_EQ (answers.names[0].text, "Left desk");
+
+    answers.names.clear();
+    ASSERT_NE (device->RequestName (9, &answers, nullptr), nullptr);
+    ASSERT_TRUE (PassUntil ([&] { return ! answers.names.empty(); }));
+    EXPECT_FALSE (answers.names[0].ok) << "an empty name is no name";
+}
+
+TEST_F (RemoteDevices, aCancelledRequestFailsOnceAndADisconnectEndsTheRestUnheard)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    CPNS::IAsync* cancelled = device->RequestName (1, &answers, nullptr);
+    CPNS::IAsync* dropped = device->RequestProperty (1, 4, &answers, nullptr);
+    ASSERT_NE (cancelled, nullptr);
+    ASSERT_NE (dropped, nullptr);
+    Pass();
+    EXPECT_TRUE (chai->CancelAsync (cancelled));
+    EXPECT_FALSE (chai->CancelAsync (cancelled));
+    ASSERT_EQ (answers.names.size(), 1u);
+    EXPECT_FALSE (answers.names[0].ok);
+
+    chai->Disconnect();
+    EXPECT_TRUE (answers.texts.empty());
+    EXPECT_FALSE (chai->IsAsyncPending (dropped));
+}
+
+TEST_F (RemoteDevices, propertiesAndOutputDescriptionsReachTheirOwnOperations)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    peer.SetTextProperty (1, "1.2.6");
+    peer.SetDataProperty (128, 40);
+    peer.AddOutput ({3, "Gesture 3", 0x10, CPNS::SectionID (0x123, 4), "Left hand"});
+    peer.AddOutput ({7, "Gesture 7", 0x20, CPNS::SectionID (0x123, 4), "Right hand"});
+
+    EXPECT_EQ (device->RequestProperty (3, 1, &answers, nullptr), nullptr);
+    EXPECT_EQ (device->RequestProperty (4, 1, &answers, nullptr), nullptr);
+    ASSERT_NE (device->RequestProperty (1, 1, &answers, nullptr), nullptr);
+    ASSERT_NE (device->RequestProperty (1, 128, &answers, nullptr), nullptr);
+    ASSERT_NE (device->RequestOutputInfo (1, 0, &answers, nullptr), nullptr);
+    ASSERT_NE (device->RequestOutputInfo (2, 3, &answers, nullptr), nullptr);
+    ASSERT_NE (device->RequestOutputInfo (5, 4, &answers, nullptr), nullptr);
+    EXPECT_EQ (device->RequestOutputInfo (6, 4, &answers, nullptr), nullptr);
+    ASSERT_TRUE (
+        PassUntil ([&] { return answers.texts.size() + answers.data.size() == 2 && answers.outputs.size() == 3; }));
+
+    EXPECT_TRUE (answers.texts[0].ok);
+    EXPECT_EQ (answers.texts[0].text, "1.2.6");
+    ASSERT_EQ (answers.data.size(), 1u) << "a data property reaches the data operation";
+    EXPECT_EQ (answers.data[0].data, 40u);
+    EXPECT_EQ (answers.data[0].index, 128);
+
+    std::vector<std::string> seen;
+    for (const Answer& a : answers.outputs)
+        seen.push_back (std::to_string (a.ok) + " " + std::to_string (a.index) + " " + a.text + " " +
+                        std::to_string (a.data));
+    std::sort (seen.begin(), seen.end());
+    EXPECT_EQ (seen,
+               (std::vector<std::string>{"0 4 | 0", "1 3 Gesture 3|Left hand 16", "1 7 Gesture 7|Right hand 32"}));
+
+    std::vector<std::uint16_t> kinds;
+    for (const auto& r : peer.GetRequests())
+        kinds.push_back (r.kind);
+    EXPECT_EQ (kinds, (std::vector<std::uint16_t>{0x302, 0x328, 0x328, 0x026, 0x227, 0x203}));
+}
