@@ -3,6 +3,7 @@
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
+#include "chordplex/core/InternalSnapshotData.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
@@ -150,6 +151,24 @@ public:
     virtual void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool flag);
     virtual void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
 
+    // Setup data, asked by the served tasks: true when the request was taken (answered now or later).
+    bool OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
+                                       std::uint32_t offset, std::uint16_t longest);
+    bool OnRestoreSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
+                                       std::uint32_t offset, std::uint16_t length, bool last,
+                                       const std::uint8_t* block);
+    // Answers to served requests found by transaction id: 0, or 9 without such a task of that type.
+    std::uint32_t ReplyCollectSnapshotData (std::uint16_t transactionId, std::uint8_t blockFormat,
+                                            std::uint32_t nextOffset, std::uint16_t length, bool lastBlock,
+                                            const std::uint8_t* bytes);
+    std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
+    std::uint32_t ReplyToRequest (std::uint16_t transactionId);
+
+protected:
+    // The outputs' destination records, 19 bytes each, in output order, and their restore (0 or its error).
+    virtual std::vector<std::uint8_t> GetDestinationRecords() { return {}; }
+    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>&) { return 0; }
+
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
 
@@ -200,6 +219,7 @@ private:
     std::uint32_t m_LastPortChangeMs = 0;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
+    CInternalSnapshotData m_Snapshot;
 };
 
 } // namespace CPCHAI

@@ -131,6 +131,8 @@ void CBaseTask::Complete()
         return;
     }
     CMACMutexLock lock (m_Manager->GetMutex());
+    if (m_Done)
+        return;
     if (m_Started)
         m_StartTime = m_Manager->NowMicroseconds() - m_StartTime;
     m_Done = true;

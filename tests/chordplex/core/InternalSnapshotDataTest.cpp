@@ -1,3 +1,5 @@
+#include "SnapshotTestSupport.h"
+
 #include "chordplex/core/InternalSnapshotData.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include <vector>
 
 using CPCHAI::CInternalSnapshotData;
+using SnapshotTest::DisdBlock;
 
 namespace
 {
@@ -17,20 +20,6 @@ std::vector<std::uint8_t> Records (std::size_t count = 60)
     return bytes;
 }
 
-std::vector<std::uint8_t> Block (std::uint32_t total, std::vector<std::uint8_t> data = {})
-{
-    std::vector<std::uint8_t> block = {'D',
-                                       'I',
-                                       'S',
-                                       'D',
-                                       (std::uint8_t)total,
-                                       (std::uint8_t) (total >> 8),
-                                       (std::uint8_t) (total >> 16),
-                                       (std::uint8_t) (total >> 24)};
-    for (std::uint8_t byte : data)
-        block.push_back (byte);
-    return block;
-}
 } // namespace
 
 TEST (InternalSnapshotData, aCollectLargerThanOneBlockSplitsAndRestoresIntoAFreshDevice)
@@ -101,10 +90,11 @@ TEST (InternalSnapshotData, badBlocksEndTheRestoreWithTheirOwnStatusAndLeaveNoth
     const Row rows[] = {
         {"shorter than its header", 0, {'D', 'I', 'S', 'D', 0, 0, 0}, true, 26},
         {"without the letters", 0, {'D', 'I', 'S', 'X', 19, 0, 0, 0}, true, 1},
-        {"a continuation with no restore begun", 19, Block (38, std::vector<std::uint8_t> (19, 1)), true, 19},
-        {"data beyond the announced total", 0, Block (19, std::vector<std::uint8_t> (20, 1)), true, 19},
-        {"an announced total too large to hold", 0, Block (0xFFFFFFF0u, std::vector<std::uint8_t> (4, 1)), false, 7},
-        {"records of a wrong length", 0, Block (20, std::vector<std::uint8_t> (20, 1)), true, 5},
+        {"a continuation with no restore begun", 19, DisdBlock (38, std::vector<std::uint8_t> (19, 1)), true, 19},
+        {"data beyond the announced total", 0, DisdBlock (19, std::vector<std::uint8_t> (20, 1)), true, 19},
+        {"an announced total too large to hold", 0, DisdBlock (0xFFFFFFF0u, std::vector<std::uint8_t> (4, 1)), false,
+         7},
+        {"records of a wrong length", 0, DisdBlock (20, std::vector<std::uint8_t> (20, 1)), true, 5},
     };
     for (const Row& row : rows)
     {
@@ -126,11 +116,11 @@ TEST (InternalSnapshotData, badBlocksEndTheRestoreWithTheirOwnStatusAndLeaveNoth
     }
 
     CInternalSnapshotData data;
-    const auto first = Block (38, std::vector<std::uint8_t> (19, 1));
+    const auto first = DisdBlock (38, std::vector<std::uint8_t> (19, 1));
     ASSERT_EQ (data.Restore (0, first.data(), (std::uint16_t)first.size(), false, {}).status, 0);
-    const auto past = Block (38, std::vector<std::uint8_t> (20, 1));
+    const auto past = DisdBlock (38, std::vector<std::uint8_t> (20, 1));
     EXPECT_EQ (data.Restore (19, past.data(), (std::uint16_t)past.size(), true, {}).status, 19);
-    const auto rest = Block (38, std::vector<std::uint8_t> (19, 1));
+    const auto rest = DisdBlock (38, std::vector<std::uint8_t> (19, 1));
     EXPECT_EQ (data.Restore (19, rest.data(), (std::uint16_t)rest.size(), true, {}).status, 19)
         << "the failed restore left nothing to continue";
 }
