@@ -669,7 +669,15 @@ std::uint32_t CBaseLocalDevice::ReplyToRequest (std::uint16_t transactionId)
                        { return (task->GetType() >> 8 & 0x31) != 0 ? CBaseTaskProcess::SendReply (task) : 9; });
 }
 
-void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
+void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
+{
+    const auto* signal = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&message);
+    if (signal == nullptr || ! CCHAIDevice::IsCHAIDeviceIdentity (m_Identity))
+        return;
+    const std::uint16_t arguments[4] = {signal->GetArgument (1), signal->GetArgument (2), signal->GetArgument (3),
+                                        signal->GetArgument (4)};
+    Core().GetCHAIDevice().OnSignal (signal->GetSignal(), arguments, signal->GetText(), signal->GetEndpoint(), sender);
+}
 
 void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint&, bool, bool) {}
 

@@ -1,6 +1,8 @@
 #include "chordplex/core/CHAIDevice.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
 
 namespace CPCHAI
 {
@@ -26,6 +28,29 @@ std::uint32_t CCHAIDevice::BroadcastSignal (std::uint16_t code, std::uint16_t v1
     if (m_Device == nullptr)
         return 1;
     return m_Device->BroadcastSignal (code, v1, v2, v3, v4, text, source);
+}
+
+bool CCHAIDevice::OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String&,
+                            const CPNS::Endpoint& source, const CPNS::DeviceID& sender)
+{
+    if (m_Device == nullptr)
+        return false;
+    CPG::CTaskManager& tasks = m_Device->GetCore()->GetTaskManager();
+    CPG::CBaseTask* task = tasks.FindFirstTaskOfType (CTaskCHAIDevice_SignalQuery::kType);
+    while (task != nullptr)
+    {
+        auto* query = dynamic_cast<CTaskCHAIDevice_SignalQuery*> (task);
+        if (query != nullptr && query->Matches (sender, code, arguments[0]))
+        {
+            query->OnSignalAnswer (sender, code, arguments, source);
+            task->ReleaseReference();
+            return true;
+        }
+        CPG::CBaseTask* next = tasks.FindNextTaskOfType (task);
+        task->ReleaseReference();
+        task = next;
+    }
+    return false;
 }
 
 } // namespace CPCHAI

@@ -37,6 +37,11 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text, const CPNS::Endpoint& source);
 
+    // A signal addressed to the CHAI device: the first live signal query waiting for it takes it.
+    // True when one did.
+    bool OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
+                   const CPNS::Endpoint& source, const CPNS::DeviceID& sender);
+
 private:
     CBaseLocalDevice* m_Device = nullptr;
 };

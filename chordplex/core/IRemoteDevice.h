@@ -15,6 +15,8 @@ class IRemoteDevice_InputInfoNotificationHandler;
 class IRemoteDevice_NameNotificationHandler;
 class IRemoteDevice_OutputInfoNotificationHandler;
 class IRemoteDevice_PropertyNotificationHandler;
+class IRemoteDevice_SignalQueryNotificationHandler;
+class IRemoteDevice_ConnectedDevicesNotificationHandler;
 
 // The CHAI's proxy of a device seen on the network. Any application thread;
 // every operation takes the CHAI's API lock. A request returns its IAsync, or
@@ -50,6 +52,13 @@ public:
                                       IRemoteDevice_InputInfoNotificationHandler* handler, void* userPointer) = 0;
     virtual IAsync* RequestOutputInfo (std::uint32_t mode, std::uint16_t number,
                                        IRemoteDevice_OutputInfoNotificationHandler* handler, void* userPointer) = 0;
+    // Signal 0x5201 with the value, answered by one 0x9202.
+    virtual IAsync* QuerySignal (std::uint16_t value, IRemoteDevice_SignalQueryNotificationHandler* handler,
+                                 void* userPointer) = 0;
+    // Signal 0x5208, answered by a 0x9209 per connected device and a final one.
+    virtual IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
+                                           IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
+                                           void* userPointer) = 0;
 };
 
 } // namespace CPNS

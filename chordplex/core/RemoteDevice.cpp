@@ -3,6 +3,7 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
+#include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
 #include "chordplex/core/TaskDeviceInfoGetInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetInputOutputInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetName.h"
@@ -177,6 +178,28 @@ CPNS::IAsync* CRemoteDevice::RequestOutputInfo (std::uint32_t mode, std::uint16_
     if (handler == nullptr || ! IsValid())
         return nullptr;
     return SendNow (CTaskDeviceInfoGetInputOutputInfo::Create (*this, mode, number, nullptr, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::QuerySignal (std::uint16_t value,
+                                          CPNS::IRemoteDevice_SignalQueryNotificationHandler* handler,
+                                          void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return CTaskCHAIDevice_SignalQuery::StartNow (
+        CTaskCHAIDevice_SignalQuery::Create (*this, value, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::QueryConnectedDevices (std::uint8_t withSubDevices,
+                                                    CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
+                                                    void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return CTaskCHAIDevice_SignalQuery::StartNow (
+        CTaskCHAIDevice_SignalQuery::CreateConnectedDevicesQuery (*this, withSubDevices, handler, userPointer));
 }
 
 bool CRemoteDevice::StartIdentityRequest (std::uint16_t mode, CPNS::IRemoteDevice_NotificationHandler* ready,

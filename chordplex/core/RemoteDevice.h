@@ -70,6 +70,11 @@ public:
     CPNS::IAsync* RequestOutputInfo (std::uint32_t mode, std::uint16_t number,
                                      CPNS::IRemoteDevice_OutputInfoNotificationHandler* handler,
                                      void* userPointer) override;
+    CPNS::IAsync* QuerySignal (std::uint16_t value, CPNS::IRemoteDevice_SignalQueryNotificationHandler* handler,
+                               void* userPointer) override;
+    CPNS::IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
+                                         CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
+                                         void* userPointer) override;
 
     // The stack's own operations.
     CCHAICore& Core() const noexcept { return *GetCore(); }

@@ -75,6 +75,8 @@ public:
 
     // Inside a responder: the source of the container being answered.
     const CPNS::Endpoint& GetCurrentSource() const noexcept { return m_CurrentSource; }
+    // Inside a responder: the container's first destination (the null DeviceID when it has none).
+    const CPNS::DeviceID& GetCurrentDestination() const noexcept { return m_CurrentDestination; }
     // Messages answered so far.
     std::uint64_t GetAnsweredCount() const;
 
@@ -90,6 +92,7 @@ private:
     std::function<void (const SReceivedFrame&)> m_Observer;
     std::uint64_t m_Answered = 0;
     CPNS::Endpoint m_CurrentSource; // the reader thread's, while it answers
+    CPNS::DeviceID m_CurrentDestination;
 };
 
 } // namespace CPMGR

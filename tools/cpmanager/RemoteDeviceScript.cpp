@@ -3,6 +3,7 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 
 #include <algorithm>
@@ -18,11 +19,63 @@ CRemoteDeviceScript::CRemoteDeviceScript (CLocalManagerScript& script, Identity 
     m_Script.SetResponder (CPG::CCPMessage_SM_GetDeviceInfoRequest::messageCode,
                            [this] (CLocalManagerScript& s, std::uint64_t connection, const CPG::CCPMessage_Generic& m)
                            { Answer (s, connection, &m); });
+    m_Script.SetResponder (CPG::CCPMessage_SM_Signal::addressedCode,
+                           [this] (CLocalManagerScript& s, std::uint64_t connection, const CPG::CCPMessage_Generic& m)
+                           { AnswerSignal (s, connection, &m); });
 }
 
 CRemoteDeviceScript::~CRemoteDeviceScript()
 {
     m_Script.SetResponder (CPG::CCPMessage_SM_GetDeviceInfoRequest::messageCode, {});
+    m_Script.SetResponder (CPG::CCPMessage_SM_Signal::addressedCode, {});
+}
+
+void CRemoteDeviceScript::SetSignalCount (std::uint16_t count)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_SignalCount = count;
+}
+
+void CRemoteDeviceScript::SetConnectedDevices (const std::vector<CPNS::Endpoint>& endpoints)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Connected = endpoints;
+}
+
+void CRemoteDeviceScript::SetSignalAnswerer (const CPNS::DeviceID& answerer)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Answerer = answerer;
+}
+
+void CRemoteDeviceScript::AnswerSignal (CLocalManagerScript& script, std::uint64_t connection, const void* message)
+{
+    const auto& signal =
+        *static_cast<const CPG::CCPMessage_SM_Signal*> (static_cast<const CPG::CCPMessage_Generic*> (message));
+    if (! (script.GetCurrentDestination() == m_Identity.device))
+        return;
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    if (m_Mode == Mode::silent)
+        return;
+    const CPNS::DeviceID asker = script.GetCurrentSource().deviceID;
+    const CPNS::DeviceID from = m_Answerer.IsNull() ? m_Identity.device : m_Answerer;
+    auto send =
+        [&] (std::uint16_t code, std::uint16_t a1, std::uint16_t a2, std::uint16_t a3, const CPNS::Endpoint& endpoint)
+    {
+        CPG::CCPContainerMessage container;
+        if (container.AddSM_SignalToDevice (0, from, asker, code, a1, a2, a3, 0, {}, endpoint) != nullptr)
+            script.SendContainer (container, connection);
+    };
+    if (signal.GetSignal() == 0x5201)
+    {
+        send (0x9202, signal.GetArgument (1), signal.GetArgument (2), m_SignalCount, {});
+    }
+    else if (signal.GetSignal() == 0x5208)
+    {
+        for (const CPNS::Endpoint& endpoint : m_Connected)
+            send (0x9209, 1, 0, 0, endpoint);
+        send (0x9209, 0, 0, 0, {});
+    }
 }
 
 void CRemoteDeviceScript::SetMode (Mode mode)

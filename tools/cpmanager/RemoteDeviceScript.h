@@ -2,6 +2,7 @@
 
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/SectionID.h"
 
 #include <cstdint>
@@ -65,10 +66,16 @@ public:
     void SetTextProperty (std::uint16_t index, const std::string& text);
     void SetDataProperty (std::uint16_t index, std::uint64_t value);
     void AddOutput (const Output& output);
+    // Signal queries: 0x5201 is answered with 0x9202 and this count; 0x5208 with a 0x9209 for each
+    // endpoint and a final one. From `answerer` when set, else from this device.
+    void SetSignalCount (std::uint16_t count);
+    void SetConnectedDevices (const std::vector<CPNS::Endpoint>& endpoints);
+    void SetSignalAnswerer (const CPNS::DeviceID& answerer);
     std::vector<Request> GetRequests() const;
 
 private:
     void Answer (CLocalManagerScript& script, std::uint64_t connection, const void* request);
+    void AnswerSignal (CLocalManagerScript& script, std::uint64_t connection, const void* signal);
 
     CLocalManagerScript& m_Script;
     const Identity m_Identity;
@@ -79,6 +86,9 @@ private:
     std::map<std::uint16_t, std::uint64_t> m_DataProperties;
     std::vector<Output> m_Outputs; // by number
     std::vector<Request> m_Requests;
+    std::uint16_t m_SignalCount = 0;
+    std::vector<CPNS::Endpoint> m_Connected;
+    CPNS::DeviceID m_Answerer;
 };
 
 } // namespace CPMGR

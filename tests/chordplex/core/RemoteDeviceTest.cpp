@@ -4,10 +4,12 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IAsync.h"
 #include "chordplex/core/IRemoteDevice.h"
+#include "chordplex/core/IRemoteDevice_ConnectedDevicesNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NameNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_OutputInfoNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_PropertyNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_SignalQueryNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "tools/cpmanager/RemoteDeviceScript.h"
 
@@ -69,6 +71,36 @@ struct AnswerRecorder : CPNS::IRemoteDevice_NameNotificationHandler,
     const ManualClock& clock;
     std::vector<Answer> names, texts, data, outputs;
     std::vector<CPNS::SectionID> sections;
+};
+
+struct SignalRecorder : CPNS::IRemoteDevice_SignalQueryNotificationHandler,
+                        CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler
+{
+    explicit SignalRecorder (const ManualClock& c) : clock (c) {}
+    void OnRemoteDevice_SignalAnswer (CPNS::IAsync*, bool ok, std::uint16_t first, std::uint16_t third) override
+    {
+        answers.push_back ({ok, first, third, clock.NowMs()});
+    }
+    void OnRemoteDevice_ConnectedDevice (CPNS::IAsync*, bool ok, const CPNS::DeviceID& answering,
+                                         const CPNS::Endpoint& reported) override
+    {
+        connected.push_back ({ok, answering, reported});
+    }
+    struct Single
+    {
+        bool ok;
+        std::uint16_t first, third;
+        std::uint64_t atMs;
+    };
+    struct Connected
+    {
+        bool ok;
+        CPNS::DeviceID answering;
+        CPNS::Endpoint reported;
+    };
+    const ManualClock& clock;
+    std::vector<Single> answers;
+    std::vector<Connected> connected;
 };
 
 CPMGR::CRemoteDeviceScript::Identity PeerIdentity (std::uint32_t groups = 0)
@@ -321,4 +353,57 @@ TEST_F (RemoteDevices, propertiesAndOutputDescriptionsReachTheirOwnOperations)
     for (const auto& r : peer.GetRequests())
         kinds.push_back (r.kind);
     EXPECT_EQ (kinds, (std::vector<std::uint16_t>{0x302, 0x328, 0x328, 0x026, 0x227, 0x203}));
+}
+
+TEST_F (RemoteDevices, aSignalQueryTakesItsOneAnswerAndAConnectedDevicesQueryItsStream)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    SignalRecorder signals (clock);
+    peer.SetSignalCount (4);
+    const CPNS::Endpoint first (CPNS::DeviceID (0x20, 1, 1, 0), 3);
+    const CPNS::Endpoint second (CPNS::DeviceID (0x20, 2, 1, 0), 0);
+    peer.SetConnectedDevices ({first, second});
+
+    ASSERT_NE (device->QuerySignal (5, &signals, nullptr), nullptr);
+    ASSERT_NE (device->QueryConnectedDevices (1, &signals, nullptr), nullptr);
+    ASSERT_TRUE (PassUntil ([&] { return ! signals.answers.empty() && signals.connected.size() >= 3; }));
+    ASSERT_EQ (signals.answers.size(), 1u);
+    EXPECT_TRUE (signals.answers[0].ok);
+    EXPECT_EQ (signals.answers[0].first, 5);
+    EXPECT_EQ (signals.answers[0].third, 4);
+    ASSERT_EQ (signals.connected.size(), 3u);
+    EXPECT_TRUE (signals.connected[0].ok);
+    EXPECT_EQ (signals.connected[0].answering, kPeer);
+    EXPECT_EQ (signals.connected[0].reported, first);
+    EXPECT_EQ (signals.connected[1].reported, second);
+    EXPECT_FALSE (signals.connected[2].ok) << "the final answer ends the stream";
+}
+
+TEST_F (RemoteDevices, answersFromAnotherDeviceReachNoQueryWhichIsSentAgainAfterHalfASecondAndFails)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    SignalRecorder signals (clock);
+    peer.SetSignalAnswerer (CPNS::DeviceID (0x99, 1, 1, 0));
+    peer.SetConnectedDevices ({CPNS::Endpoint (CPNS::DeviceID (0x20, 1, 1, 0), 3)});
+    CPNS::IAsync* query = device->QueryConnectedDevices (0, &signals, nullptr);
+    ASSERT_NE (query, nullptr);
+    Pass();
+    const std::uint64_t sent = clock.NowMs();
+    const std::uint16_t firstId = IdOf (query);
+    // Give the foreign answers time to arrive while the clock stands.
+    for (int i = 0; i < 20; ++i)
+    {
+        std::this_thread::sleep_for (1ms);
+        Pass();
+    }
+    EXPECT_TRUE (signals.connected.empty());
+    while (signals.connected.empty() && clock.NowMs() - sent < 3000)
+        Pass (10);
+    ASSERT_EQ (signals.connected.size(), 1u);
+    EXPECT_FALSE (signals.connected[0].ok);
+    EXPECT_NE (IdOf (query), firstId) << "sent once more before it failed";
+    EXPECT_GT (clock.NowMs() - sent, 1500u);
+    EXPECT_LE (clock.NowMs() - sent, 1700u);
 }
