@@ -15,6 +15,8 @@ class IRemoteDevice_InputInfoNotificationHandler;
 class IRemoteDevice_NameNotificationHandler;
 class IRemoteDevice_OutputInfoNotificationHandler;
 class IRemoteDevice_PropertyNotificationHandler;
+class IRemoteDevice_RestoreNotificationHandler;
+class IRemoteDevice_SnapshotNotificationHandler;
 class IRemoteDevice_SignalQueryNotificationHandler;
 class IRemoteDevice_ConnectedDevicesNotificationHandler;
 
@@ -59,6 +61,14 @@ public:
     virtual IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
                                            IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
                                            void* userPointer) = 0;
+    // One block of the device's setup data from the offset, at most `longest` bytes.
+    virtual IAsync* CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                         std::uint16_t longest, IRemoteDevice_SnapshotNotificationHandler* handler,
+                                         void* userPointer) = 0;
+    // One block of 1 to 1024 bytes; null (nothing sent) otherwise.
+    virtual IAsync* RestoreSnapshotData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                         std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
+                                         IRemoteDevice_RestoreNotificationHandler* handler, void* userPointer) = 0;
 };
 
 } // namespace CPNS

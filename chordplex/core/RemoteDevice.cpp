@@ -4,11 +4,13 @@
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
 #include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
+#include "chordplex/core/TaskCollectSnapshotData.h"
 #include "chordplex/core/TaskDeviceInfoGetInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetInputOutputInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetName.h"
 #include "chordplex/core/TaskDeviceInfoGetProperty.h"
 #include "chordplex/core/TaskRemoteDeviceDelayedNotification.h"
+#include "chordplex/core/TaskRestoreSnapshotData.h"
 #include "chordplex/runtime/CapabilityMasks.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
@@ -132,7 +134,7 @@ CPNS::UTF8String CRemoteDevice::GetMachineName()
 namespace
 {
 // A started request leaves on the next pass.
-CPNS::IAsync* SendNow (CPG::CTaskGetDeviceInfo* task)
+template <typename Task> CPNS::IAsync* SendNow (Task* task)
 {
     if (task == nullptr)
         return nullptr;
@@ -187,8 +189,7 @@ CPNS::IAsync* CRemoteDevice::QuerySignal (std::uint16_t value,
     CPG::CMACMutexLock lock (Core().GetMutex());
     if (handler == nullptr || ! IsValid())
         return nullptr;
-    return CTaskCHAIDevice_SignalQuery::StartNow (
-        CTaskCHAIDevice_SignalQuery::Create (*this, value, handler, userPointer));
+    return SendNow (CTaskCHAIDevice_SignalQuery::Create (*this, value, handler, userPointer));
 }
 
 CPNS::IAsync* CRemoteDevice::QueryConnectedDevices (std::uint8_t withSubDevices,
@@ -198,8 +199,34 @@ CPNS::IAsync* CRemoteDevice::QueryConnectedDevices (std::uint8_t withSubDevices,
     CPG::CMACMutexLock lock (Core().GetMutex());
     if (handler == nullptr || ! IsValid())
         return nullptr;
-    return CTaskCHAIDevice_SignalQuery::StartNow (
+    return SendNow (
         CTaskCHAIDevice_SignalQuery::CreateConnectedDevicesQuery (*this, withSubDevices, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                                  std::uint16_t longest,
+                                                  CPNS::IRemoteDevice_SnapshotNotificationHandler* handler,
+                                                  void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskCollectSnapshotData::Create (m_Address.deviceID, Core().GetCHAIDevice().GetDeviceID__(),
+                                                      dataKind, reference, offset, longest, handler, Core(),
+                                                      userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RestoreSnapshotData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                                  std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
+                                                  CPNS::IRemoteDevice_RestoreNotificationHandler* handler,
+                                                  void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskRestoreSnapshotData::Create (m_Address.deviceID, Core().GetCHAIDevice().GetDeviceID__(),
+                                                      dataKind, reference, offset, length, lastBlock, bytes, handler,
+                                                      Core(), userPointer));
 }
 
 bool CRemoteDevice::StartIdentityRequest (std::uint16_t mode, CPNS::IRemoteDevice_NotificationHandler* ready,

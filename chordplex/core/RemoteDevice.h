@@ -75,6 +75,13 @@ public:
     CPNS::IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
                                          CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
                                          void* userPointer) override;
+    CPNS::IAsync* CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                       std::uint16_t longest, CPNS::IRemoteDevice_SnapshotNotificationHandler* handler,
+                                       void* userPointer) override;
+    CPNS::IAsync* RestoreSnapshotData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                       std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
+                                       CPNS::IRemoteDevice_RestoreNotificationHandler* handler,
+                                       void* userPointer) override;
 
     // The stack's own operations.
     CCHAICore& Core() const noexcept { return *GetCore(); }

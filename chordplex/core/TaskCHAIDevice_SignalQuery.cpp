@@ -62,14 +62,6 @@ CTaskCHAIDevice_SignalQuery* CTaskCHAIDevice_SignalQuery::CreateConnectedDevices
     return task;
 }
 
-CPNS::IAsync* CTaskCHAIDevice_SignalQuery::StartNow (CTaskCHAIDevice_SignalQuery* task)
-{
-    if (task == nullptr)
-        return nullptr;
-    task->SendNow();
-    return task;
-}
-
 bool CTaskCHAIDevice_SignalQuery::Matches (const CPNS::DeviceID& sender, std::uint16_t code,
                                            std::uint16_t firstValue) const noexcept
 {

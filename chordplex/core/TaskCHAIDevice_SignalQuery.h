@@ -38,8 +38,6 @@ public:
     static CTaskCHAIDevice_SignalQuery*
     CreateConnectedDevicesQuery (CRemoteDevice& device, std::uint8_t withSubDevices,
                                  CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler* handler, void* userPointer);
-    // SendNow on a made task; its IAsync view or null.
-    static CPNS::IAsync* StartNow (CTaskCHAIDevice_SignalQuery* task);
     ~CTaskCHAIDevice_SignalQuery() override;
 
     // Whether a received signal is this task's answer.

@@ -3,6 +3,10 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/IRemoteDevice.h"
+#include "chordplex/core/IRemoteDevice_NotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
@@ -159,4 +163,69 @@ TEST_F (ServedRequests, restoreBlocksAreAnsweredWithTheStatusOfWhatTheyCarry)
         EXPECT_EQ (reply->GetOffset(), row.endOffset) << row.what;
         EXPECT_EQ (reply->GetTransactionId(), 0x77) << row.what;
     }
+}
+
+namespace
+{
+struct SetupRecorder : CPNS::IRemoteDevice_NotificationHandler,
+                       CPNS::IRemoteDevice_SnapshotNotificationHandler,
+                       CPNS::IRemoteDevice_RestoreNotificationHandler
+{
+    void OnRemoteDevice_Ready (CPNS::IRemoteDevice*, bool valid) override { ready.push_back (valid); }
+    void OnRemoteDevice_SnapshotData (CPNS::IAsync*, bool ok, std::uint8_t, std::uint8_t kind, std::uint32_t reference,
+                                      std::uint32_t, std::uint16_t length, bool, const std::uint8_t*) override
+    {
+        blocks.push_back ({ok, kind, reference, length});
+    }
+    void OnRemoteDevice_RestoreResult (CPNS::IAsync*, std::uint8_t status, std::uint32_t, std::uint32_t) override
+    {
+        restores.push_back (status);
+    }
+    struct Block
+    {
+        bool ok;
+        std::uint8_t kind;
+        std::uint32_t reference;
+        std::uint16_t length;
+    };
+    std::vector<bool> ready;
+    std::vector<Block> blocks;
+    std::vector<std::uint8_t> restores;
+};
+} // namespace
+
+TEST_F (ServedRequests, aProxyOfTheCHAIsOwnDeviceAsksAndIsServedOverTheLoopBack)
+{
+    SetupRecorder recorder;
+    CPNS::IRemoteDevice* proxy = chai->CreateRemoteDevice (device->GetDeviceID(), &recorder);
+    ASSERT_NE (proxy, nullptr);
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->OnProcess();
+            return ! recorder.ready.empty();
+        }));
+    EXPECT_TRUE (recorder.ready[0]);
+    EXPECT_EQ (proxy->GetName(), device->GetFullName (1));
+
+    ASSERT_NE (proxy->CollectSnapshotData (1, 0xBEEF, 0, 8, &recorder, nullptr), nullptr);
+    ASSERT_NE (proxy->CollectSnapshotData (1, 0xBEEF, 0, 4096, &recorder, nullptr), nullptr);
+    const auto restore = DisdBlock (20, std::vector<std::uint8_t> (20, 1));
+    ASSERT_NE (proxy->RestoreSnapshotData (1, 0xBEEF, 0, (std::uint16_t)restore.size(), true, restore.data(), &recorder,
+                                           nullptr),
+               nullptr);
+    const std::vector<std::uint8_t> tooLong (1025, 1);
+    EXPECT_EQ (proxy->RestoreSnapshotData (1, 0xBEEF, 0, 1025, true, tooLong.data(), &recorder, nullptr), nullptr);
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->OnProcess();
+            return recorder.blocks.size() == 2 && recorder.restores.size() == 1;
+        }));
+    EXPECT_FALSE (recorder.blocks[0].ok) << "no room for data";
+    EXPECT_EQ (recorder.blocks[0].length, 0);
+    EXPECT_TRUE (recorder.blocks[1].ok);
+    EXPECT_EQ (recorder.blocks[1].reference, 0xBEEFu);
+    EXPECT_EQ (recorder.restores[0], 5) << "records of a wrong length";
+    proxy->Release();
 }
