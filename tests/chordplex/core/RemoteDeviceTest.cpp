@@ -407,3 +407,33 @@ TEST_F (RemoteDevices, answersFromAnotherDeviceReachNoQueryWhichIsSentAgainAfter
     EXPECT_GT (clock.NowMs() - sent, 1500u);
     EXPECT_LE (clock.NowMs() - sent, 1700u);
 }
+
+TEST_F (RemoteDevices, droppingAllTasksStillTellsAPendingDelayedNoticeThatTheDeviceIsNotValid)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    ReadyRecorder later;
+    CPNS::IRemoteDevice* same = chai->CreateRemoteDevice (kPeer, &later);
+    held.push_back (same);
+    EXPECT_TRUE (later.calls.empty());
+    chai->Disconnect();
+    ASSERT_EQ (later.calls.size(), 1u);
+    EXPECT_EQ (later.calls[0], std::make_pair (device, false));
+}
+
+TEST_F (RemoteDevices, withAsynchronousTimeOutsOffARequestWaitsForItsReplyWithoutLimit)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    chai->SetAsyncTimeouts (false);
+    peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    CPNS::IAsync* request = device->RequestName (1, &answers, nullptr);
+    ASSERT_NE (request, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        Pass (100);
+    EXPECT_TRUE (answers.names.empty());
+    EXPECT_TRUE (chai->IsAsyncPending (request));
+    EXPECT_TRUE (chai->CancelAsync (request));
+    ASSERT_EQ (answers.names.size(), 1u);
+    EXPECT_FALSE (answers.names[0].ok);
+}
