@@ -1,11 +1,13 @@
 #include "chordplex/core/CHAICore.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/ICHAI_MachineInformationNotificationHandler.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/MonotonicCHAIClock.h"
 #include "chordplex/core/RemoteDevice.h"
+#include "chordplex/core/TaskCollectMachineInformation.h"
 #include "chordplex/core/Timer.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
@@ -549,6 +551,26 @@ bool CCHAICore::CancelAsync (CPNS::IAsync* async)
 {
     CPG::CMACMutexLock lock (m_Mutex);
     return m_Tasks.CancelAsync (async);
+}
+
+CPNS::IAsync* CCHAICore::RequestMachineInformation (const CPG::CTransportAddress& address, std::uint16_t kind,
+                                                    std::uint16_t secondWord,
+                                                    CPNS::ICHAI_MachineInformationNotificationHandler* handler,
+                                                    void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (! IsConnected())
+    {
+        if (handler != nullptr)
+            m_Cerbere.TimeCallback ([&] { handler->OnCHAI_MachineInformation (nullptr, false, nullptr); });
+        return nullptr;
+    }
+    auto* task = CTaskCollectMachineInformation::Create (m_CHAIDevice.GetDeviceID__(), address, kind, secondWord,
+                                                         handler, *this, userPointer);
+    if (task == nullptr)
+        return nullptr;
+    task->SendNow();
+    return task;
 }
 
 bool CCHAICore::OnTaskManagerSend (CPG::CCPContainerMessage& container)

@@ -24,9 +24,15 @@
 #include <atomic>
 #include <cstdint>
 
+namespace CPNS
+{
+class ICHAI_MachineInformationNotificationHandler;
+}
+
 namespace CPG
 {
 class CCPMessage_SM_DeviceDeclarationXXX;
+class CTransportAddress;
 class CThreadManager;
 } // namespace CPG
 
@@ -134,6 +140,13 @@ public:
     void OnProcess() override;
     void OnIdle() override;
     void RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t nowMs);
+
+    // Asks the network manager about a machine; while not connected the handler hears (null, false)
+    // at once and null is returned. Any thread; takes the API lock.
+    CPNS::IAsync* RequestMachineInformation (const CPG::CTransportAddress& address, std::uint16_t kind,
+                                             std::uint16_t secondWord,
+                                             CPNS::ICHAI_MachineInformationNotificationHandler* handler,
+                                             void* userPointer);
 
     // ITaskManagerHandler: the port's result; a wake-up that runs the next pass in full.
     bool OnTaskManagerSend (CPG::CCPContainerMessage& container) override;
