@@ -378,8 +378,10 @@ void CCHAICore::OnVNMInfo (std::uint16_t version, const CPNS::UTF8String& text, 
         m_SettleSubState = 4;
 }
 
-void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX&)
+void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration)
 {
+    m_RemoteDevices.UpdateFromDeclaration (declaration.GetDeviceId(), declaration.GetParent(), declaration.GetWords(),
+                                           declaration.GetName(), declaration.GetMachineName());
     // Remote devices are reported to the application once they are tracked.
     m_SettleSubState = 1;
     NetworkChanged (false);
@@ -388,6 +390,7 @@ void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_Device
 void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
 {
     m_Tasks.CancelTasksForDevice (endpoint);
+    m_RemoteDevices.MarkRootUnreachable (endpoint);
     m_Devices.MarkEndpointUnreachable (endpoint);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (endpoint.deviceID))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceRemoved (this, endpoint, reason); });
@@ -397,6 +400,7 @@ void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32
 
 void CCHAICore::OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
 {
+    m_RemoteDevices.ChangeIdentity (CPNS::Endpoint (previous, 0), next);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (next))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceIdentityChanged (this, previous, next); });
 }

@@ -30,4 +30,51 @@ CRemoteDevice* CRemoteDeviceCollection::FindKnown (const CPNS::DeviceID& identit
     return nullptr;
 }
 
+void CRemoteDeviceCollection::UpdateFromDeclaration (const CPNS::DeviceID& identity, const CPNS::DeviceID& parent,
+                                                     const CPG::CDeclarationWords& words, const CPNS::UTF8String& name,
+                                                     const CPNS::UTF8String& machineName)
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->GetAddress().deviceID == identity)
+        {
+            device->SetIdentity (parent, words, name, machineName);
+            device->SetFlags (CRemoteDevice::kKnown);
+        }
+}
+
+void CRemoteDeviceCollection::MarkRootReachable (const CPNS::Endpoint& endpoint)
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->GetAddress().deviceID.IsSameRoot (endpoint.deviceID))
+            device->SetFlags (device->GetFlags() & ~CRemoteDevice::kInvalid);
+}
+
+void CRemoteDeviceCollection::MarkRootUnreachable (const CPNS::Endpoint& endpoint)
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->GetAddress().deviceID.IsSameRoot (endpoint.deviceID))
+            device->SetFlags (device->GetFlags() | CRemoteDevice::kInvalid);
+}
+
+void CRemoteDeviceCollection::MarkUnreachable (const CPNS::Endpoint& endpoint)
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->GetAddress().deviceID == endpoint.deviceID)
+            device->SetFlags (device->GetFlags() | CRemoteDevice::kInvalid);
+}
+
+void CRemoteDeviceCollection::ChangeIdentity (const CPNS::Endpoint& previous, const CPNS::DeviceID& next)
+{
+    for (CRemoteDevice* device : m_Items)
+    {
+        CPNS::Endpoint address = device->GetAddress();
+        if (! address.deviceID.IsSameRoot (previous.deviceID))
+            continue;
+        address.deviceID.brandID = next.brandID;
+        address.deviceID.modelID = next.modelID;
+        address.deviceID.dupNumber = next.dupNumber;
+        device->SetAddress (address);
+    }
+}
+
 } // namespace CPCHAI

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +22,16 @@ public:
     void Remove (CRemoteDevice* device) noexcept;
     // A known device with that DeviceID, acquired; null when none.
     CRemoteDevice* FindKnown (const CPNS::DeviceID& identity) const;
+    // Every device with that DeviceID takes the declared identity and becomes known, valid and unmarked.
+    void UpdateFromDeclaration (const CPNS::DeviceID& identity, const CPNS::DeviceID& parent,
+                                const CPG::CDeclarationWords& words, const CPNS::UTF8String& name,
+                                const CPNS::UTF8String& machineName);
+    // Reachability: by root (brand, model, duplicate number) or, for MarkUnreachable, by equal DeviceID.
+    void MarkRootReachable (const CPNS::Endpoint& endpoint);
+    void MarkRootUnreachable (const CPNS::Endpoint& endpoint);
+    void MarkUnreachable (const CPNS::Endpoint& endpoint);
+    // Every device of the old root takes the new brand, model and duplicate number, keeping its module.
+    void ChangeIdentity (const CPNS::Endpoint& previous, const CPNS::DeviceID& next);
     std::uint16_t GetCount() const noexcept { return (std::uint16_t)m_Items.size(); }
     CRemoteDevice* GetAt (std::uint16_t index) const noexcept
     {

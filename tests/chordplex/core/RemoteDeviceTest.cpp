@@ -437,3 +437,29 @@ TEST_F (RemoteDevices, withAsynchronousTimeOutsOffARequestWaitsForItsReplyWithou
     ASSERT_EQ (answers.names.size(), 1u);
     EXPECT_FALSE (answers.names[0].ok);
 }
+
+TEST_F (RemoteDevices, aDeviceWhoseRootIsLostAndDeclaredAgainIsValidWithTheDeclaredIdentity)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    CPNS::IAsync* pending = device->RequestName (1, &answers, nullptr);
+    ASSERT_NE (pending, nullptr);
+
+    CPG::CCPContainerMessage lost;
+    lost.AddSM_DeviceDiscarded (CPNS::DeviceID (kPeer.brandID, kPeer.modelID, kPeer.dupNumber, 2), 1);
+    ASSERT_TRUE (script.SendContainer (lost));
+    ASSERT_TRUE (PassUntil ([&] { return ! device->IsValid(); }));
+    ASSERT_EQ (answers.names.size(), 1u) << "a request to the lost root ends with one failure";
+    EXPECT_FALSE (answers.names[0].ok);
+
+    CPG::CDeclarationWords words{};
+    words[W::deviceCapabilities] = 0x77;
+    CPG::CCPContainerMessage declared;
+    declared.AddSM_DeviceDeclaration (0xF0, kPeer, {}, words, "Desk again", "studio 2");
+    ASSERT_TRUE (script.SendContainer (declared));
+    ASSERT_TRUE (PassUntil ([&] { return device->IsValid(); }));
+    EXPECT_EQ (device->GetName(), CPNS::UTF8String ("Desk again"));
+    EXPECT_EQ (device->GetMachineName(), CPNS::UTF8String ("studio 2"));
+    EXPECT_EQ (device->GetDeviceCapabilities(), 0x77u);
+}
