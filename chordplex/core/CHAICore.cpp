@@ -9,6 +9,7 @@
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/core/TaskCollectMachineInformation.h"
 #include "chordplex/core/Timer.h"
+#include "chordplex/core/WatchNotice.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
 #include "chordplex/runtime/MACMutexLock.h"
@@ -195,6 +196,8 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
 
 void CCHAICore::SecondStep()
 {
+    if (IsConnected())
+        m_RemoteDevices.RefreshWatches (m_CHAIDevice);
     if (IsConnected() && ! m_Watchers.IsEmpty())
         m_CHAIDevice.BroadcastSignal (kWatchRegistration, m_WatchMask, 0, 0, 0, {}, {});
 
@@ -505,6 +508,18 @@ void CCHAICore::OnSnapshotModeStop (std::uint32_t mode)
 }
 
 // ---- remote devices
+
+void CCHAICore::OnWatchNotice (const CPNS::DeviceID& sender, std::uint16_t type, std::uint16_t value,
+                               std::uint16_t second)
+{
+    const WatchNotice notice = WatchNotice::Read (sender, type, value, second);
+    if (notice.call == WatchNotice::kNone)
+        return;
+    if ((m_WatchMask & notice.maskBit) != 0)
+        m_Watchers.ForEach (&m_Cerbere.GetCallbackRecord(),
+                            [&] (CPNS::ICHAI_WatcherNotificationHandler* watcher) { notice.Tell (*watcher, sender); });
+    m_RemoteDevices.NotifyWatchers (sender, notice);
+}
 
 CPNS::IRemoteDevice* CCHAICore::CreateRemoteDevice (const CPNS::DeviceID& identity,
                                                     CPNS::IRemoteDevice_NotificationHandler* handler)

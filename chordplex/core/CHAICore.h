@@ -165,6 +165,8 @@ public:
     void OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next);
     void OnHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
                           const CPNS::UTF8String& title, const CPNS::UTF8String& text);
+    // A watch notice (signal 0x9204) from a remote device: the CHAI's watchers, then those of its proxies.
+    void OnWatchNotice (const CPNS::DeviceID& sender, std::uint16_t type, std::uint16_t value, std::uint16_t second);
     void OnSnapshotModeStart (std::uint32_t mode);
     void OnSnapshotModeStop (std::uint32_t mode);
     void SetNetworkValue (std::uint32_t groups);

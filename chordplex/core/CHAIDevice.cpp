@@ -3,6 +3,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
+#include "chordplex/core/WatchNotice.h"
 
 namespace CPCHAI
 {
@@ -35,6 +36,11 @@ bool CCHAIDevice::OnSignal (std::uint16_t code, const std::uint16_t (&arguments)
 {
     if (m_Device == nullptr)
         return false;
+    if (code == WatchNotice::kSignal)
+    {
+        m_Device->GetCore()->OnWatchNotice (sender, arguments[0], arguments[1], arguments[2]);
+        return true;
+    }
     CPG::CTaskManager& tasks = m_Device->GetCore()->GetTaskManager();
     CPG::CBaseTask* task = tasks.FindFirstTaskOfType (CTaskCHAIDevice_SignalQuery::kType);
     while (task != nullptr)

@@ -37,8 +37,8 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text, const CPNS::Endpoint& source);
 
-    // A signal addressed to the CHAI device: the first live signal query waiting for it takes it.
-    // True when one did.
+    // A signal addressed to the CHAI device: a watch notice goes to the watchers, another signal to
+    // the first live signal query waiting for it. True when one of them took it.
     bool OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
                    const CPNS::Endpoint& source, const CPNS::DeviceID& sender);
 

@@ -17,6 +17,7 @@ class IRemoteDevice_OutputInfoNotificationHandler;
 class IRemoteDevice_PropertyNotificationHandler;
 class IRemoteDevice_RestoreNotificationHandler;
 class IRemoteDevice_SnapshotNotificationHandler;
+class IRemoteDevice_WatcherNotificationHandler;
 class IRemoteDevice_SignalQueryNotificationHandler;
 class IRemoteDevice_ConnectedDevicesNotificationHandler;
 
@@ -44,6 +45,10 @@ public:
     virtual UTF8String GetMachineName() = 0;
     virtual std::uint32_t GetCHAIGroups() = 0;
 
+    // The mask replaces the device's watch mask, for every watcher of it.
+    virtual void RegisterWatcherNotificationHandler (std::uint16_t mask,
+                                                     IRemoteDevice_WatcherNotificationHandler* watcher) = 0;
+    virtual void UnregisterWatcherNotificationHandler (IRemoteDevice_WatcherNotificationHandler* watcher) = 0;
     virtual IAsync* RequestName (std::uint16_t nameIndex, IRemoteDevice_NameNotificationHandler* handler,
                                  void* userPointer) = 0;
     // Property kinds 3 and 4 are refused.

@@ -143,6 +143,25 @@ template <typename Task> CPNS::IAsync* SendNow (Task* task)
 }
 } // namespace
 
+void CRemoteDevice::RegisterWatcherNotificationHandler (std::uint16_t mask,
+                                                        CPNS::IRemoteDevice_WatcherNotificationHandler* watcher)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Watchers.Register (watcher);
+    m_WatchMask = mask;
+}
+
+void CRemoteDevice::UnregisterWatcherNotificationHandler (CPNS::IRemoteDevice_WatcherNotificationHandler* watcher)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Watchers.Unregister (watcher);
+}
+
+void CRemoteDevice::ForEachWatcher (const std::function<void (CPNS::IRemoteDevice_WatcherNotificationHandler*)>& call)
+{
+    m_Watchers.ForEach (&Core().GetCerbere().GetCallbackRecord(), call);
+}
+
 CPNS::IAsync* CRemoteDevice::RequestName (std::uint16_t nameIndex, CPNS::IRemoteDevice_NameNotificationHandler* handler,
                                           void* userPointer)
 {

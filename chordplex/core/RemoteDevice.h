@@ -1,16 +1,19 @@
 #pragma once
 
 #include "chordplex/core/CHAIObject.h"
+#include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/Endpoint.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace CPNS
 {
 class IRemoteDevice_NotificationHandler;
 class IRemoteDevice_NotificationHandler2;
+class IRemoteDevice_WatcherNotificationHandler;
 } // namespace CPNS
 
 namespace CPG
@@ -59,6 +62,9 @@ public:
     CPNS::UTF8String GetName() override;
     CPNS::UTF8String GetMachineName() override;
     std::uint32_t GetCHAIGroups() override;
+    void RegisterWatcherNotificationHandler (std::uint16_t mask,
+                                             CPNS::IRemoteDevice_WatcherNotificationHandler* watcher) override;
+    void UnregisterWatcherNotificationHandler (CPNS::IRemoteDevice_WatcherNotificationHandler* watcher) override;
     CPNS::IAsync* RequestName (std::uint16_t nameIndex, CPNS::IRemoteDevice_NameNotificationHandler* handler,
                                void* userPointer) override;
     CPNS::IAsync* RequestProperty (std::uint32_t propertyKind, std::uint16_t index,
@@ -103,6 +109,10 @@ public:
     void ForgetIdentityRequest() noexcept;
     void SetIdentity (const CPNS::DeviceID& parent, const CPG::CDeclarationWords& words, const CPNS::UTF8String& name,
                       const CPNS::UTF8String& machineName);
+    std::uint16_t GetWatchMask() const noexcept { return m_WatchMask; }
+    bool HasWatchers() const noexcept { return ! m_Watchers.IsEmpty(); }
+    // Every watcher in registration order, each call timed.
+    void ForEachWatcher (const std::function<void (CPNS::IRemoteDevice_WatcherNotificationHandler*)>& call);
     // A device-information task owned by this device ended: its first-send-to-completion time.
     void AddFinishedRequest (std::uint64_t microseconds) noexcept;
     std::uint32_t GetFinishedRequestCount() const noexcept { return m_FinishedRequests; }
@@ -113,6 +123,8 @@ private:
     std::uint32_t Word (std::size_t index);
 
     CPNS::IRemoteDevice_NotificationHandler* m_ReadyHandler = nullptr;
+    CHandlerCollection<CPNS::IRemoteDevice_WatcherNotificationHandler*> m_Watchers;
+    std::uint16_t m_WatchMask = 0;
     CPNS::IRemoteDevice_NotificationHandler2* m_IdentityHandler = nullptr;
     CPNS::Endpoint m_Address;
     CPNS::DeviceID m_Parent;

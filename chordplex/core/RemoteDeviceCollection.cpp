@@ -1,6 +1,9 @@
 #include "chordplex/core/RemoteDeviceCollection.h"
 
+#include "chordplex/core/CHAIDevice.h"
+#include "chordplex/core/IRemoteDevice_WatcherNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
+#include "chordplex/core/WatchNotice.h"
 
 #include <algorithm>
 
@@ -74,6 +77,29 @@ void CRemoteDeviceCollection::ChangeIdentity (const CPNS::Endpoint& previous, co
         address.deviceID.modelID = next.modelID;
         address.deviceID.dupNumber = next.dupNumber;
         device->SetAddress (address);
+    }
+}
+
+void CRemoteDeviceCollection::RefreshWatches (CCHAIDevice& chaiDevice)
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->IsValid() && device->HasWatchers())
+            chaiDevice.SendSignal (device->GetAddress().deviceID, kWatchRefresh, device->GetWatchMask(), 0, 0, 0, {},
+                                   {});
+}
+
+void CRemoteDeviceCollection::NotifyWatchers (const CPNS::DeviceID& sender, const WatchNotice& notice)
+{
+    // A watcher may release a device, which then leaves the list: walked by index, each device held.
+    for (std::size_t i = 0; i < m_Items.size(); ++i)
+    {
+        CRemoteDevice* device = m_Items[i];
+        if (! (device->GetAddress().deviceID == sender) || (device->GetWatchMask() & notice.maskBit) == 0)
+            continue;
+        device->Acquire();
+        device->ForEachWatcher ([&] (CPNS::IRemoteDevice_WatcherNotificationHandler* watcher)
+                                { notice.Tell (*watcher, sender); });
+        device->Release();
     }
 }
 

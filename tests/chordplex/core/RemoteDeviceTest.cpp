@@ -10,6 +10,7 @@
 #include "chordplex/core/IRemoteDevice_OutputInfoNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_PropertyNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SignalQueryNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_WatcherNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "tools/cpmanager/RemoteDeviceScript.h"
 
@@ -101,6 +102,23 @@ struct SignalRecorder : CPNS::IRemoteDevice_SignalQueryNotificationHandler,
     const ManualClock& clock;
     std::vector<Single> answers;
     std::vector<Connected> connected;
+};
+
+struct WatchRecorder : CPNS::IRemoteDevice_WatcherNotificationHandler
+{
+    void OnWatch_OutputsChanged (std::uint16_t value) override { seen.push_back ("outputs " + std::to_string (value)); }
+    void OnWatch_InputsChanged (std::uint16_t value) override { seen.push_back ("inputs " + std::to_string (value)); }
+    void OnWatch_OutputChanged (const CPNS::Endpoint& output) override
+    {
+        seen.push_back ("output " + std::to_string (output.deviceID.dupNumber) + "/" + std::to_string (output.inoutID));
+    }
+    void OnWatch_DeviceChanged (std::uint16_t value) override { seen.push_back ("device " + std::to_string (value)); }
+    void OnWatch_DeviceStateChanged (std::uint16_t value) override
+    {
+        seen.push_back ("state " + std::to_string (value));
+    }
+    void OnWatch_DeviceEvent (std::uint16_t value) override { seen.push_back ("event " + std::to_string (value)); }
+    std::vector<std::string> seen;
 };
 
 CPMGR::CRemoteDeviceScript::Identity PeerIdentity (std::uint32_t groups = 0)
@@ -462,4 +480,30 @@ TEST_F (RemoteDevices, aDeviceWhoseRootIsLostAndDeclaredAgainIsValidWithTheDecla
     EXPECT_EQ (device->GetName(), CPNS::UTF8String ("Desk again"));
     EXPECT_EQ (device->GetMachineName(), CPNS::UTF8String ("studio 2"));
     EXPECT_EQ (device->GetDeviceCapabilities(), 0x77u);
+}
+
+TEST_F (RemoteDevices, watchNoticesReachEveryWatcherUnderTheLastMaskRegistered)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    WatchRecorder first, second;
+    device->RegisterWatcherNotificationHandler (0x01, &first);
+    device->RegisterWatcherNotificationHandler (0x0C, &second);
+    const CPNS::DeviceID own = chai->GetCHAIDevice().GetDeviceID__();
+    auto notice = [&] (std::uint16_t type, std::uint16_t value, std::uint16_t secondValue)
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, kPeer, own, 0x9204, type, value, secondValue, 0, {}, {});
+        ASSERT_TRUE (script.SendContainer (container));
+    };
+    notice (1, 2, 0); // outputs: mask bit 0x01, no longer set
+    notice (3, 5, 0); // one output
+    notice (4, 1, 9); // device state
+    notice (4, 2, 9); // no such change
+    notice (5, 7, 0); // event: mask bit 0x10, not set
+    notice (4, 0, 8); // device changed
+    ASSERT_TRUE (PassUntil ([&] { return second.seen.size() >= 3; }));
+    const std::vector<std::string> expected = {"output 3/5", "state 9", "device 8"};
+    EXPECT_EQ (first.seen, expected);
+    EXPECT_EQ (second.seen, expected);
 }
