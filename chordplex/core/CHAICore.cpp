@@ -756,6 +756,18 @@ std::uint32_t CCHAICore::SendHealthWarning (const CPNS::Endpoint& source, std::u
     return m_Health.SendWarning (0, source, code, level, title, text) ? 0 : 1;
 }
 
+void CCHAICore::RegisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_CHAIDevice.RegisterSignalHandler (handler);
+}
+
+void CCHAICore::UnregisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_CHAIDevice.UnregisterSignalHandler (handler);
+}
+
 std::uint32_t CCHAICore::SendSignal (const CPNS::DeviceID& destination, std::uint16_t code, std::uint16_t v1,
                                      std::uint16_t v2, std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
                                      const CPNS::Endpoint& source)

@@ -124,6 +124,8 @@ public:
     bool ReleaseTimer (CPNS::ITimer* timer) override;
     std::uint32_t SendHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
                                      const char* title, const char* text) override;
+    void RegisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler) override;
+    void UnregisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler) override;
     std::uint32_t SendSignal (const CPNS::DeviceID& destination, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
                               std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
                               const CPNS::Endpoint& source) override;

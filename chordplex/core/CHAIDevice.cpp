@@ -2,6 +2,7 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/ICHAI_SignalNotificationHandler.h"
 #include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
 #include "chordplex/core/WatchNotice.h"
 
@@ -31,7 +32,7 @@ std::uint32_t CCHAIDevice::BroadcastSignal (std::uint16_t code, std::uint16_t v1
     return m_Device->BroadcastSignal (code, v1, v2, v3, v4, text, source);
 }
 
-bool CCHAIDevice::OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String&,
+bool CCHAIDevice::OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
                             const CPNS::Endpoint& source, const CPNS::DeviceID& sender)
 {
     if (m_Device == nullptr)
@@ -56,6 +57,12 @@ bool CCHAIDevice::OnSignal (std::uint16_t code, const std::uint16_t (&arguments)
         task->ReleaseReference();
         task = next;
     }
+    CCHAICore* core = m_Device->GetCore();
+    m_SignalHandlers.ForEach (&core->GetCerbere().GetCallbackRecord(),
+                              [&] (CPNS::ICHAI_SignalNotificationHandler* handler) {
+                                  handler->OnCHAI_Signal (core, code, arguments[0], arguments[1], arguments[2],
+                                                          arguments[3], text, source, sender);
+                              });
     return false;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "chordplex/core/HandlerCollection.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
+
+namespace CPNS
+{
+class ICHAI_SignalNotificationHandler;
+}
 
 namespace CPCHAI
 {
@@ -37,13 +43,20 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text, const CPNS::Endpoint& source);
 
+    void RegisterSignalHandler (CPNS::ICHAI_SignalNotificationHandler* handler) { m_SignalHandlers.Register (handler); }
+    void UnregisterSignalHandler (CPNS::ICHAI_SignalNotificationHandler* handler)
+    {
+        m_SignalHandlers.Unregister (handler);
+    }
     // A signal addressed to the CHAI device: a watch notice goes to the watchers, another signal to
-    // the first live signal query waiting for it. True when one of them took it.
+    // the first live signal query waiting for it, or else to every signal handler. True when a
+    // watcher or a query took it.
     bool OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
                    const CPNS::Endpoint& source, const CPNS::DeviceID& sender);
 
 private:
     CBaseLocalDevice* m_Device = nullptr;
+    CHandlerCollection<CPNS::ICHAI_SignalNotificationHandler*> m_SignalHandlers;
 };
 
 } // namespace CPCHAI

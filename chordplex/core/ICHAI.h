@@ -16,6 +16,7 @@ class IRemoteDevice_NotificationHandler;
 class IRemoteDevice_NotificationHandler2;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
+class ICHAI_SignalNotificationHandler;
 class ICHAI_Timer_NotificationHandler;
 class ICHAI_WatcherNotificationHandler;
 class ILocalDevice;
@@ -95,6 +96,9 @@ public:
     // 0 when handed to the link, 1 otherwise.
     virtual std::uint32_t SendHealthWarning (const Endpoint& source, std::uint16_t code, std::uint16_t level,
                                              const char* title, const char* text) = 0;
+    // Told of signals to the CHAI's own device that no pending query takes.
+    virtual void RegisterSignalNotificationHandler (ICHAI_SignalNotificationHandler* handler) = 0;
+    virtual void UnregisterSignalNotificationHandler (ICHAI_SignalNotificationHandler* handler) = 0;
     // From the CHAI's own device; 1 when it has none.
     virtual std::uint32_t SendSignal (const DeviceID& destination, std::uint16_t code, std::uint16_t v1,
                                       std::uint16_t v2, std::uint16_t v3, std::uint16_t v4, const UTF8String& text,

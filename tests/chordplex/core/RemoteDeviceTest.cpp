@@ -3,6 +3,7 @@
 #include "chordplex/core/BaseTask.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IAsync.h"
+#include "chordplex/core/ICHAI_SignalNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/IRemoteDevice_ConnectedDevicesNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NameNotificationHandler.h"
@@ -102,6 +103,16 @@ struct SignalRecorder : CPNS::IRemoteDevice_SignalQueryNotificationHandler,
     const ManualClock& clock;
     std::vector<Single> answers;
     std::vector<Connected> connected;
+};
+
+struct CHAISignals : CPNS::ICHAI_SignalNotificationHandler
+{
+    void OnCHAI_Signal (CPNS::ICHAI*, std::uint16_t code, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
+                        const CPNS::UTF8String&, const CPNS::Endpoint&, const CPNS::DeviceID&) override
+    {
+        codes.push_back (code);
+    }
+    std::vector<std::uint16_t> codes;
 };
 
 struct WatchRecorder : CPNS::IRemoteDevice_WatcherNotificationHandler
@@ -383,9 +394,18 @@ TEST_F (RemoteDevices, aSignalQueryTakesItsOneAnswerAndAConnectedDevicesQueryIts
     const CPNS::Endpoint second (CPNS::DeviceID (0x20, 2, 1, 0), 0);
     peer.SetConnectedDevices ({first, second});
 
+    CHAISignals application;
+    chai->RegisterSignalNotificationHandler (&application);
+
     ASSERT_NE (device->QuerySignal (5, &signals, nullptr), nullptr);
     ASSERT_NE (device->QueryConnectedDevices (1, &signals, nullptr), nullptr);
     ASSERT_TRUE (PassUntil ([&] { return ! signals.answers.empty() && signals.connected.size() >= 3; }));
+    CPG::CCPContainerMessage unasked;
+    unasked.AddSM_SignalToDevice (0, kPeer, chai->GetCHAIDevice().GetDeviceID__(), 0x9202, 6, 0, 0, 0, {}, {});
+    ASSERT_TRUE (script.SendContainer (unasked));
+    ASSERT_TRUE (PassUntil ([&] { return ! application.codes.empty(); }));
+    EXPECT_EQ (application.codes, std::vector<std::uint16_t> ({0x9202})) << "answers taken by queries go no further";
+    chai->UnregisterSignalNotificationHandler (&application);
     ASSERT_EQ (signals.answers.size(), 1u);
     EXPECT_TRUE (signals.answers[0].ok);
     EXPECT_EQ (signals.answers[0].first, 5);
