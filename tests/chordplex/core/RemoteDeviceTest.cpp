@@ -8,6 +8,7 @@
 #include "chordplex/core/IRemoteDevice_ConnectedDevicesNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NameNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
 #include "chordplex/core/IRemoteDevice_OutputInfoNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_PropertyNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SignalQueryNotificationHandler.h"
@@ -103,6 +104,16 @@ struct SignalRecorder : CPNS::IRemoteDevice_SignalQueryNotificationHandler,
     const ManualClock& clock;
     std::vector<Single> answers;
     std::vector<Connected> connected;
+};
+
+struct IdentityRecorder : CPNS::IRemoteDevice_NotificationHandler2
+{
+    void OnRemoteDevice_Identity (CPNS::IRemoteDevice*, bool valid, const CPNS::UTF8String& name,
+                                  const CPNS::UTF8String& machineName) override
+    {
+        calls.push_back (std::to_string (valid) + " " + name.GetText() + " " + machineName.GetText());
+    }
+    std::vector<std::string> calls;
 };
 
 struct CHAISignals : CPNS::ICHAI_SignalNotificationHandler
@@ -526,4 +537,30 @@ TEST_F (RemoteDevices, watchNoticesReachEveryWatcherUnderTheLastMaskRegistered)
     const std::vector<std::string> expected = {"output 3/5", "state 9", "device 8"};
     EXPECT_EQ (first.seen, expected);
     EXPECT_EQ (second.seen, expected);
+}
+
+TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneTellsNobody)
+{
+    IdentityRecorder identity;
+    CPNS::IRemoteDevice* output = chai->CreateRemoteDeviceFromEndpoint (CPNS::Endpoint (kPeer, 4), 1, &identity);
+    ASSERT_NE (output, nullptr);
+    held.push_back (output);
+    ASSERT_TRUE (PassUntil ([&] { return ! identity.calls.empty(); }));
+    EXPECT_EQ (identity.calls, std::vector<std::string> ({"1 Desk studio"}));
+    const auto requests = peer.GetRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].p1, 4) << "the endpoint's number";
+    EXPECT_EQ (requests[0].p2, 1) << "mode 1: an output";
+
+    peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    identity.calls.clear();
+    CPNS::IRemoteDevice* input = chai->CreateRemoteDeviceFromEndpoint (CPNS::Endpoint (kPeer, 2), 0, &identity);
+    ASSERT_NE (input, nullptr);
+    held.push_back (input);
+    Pass();
+    input->CancelPendingRequest();
+    for (int i = 0; i < 200; ++i)
+        Pass (100);
+    EXPECT_TRUE (identity.calls.empty());
+    EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), 0u);
 }
