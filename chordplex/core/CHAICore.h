@@ -200,7 +200,7 @@ public:
     CPG::CMACThread& GetThread() noexcept { return m_Thread; }
     CPG::CMACEvent& GetEvent() noexcept { return m_Event; }
     const CPNS::UTF8String& GetCHAITitle() const noexcept { return m_Title; }
-    std::uint32_t GetSettleSubState() const noexcept { return m_SettleSubState; }
+    std::uint32_t GetSettleSubState() const noexcept { return m_SettleSubState.load(); }
     bool IsSettling() const noexcept { return m_Settling; }
     std::uint32_t GetLastConnectMs() const noexcept { return m_LastConnectMs.load(); }
     const CCHAIOptions& GetOptions() const noexcept { return m_Options; }
@@ -230,7 +230,7 @@ private:
     bool m_ThreadStarted = false;
 
     bool m_Settling = false;
-    std::uint32_t m_SettleSubState = 5;
+    std::atomic<std::uint32_t> m_SettleSubState{5}; // read by tests without the lock
     std::uint32_t m_LastChangeMs = 0;
     std::atomic<bool> m_AsyncTimeouts{true};
 

@@ -351,10 +351,16 @@ void CDeviceManager::ApplyResolvedIdentity (const CPNS::DeviceID& requested, con
         return;
     Hold hold (*device);
     const bool changed = resolved.dupNumber != device->GetIdentity().dupNumber;
-    // A number another device of ours already has cannot be taken: that would make two devices one.
+    // A number another device of ours already has cannot be taken: that would
+    // make two devices one. The device stays undeclared, asks again at the next
+    // declaration, and keeps no other device from being connected.
     if (changed &&
         HasDevice (CPNS::DeviceID (requested.brandID, requested.modelID, resolved.dupNumber, requested.moduleID)))
+    {
+        device->SetDeclarationState (CBaseLocalDevice::kUndeclared, DeviceEvent::kUndeclared);
+        TellCoreIfConnected();
         return;
+    }
     if (changed)
         ChangeDuplicateNumber (*device, resolved.dupNumber);
 

@@ -71,8 +71,16 @@ void BM_IdleSchedulerPass (benchmark::State& state)
     manager.Start();
     CPMGR::CLocalManagerScript script (manager);
     auto* chai = CPCHAI::CComputerCHAI::Create (Options (manager.GetPort(), &clock));
-    chai->GetThread().Stop();
     chai->Connect();
+    // Connected and settled: the CHAI thread takes the manager's answers, then stands aside.
+    while (! chai->IsConnected())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    for (int i = 0; i < 40; ++i)
+    {
+        clock.now += 50000;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    chai->GetThread().Stop();
     for (auto _ : state)
     {
         clock.now += 50000; // every pass a full scheduler run

@@ -3,10 +3,12 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/core/ICHAI_Timer_NotificationHandler.h"
+#include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/ITimer.h"
 #include "chordplex/core/Timer.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_HM_Warning.h"
+#include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
@@ -240,4 +242,65 @@ TEST_F (CHAIRunning, snapshotModesStartOnceEndOnTheirSignalOrExpireWithoutTheirI
     EXPECT_EQ (chai->GetCurrentSnapshotMode(), 0u);
     EXPECT_EQ (events.Codes(), (std::vector<std::uint32_t>{H::kSnapshotMode1Started, H::kSnapshotMode1Ended,
                                                            H::kSnapshotMode2Started, H::kSnapshotMode2Ended}));
+}
+
+namespace
+{
+struct QuietWatcher : CPNS::ICHAI_WatcherNotificationHandler
+{
+    void OnWatch_OutputsChanged (const CPNS::DeviceID&, std::uint16_t) override {}
+    void OnWatch_InputsChanged (const CPNS::DeviceID&, std::uint16_t) override {}
+    void OnWatch_OutputChanged (const CPNS::Endpoint&) override {}
+    void OnWatch_DeviceChanged (const CPNS::DeviceID&, std::uint16_t) override {}
+    void OnWatch_DeviceStateChanged (const CPNS::DeviceID&, std::uint16_t) override {}
+    void OnWatch_DeviceEvent (const CPNS::DeviceID&, std::uint16_t) override {}
+};
+} // namespace
+
+TEST_F (CHAIRunning, aCHAIWithWatchersAnnouncesItsMaskEverySecondWhileConnected)
+{
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+    // From here on every pass is the test's own.
+    chai->GetThread().Stop();
+    QuietWatcher first, second;
+    chai->RegisterWatcherNotificationHandler (0x3, &first);
+    chai->RegisterWatcherNotificationHandler (0x5, &second); // one mask for all watchers
+
+    auto masks = [&]
+    {
+        std::vector<std::uint16_t> found;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                    if (s != nullptr && s->GetSignal() == CCHAICore::kWatchRegistration)
+                                        found.push_back (s->GetArgument (1));
+                                });
+        return found;
+    };
+    for (int i = 0; i < 3; ++i)
+        Step (*chai, clock, 1001);
+    EXPECT_TRUE (WaitUntil ([&] { return masks().size() == 3; }));
+    EXPECT_EQ (masks(), (std::vector<std::uint16_t>{0x5, 0x5, 0x5}));
+
+    chai->UnregisterWatcherNotificationHandler (&first);
+    chai->UnregisterWatcherNotificationHandler (&second);
+    Step (*chai, clock, 1001);
+    EXPECT_FALSE (WaitUntil ([&] { return masks().size() > 3; }, 200ms)) << "no watcher, no announcement";
+}
+
+TEST_F (CHAIRunning, groupsSetFromTheNetworkAreToldAndRedeclared)
+{
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kConnected, 1));
+    const auto modifications = [&]
+    { return MessagesCount (manager, CPG::CCPMessage_LM_DeviceDeclaredOrModified::modifiedCode); };
+    const std::size_t before = modifications();
+    chai->CHAILock();
+    chai->SetNetworkValue (0x4);
+    chai->CHAIUnlock();
+    EXPECT_EQ (chai->GetCHAIGroups(), 0x4u);
+    EXPECT_EQ (events.Count (CPNS::ICHAI_NotificationHandler::kCHAIGroupsChanged), 1u);
+    EXPECT_TRUE (WaitUntil ([&] { return modifications() > before; })) << "the CHAI device declared again";
 }

@@ -198,6 +198,15 @@ template <typename F> void ForEachReceivedMessage (const CPMGR::CTestNetworkMana
     }
 }
 
+// How many messages of that code the manager received.
+inline std::size_t MessagesCount (const CPMGR::CTestNetworkManager& manager, std::uint32_t code)
+{
+    std::size_t n = 0;
+    ForEachReceivedMessage (manager, [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                            { n += m.GetCode() == code ? 1 : 0; });
+    return n;
+}
+
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
 class CHAIOnTestManager : public ::testing::Test
 {

@@ -385,3 +385,18 @@ TEST_F (LocalDeviceDeclaration, removingADeviceSendsItsSubDevicesRemovalsFirstAn
     EXPECT_EQ (chai->GetDeviceManager().GetDeviceCount(), 1u) << "the CHAI device alone";
     EXPECT_TRUE (MessagesWithCode (manager, kRemoved).empty());
 }
+
+TEST_F (LocalDeviceDeclaration, aGrantedNumberThatAnotherOfOurDevicesHoldsIsNotTaken)
+{
+    RaiseModel2To7();
+    CBaseLocalDevice* three = AddVimo (3);
+    CBaseLocalDevice* seven = AddVimo (7);
+    ConnectAndWait();
+    EXPECT_EQ (three->GetDeviceID().dupNumber, 3u);
+    EXPECT_EQ (seven->GetDeviceID().dupNumber, 7u);
+    EXPECT_EQ (chai->FindLocalDevice (three->GetDeviceID()), static_cast<CPNS::IBaseLocalDevice*> (three));
+    EXPECT_EQ (chai->FindLocalDevice (seven->GetDeviceID()), static_cast<CPNS::IBaseLocalDevice*> (seven));
+    // The re-declaration that follows the connection asks once more and meets the same answer.
+    EXPECT_TRUE (WaitUntil ([&] { return StateOf (three) == CBaseLocalDevice::kUndeclared; }));
+    EXPECT_EQ (StateOf (seven), CBaseLocalDevice::kDeclared);
+}
