@@ -253,8 +253,9 @@ void CTaskManager::CancelAllTasks()
         CBaseTask* task = nullptr;
         {
             CMACMutexLock lock (m_Mutex);
+            // A task being cancelled right now (its notice called this) finishes by itself.
             for (CBaseTask* t = m_Tasks.GetFirst(); t != nullptr && task == nullptr; t = CPList<CBaseTask>::GetNext (t))
-                if (! t->IsDone())
+                if (! t->IsDone() && ! t->IsCancelled())
                     task = t;
             if (task == nullptr)
                 break;
@@ -263,9 +264,19 @@ void CTaskManager::CancelAllTasks()
         task->Abort();
         task->ReleaseReference();
     }
+    // A task still held by a pass or a reply dispatch under way (a handler that disconnects from its
+    // notice) is left listed, done, for that holder's pass to delete.
     CMACMutexLock lock (m_Mutex);
-    while (CBaseTask* task = m_Tasks.PopFront())
-        delete task;
+    for (CBaseTask* task = m_Tasks.GetFirst(); task != nullptr;)
+    {
+        CBaseTask* next = CPList<CBaseTask>::GetNext (task);
+        if (task->GetReferenceCount() == 0)
+        {
+            m_Tasks.Remove (task);
+            delete task;
+        }
+        task = next;
+    }
 }
 
 std::uint32_t CTaskManager::GetTaskCount()

@@ -57,7 +57,8 @@ public:
     bool IsAsyncPending (const CPNS::IAsync* async);
     bool IsTaskListed (const CBaseTask* task);
     void CancelTasksForDevice (const CPNS::Endpoint& endpoint);
-    // Ends every task without notice and deletes it whoever holds it.
+    // Ends every task without notice and deletes it; one that a pass or a reply dispatch under way still
+    // holds is deleted by that pass.
     void CancelAllTasks();
 
     std::uint32_t GetTaskCount();

@@ -252,3 +252,54 @@ TEST_F (TaskManagerTest, aDeviceGoingAwayCancelsTheTasksAimedAtItsRootOnly)
     EXPECT_EQ (untargeted.failures, 0);
     EXPECT_EQ (tasks.GetMaxTaskCount(), 4u);
 }
+
+namespace
+{
+// A caller that drops every request from inside a failure notice, as one that disconnects would.
+class DroppingTask : public LoggingTask
+{
+public:
+    using LoggingTask::LoggingTask;
+
+    // Any reply ends it as a failure, told inside the dispatch.
+    bool OnTaskReply (const CPG::CCPMessage_Generic_Reply_Request&) override
+    {
+        Cancel();
+        return false;
+    }
+
+protected:
+    void OnTaskCancel (bool notify) override
+    {
+        LoggingTask::OnTaskCancel (notify);
+        if (notify)
+            GetTaskManager()->CancelAllTasks();
+    }
+};
+} // namespace
+
+TEST_F (TaskManagerTest, droppingEveryTaskFromInsideANoticeLeavesThePassAndTheDispatchStanding)
+{
+    TaskLog dropping, neighbour, replied;
+    auto* task = new DroppingTask (dropping, clock.nowMs);
+    task->Start (nullptr, {}, &tasks, nullptr, 100, 0, task);
+    task->SendNow();
+    StartTask (neighbour, 0, 0);
+    Pass();
+    RunFor (200); // the time-out's notice drops everything in the middle of the pass
+    EXPECT_EQ (dropping.failures, 1);
+    EXPECT_EQ (neighbour.silentEnds, 1);
+    RunFor (1);
+    EXPECT_EQ (tasks.GetTaskCount(), 0u);
+    EXPECT_TRUE (dropping.destroyed && neighbour.destroyed);
+
+    auto* wrong = new DroppingTask (replied, clock.nowMs);
+    wrong->Start (nullptr, {}, &tasks, nullptr, 0, 0, wrong);
+    wrong->SendNow();
+    Pass();
+    // A reply of the wrong kind fails the task inside the dispatch, which still holds it.
+    EXPECT_FALSE (tasks.DispatchReply (Reply (replied.sends[0].id, 0x999)));
+    EXPECT_FALSE (replied.destroyed);
+    Pass();
+    EXPECT_TRUE (replied.destroyed);
+}
