@@ -165,6 +165,8 @@ protected:
         for (CPNS::IRemoteDevice* device : held)
             device->Release();
         CHAILinkedByHand::TearDown();
+        // No answer may still be under way when the peer goes.
+        manager.Stop();
     }
 
     // One pass, taking what the manager sent.
