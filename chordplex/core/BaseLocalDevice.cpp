@@ -9,7 +9,11 @@
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/TaskProcessSMCollectSnapshotData.h"
+#include "chordplex/core/TaskProcessSMGetDeviceInfo.h"
+#include "chordplex/core/TaskProcessSMRestoreSnapshotData.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
@@ -669,7 +673,91 @@ void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint&
     m_WatchList.Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
 }
 
-void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID&, const CPG::CCPMessage_Generic&) {}
+void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
+{
+    if (const auto* info = dynamic_cast<const CPG::CCPMessage_SM_GetDeviceInfoRequest*> (&message))
+        CTaskProcessSMGetDeviceInfo::Create (*this, sender, *info);
+    else if (const auto* collect = dynamic_cast<const CPG::CCPMessage_SM_D_CollectSetupDataRequest*> (&message))
+        CTaskProcessSMCollectSnapshotData::Create (*this, sender, *collect);
+    else if (const auto* restore = dynamic_cast<const CPG::CCPMessage_SM_D_RestoreSetupDataRequest*> (&message))
+        CTaskProcessSMRestoreSnapshotData::Create (*this, sender, *restore);
+}
+
+bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,
+                                                     std::uint32_t offset, std::uint16_t longest)
+{
+    if (kind != 1 || (GetOwnDeviceCapabilities() & kCapabilityBit0) != 0)
+        return false;
+    const CInternalSnapshotData::Collected block =
+        m_Snapshot.Collect (offset, longest, [this] { return GetDestinationRecords(); });
+    if (block.status != CInternalSnapshotData::kOk)
+        return false;
+    if (block.empty)
+        ReplyToRequest (transactionId);
+    else
+        ReplyCollectSnapshotData (transactionId, CInternalSnapshotData::kBlockFormat, block.nextOffset,
+                                  (std::uint16_t)block.block.size(), block.last, block.block.data());
+    return true;
+}
+
+bool CBaseLocalDevice::OnRestoreSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,
+                                                     std::uint32_t offset, std::uint16_t length, bool last,
+                                                     const std::uint8_t* block)
+{
+    if (kind != 1)
+        return false;
+    const CInternalSnapshotData::Restored result = m_Snapshot.Restore (offset, block, length, last,
+                                                                       [this] (const std::vector<std::uint8_t>& records)
+                                                                       { return RestoreDestinationRecords (records); });
+    ReplyRestoreSnapshotData (transactionId, result.status, result.endOffset);
+    return true;
+}
+
+namespace
+{
+// The live task with that id, held while `answer` runs; 9 when there is none or `answer` refuses its type.
+template <typename Answer> std::uint32_t AnswerTask (CCHAICore& core, std::uint16_t transactionId, Answer&& answer)
+{
+    CPG::CBaseTask* task = core.GetTaskManager().FindByTransactionID (transactionId);
+    if (task == nullptr)
+        return 9;
+    const std::uint32_t result = answer (task);
+    task->ReleaseReference();
+    return result;
+}
+} // namespace
+
+std::uint32_t CBaseLocalDevice::ReplyCollectSnapshotData (std::uint16_t transactionId, std::uint8_t blockFormat,
+                                                          std::uint32_t nextOffset, std::uint16_t length,
+                                                          bool lastBlock, const std::uint8_t* bytes)
+{
+    return AnswerTask (Core(), transactionId,
+                       [&] (CPG::CBaseTask* task) -> std::uint32_t
+                       {
+                           auto* collect = dynamic_cast<CTaskProcessSMCollectSnapshotData*> (task);
+                           return collect != nullptr
+                                      ? collect->Reply (blockFormat, nextOffset, length, lastBlock, bytes)
+                                      : 9;
+                       });
+}
+
+std::uint32_t CBaseLocalDevice::ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status,
+                                                          std::uint32_t offset)
+{
+    return AnswerTask (Core(), transactionId,
+                       [&] (CPG::CBaseTask* task) -> std::uint32_t
+                       {
+                           auto* restore = dynamic_cast<CTaskProcessSMRestoreSnapshotData*> (task);
+                           return restore != nullptr ? restore->Reply (status, offset) : 9;
+                       });
+}
+
+std::uint32_t CBaseLocalDevice::ReplyToRequest (std::uint16_t transactionId)
+{
+    return AnswerTask (Core(), transactionId,
+                       [] (CPG::CBaseTask* task) -> std::uint32_t
+                       { return (task->GetType() >> 8 & 0x31) != 0 ? CBaseTaskProcess::SendReply (task) : 9; });
+}
 
 void CBaseLocalDevice::OnServiceMessage (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
 {

@@ -5,6 +5,7 @@
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
 #include "chordplex/core/InputCollection.h"
+#include "chordplex/core/InternalSnapshotData.h"
 #include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/core/WatchList.h"
@@ -187,6 +188,24 @@ public:
     // An application message addressed to this device (CHAI thread).
     virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
 
+    // Setup data, asked by the served tasks: true when the request was taken (answered now or later).
+    bool OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
+                                       std::uint32_t offset, std::uint16_t longest);
+    bool OnRestoreSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
+                                       std::uint32_t offset, std::uint16_t length, bool last,
+                                       const std::uint8_t* block);
+    // Answers to served requests found by transaction id: 0, or 9 without such a task of that type.
+    std::uint32_t ReplyCollectSnapshotData (std::uint16_t transactionId, std::uint8_t blockFormat,
+                                            std::uint32_t nextOffset, std::uint16_t length, bool lastBlock,
+                                            const std::uint8_t* bytes);
+    std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
+    std::uint32_t ReplyToRequest (std::uint16_t transactionId);
+
+protected:
+    // The outputs' destination records, 19 bytes each, in output order, and their restore (0 or its error).
+    virtual std::vector<std::uint8_t> GetDestinationRecords() { return {}; }
+    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>&) { return 0; }
+
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
 
@@ -249,6 +268,7 @@ private:
     PropertyInfo* m_Properties = nullptr;
     CInputCollection m_Inputs;
     CWatchList m_WatchList;
+    CInternalSnapshotData m_Snapshot;
 };
 
 } // namespace CPCHAI

@@ -2,11 +2,15 @@
 
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/ICHAI_MachineInformationNotificationHandler.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/MonotonicCHAIClock.h"
+#include "chordplex/core/RemoteDevice.h"
+#include "chordplex/core/TaskCollectMachineInformation.h"
 #include "chordplex/core/Timer.h"
+#include "chordplex/core/WatchNotice.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
 #include "chordplex/runtime/MACMutexLock.h"
@@ -38,7 +42,7 @@ CCHAICore::CCHAICore (const CCHAIOptions& options, CPG::CThreadManager* threads)
     : m_Options (options),
       m_Clock (options.clock != nullptr ? *options.clock : static_cast<const ICHAIClock&> (CMonotonicCHAIClock::Get())),
       m_Threads (threads), m_Cerbere (*this), m_ClockFilter (m_Clock), m_Health (*this), m_Port (*this),
-      m_Devices (*this), m_Timers (*this), m_GlobalTimers (*this)
+      m_Devices (*this), m_Timers (*this), m_GlobalTimers (*this), m_Tasks (*this, m_Clock)
 {
     m_MachineID = CPG::GetMachineID();
     CPG::CMinimalStandardRandom::Seed ((std::int32_t)NowMs());
@@ -205,10 +209,12 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
     if (MoreThan (t, m_Last2000, 2000))
     {
         m_Last2000 = t;
+        timed (CCerbere::kWatchdog, [&] { m_Cerbere.Watch (t); });
         timed (CCerbere::kSupervision, [&] { Supervise (t); });
     }
     if (m_State.load() == kConnected && m_Settling)
         timed (CCerbere::kSettle, [&] { SettleStep (t); });
+    timed (CCerbere::kTaskTick, [&] { m_Tasks.ProcessTasks (t); });
 
     run.Stop();
 }
@@ -217,6 +223,8 @@ void CCHAICore::SecondStep()
 {
     m_WatchList.OnTick();
     m_CHAIDevice.ReportRoundTrip();
+    if (IsConnected())
+        m_RemoteDevices.RefreshWatches (m_CHAIDevice);
     if (IsConnected() && ! m_Watchers.IsEmpty())
         m_CHAIDevice.BroadcastSignal (kWatchRegistration, m_WatchMask, 0, 0, 0, {}, {});
 
@@ -284,6 +292,8 @@ void CCHAICore::Disconnect()
     m_MachineID = 0;
     // Set first, so the link's close notice below finds nothing to change.
     m_State = kDisconnected;
+    // Pending requests end unheard; every IAsync handed out is void.
+    m_Tasks.CancelAllTasks();
     if (m_Port.IsLinkConnected())
     {
         m_Port.DisconnectLink();
@@ -402,6 +412,8 @@ void CCHAICore::OnVNMInfo (std::uint16_t version, const CPNS::UTF8String& text, 
 void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration)
 {
     m_FlowControl.ResetOutgoing (CPNS::Endpoint (declaration.GetDeviceId(), 0));
+    m_RemoteDevices.UpdateFromDeclaration (declaration.GetDeviceId(), declaration.GetParent(), declaration.GetWords(),
+                                           declaration.GetName(), declaration.GetMachineName());
     // Remote devices are reported to the application once they are tracked.
     m_SettleSubState = 1;
     NetworkChanged (false);
@@ -410,6 +422,8 @@ void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_Device
 void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
 {
     m_FlowControl.ResetOutgoing (endpoint);
+    m_Tasks.CancelTasksForDevice (endpoint);
+    m_RemoteDevices.MarkRootUnreachable (endpoint);
     m_Devices.MarkEndpointUnreachable (endpoint);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (endpoint.deviceID))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceRemoved (this, endpoint, reason); });
@@ -420,6 +434,7 @@ void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32
 void CCHAICore::OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
 {
     m_FlowControl.ResetOutgoing (CPNS::Endpoint (previous, 0));
+    m_RemoteDevices.ChangeIdentity (CPNS::Endpoint (previous, 0), next);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (next))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceIdentityChanged (this, previous, next); });
 }
@@ -521,6 +536,103 @@ void CCHAICore::OnSnapshotModeStop (std::uint32_t mode)
         return;
     m_SnapshotMode = 0;
     NotifyEvent (mode == 1 ? Handler::kSnapshotMode1Ended : Handler::kSnapshotMode2Ended);
+}
+
+// ---- remote devices
+
+void CCHAICore::OnWatchNotice (const CPNS::DeviceID& sender, std::uint16_t type, std::uint16_t value,
+                               std::uint16_t second)
+{
+    const WatchNotice notice = WatchNotice::Read (sender, type, value, second);
+    if (notice.call == WatchNotice::kNone)
+        return;
+    if ((m_WatchMask & notice.maskBit) != 0)
+        m_Watchers.ForEach (&m_Cerbere.GetCallbackRecord(),
+                            [&] (CPNS::ICHAI_WatcherNotificationHandler* watcher) { notice.Tell (*watcher, sender); });
+    m_RemoteDevices.NotifyWatchers (sender, notice);
+}
+
+CPNS::IRemoteDevice* CCHAICore::CreateRemoteDevice (const CPNS::DeviceID& identity,
+                                                    CPNS::IRemoteDevice_NotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (CRemoteDevice* known = m_RemoteDevices.FindKnown (identity))
+    {
+        known->StartDelayedNotification (handler);
+        return known;
+    }
+    CRemoteDevice* device = CRemoteDevice::Create (*this);
+    if (device == nullptr)
+        return nullptr;
+    device->SetAddress (CPNS::Endpoint (identity, 0));
+    if (! device->StartIdentityRequest (CRemoteDevice::kIdentityOfDevice, handler, nullptr))
+    {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+CPNS::IRemoteDevice* CCHAICore::CreateRemoteDeviceFromEndpoint (const CPNS::Endpoint& endpoint, std::int32_t output,
+                                                                CPNS::IRemoteDevice_NotificationHandler2* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CRemoteDevice* device = CRemoteDevice::Create (*this);
+    if (device == nullptr)
+        return nullptr;
+    device->SetAddress (endpoint);
+    if (! device->StartIdentityRequest (output != 0 ? 1 : 2, nullptr, handler))
+    {
+        device->Release();
+        return nullptr;
+    }
+    return device;
+}
+
+// ---- tasks
+
+bool CCHAICore::IsAsyncPending (CPNS::IAsync* async)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Tasks.IsAsyncPending (async);
+}
+
+bool CCHAICore::CancelAsync (CPNS::IAsync* async)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Tasks.CancelAsync (async);
+}
+
+CPNS::IAsync* CCHAICore::RequestMachineInformation (const CPG::CTransportAddress& address, std::uint16_t kind,
+                                                    std::uint16_t secondWord,
+                                                    CPNS::ICHAI_MachineInformationNotificationHandler* handler,
+                                                    void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    if (! IsConnected())
+    {
+        if (handler != nullptr)
+            m_Cerbere.TimeCallback ([&] { handler->OnCHAI_MachineInformation (nullptr, false, nullptr); });
+        return nullptr;
+    }
+    auto* task = CTaskCollectMachineInformation::Create (m_CHAIDevice.GetDeviceID__(), address, kind, secondWord,
+                                                         handler, *this, userPointer);
+    if (task == nullptr)
+        return nullptr;
+    task->SendNow();
+    return task;
+}
+
+bool CCHAICore::OnTaskManagerSend (CPG::CCPContainerMessage& container)
+{
+    return m_Port.Send (container);
+}
+
+void CCHAICore::OnTaskManagerRequestProcessing()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    RunSchedulerSoon();
+    m_Event.Signal();
 }
 
 // ---- the rest of the interface
@@ -673,6 +785,18 @@ std::uint32_t CCHAICore::SendHealthWarning (const CPNS::Endpoint& source, std::u
 {
     CPG::CMACMutexLock lock (m_Mutex);
     return m_Health.SendWarning (0, source, code, level, title, text) ? 0 : 1;
+}
+
+void CCHAICore::RegisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_CHAIDevice.RegisterSignalHandler (handler);
+}
+
+void CCHAICore::UnregisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_CHAIDevice.UnregisterSignalHandler (handler);
 }
 
 std::uint32_t CCHAICore::SendSignal (const CPNS::DeviceID& destination, std::uint16_t code, std::uint16_t v1,

@@ -11,6 +11,9 @@
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
+#include "chordplex/core/ITaskManagerHandler.h"
+#include "chordplex/core/RemoteDeviceCollection.h"
+#include "chordplex/core/TaskManager.h"
 #include "chordplex/core/TimerList.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/MACEvent.h"
@@ -23,9 +26,15 @@
 #include <atomic>
 #include <cstdint>
 
+namespace CPNS
+{
+class ICHAI_MachineInformationNotificationHandler;
+}
+
 namespace CPG
 {
 class CCPMessage_SM_DeviceDeclarationXXX;
+class CTransportAddress;
 class CThreadManager;
 } // namespace CPG
 
@@ -39,6 +48,7 @@ class ICHAIClock;
 // Operations marked "CHAI thread" run there or on a caller holding the API lock.
 class CCHAICore : public CPG::IThreadNotificationHandler,
                   public CPG::IMessageLinkCHAINotificationHandler,
+                  public CPG::ITaskManagerHandler,
                   public CPNS::ICHAI
 {
 public:
@@ -81,6 +91,8 @@ public:
     void CHAIUnlock() override { m_Mutex.Unlock(); }
     void SetThreadPriority (std::uint32_t priority) override;
     void SetAsyncTimeouts (bool enabled) override { m_AsyncTimeouts.store (enabled); }
+    bool IsAsyncPending (CPNS::IAsync* async) override;
+    bool CancelAsync (CPNS::IAsync* async) override;
     void RegisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::ICHAI_NotificationHandler* handler) override;
     void RegisterWatcherNotificationHandler (std::uint16_t mask,
@@ -99,6 +111,10 @@ public:
                                         const char* name) override;
     CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
     bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
+    CPNS::IRemoteDevice* CreateRemoteDevice (const CPNS::DeviceID& identity,
+                                             CPNS::IRemoteDevice_NotificationHandler* handler) override;
+    CPNS::IRemoteDevice* CreateRemoteDeviceFromEndpoint (const CPNS::Endpoint& endpoint, std::int32_t output,
+                                                         CPNS::IRemoteDevice_NotificationHandler2* handler) override;
     std::uint32_t Connect() override;
     void Disconnect() override;
     bool IsConnected() override { return m_State.load() == kConnected; }
@@ -110,6 +126,8 @@ public:
     bool ReleaseTimer (CPNS::ITimer* timer) override;
     std::uint32_t SendHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
                                      const char* title, const char* text) override;
+    void RegisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler) override;
+    void UnregisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler) override;
     std::uint32_t SendSignal (const CPNS::DeviceID& destination, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
                               std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
                               const CPNS::Endpoint& source) override;
@@ -127,6 +145,17 @@ public:
     void OnIdle() override;
     void RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t nowMs);
 
+    // Asks the network manager about a machine; while not connected the handler hears (null, false)
+    // at once and null is returned. Any thread; takes the API lock.
+    CPNS::IAsync* RequestMachineInformation (const CPG::CTransportAddress& address, std::uint16_t kind,
+                                             std::uint16_t secondWord,
+                                             CPNS::ICHAI_MachineInformationNotificationHandler* handler,
+                                             void* userPointer);
+
+    // ITaskManagerHandler: the port's result; a wake-up that runs the next pass in full.
+    bool OnTaskManagerSend (CPG::CCPContainerMessage& container) override;
+    void OnTaskManagerRequestProcessing() override;
+
     // Reader thread or the thread closing the link; takes no API lock.
     void OnLinkClosed (CPG::IMessageLinkCHAI* link) override;
 
@@ -140,6 +169,8 @@ public:
     void OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next);
     void OnHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
                           const CPNS::UTF8String& title, const CPNS::UTF8String& text);
+    // A watch notice (signal 0x9204) from a remote device: the CHAI's watchers, then those of its proxies.
+    void OnWatchNotice (const CPNS::DeviceID& sender, std::uint16_t type, std::uint16_t value, std::uint16_t second);
     void OnSnapshotModeStart (std::uint32_t mode);
     void OnSnapshotModeStop (std::uint32_t mode);
     void SetNetworkValue (std::uint32_t groups);
@@ -159,6 +190,10 @@ public:
     CDeviceManager& GetDeviceManager() noexcept { return m_Devices; }
     CCHAIDevice& GetCHAIDevice() noexcept { return m_CHAIDevice; }
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
+    CPG::CTaskManager& GetTaskManager() noexcept { return m_Tasks; }
+    CRemoteDeviceCollection& GetRemoteDevices() noexcept { return m_RemoteDevices; }
+    // No lock: whether requests and served requests time out (on unless the application turns them off).
+    bool AreAsyncTimeoutsOn() const noexcept { return m_AsyncTimeouts.load(); }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
     // The application's watchers, when the CHAI's watch mask has the bit.
     template <typename F> void ForEachWatcher (std::uint16_t bit, F&& f)
@@ -238,6 +273,8 @@ private:
 
     // Objects left in the registry are destroyed after everything they report to.
     CCerbere m_Cerbere;
+    // Outlives the registry, whose last remote devices leave it when destroyed.
+    CRemoteDeviceCollection m_RemoteDevices;
     CCHAIDevice m_CHAIDevice;
     CGlobalClockFilter m_ClockFilter;
     CPG::CTrashCan m_TrashCan;
@@ -248,6 +285,8 @@ private:
     CDeviceManager m_Devices;
     CTimerList m_Timers;
     CGlobalTimerList m_GlobalTimers;
+    // Destroyed first: its tasks release the objects that own them while the registry still lives.
+    CPG::CTaskManager m_Tasks;
 };
 
 } // namespace CPCHAI

@@ -3,9 +3,12 @@
 #include "chordplex/core/AppModifierMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/ICHAI_SignalNotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
+#include "chordplex/core/WatchNotice.h"
 
 namespace CPCHAI
 {
@@ -100,40 +103,38 @@ void CCHAIDevice::ReportRoundTrip()
     m_LatencyCount = 0;
 }
 
-void CCHAIDevice::OnSignal (const CPNS::DeviceID& sender, std::uint16_t code, std::uint16_t type, std::uint16_t value,
-                            std::uint16_t second)
+bool CCHAIDevice::OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
+                            const CPNS::Endpoint& source, const CPNS::DeviceID& sender)
 {
-    if (code != kWatchNotice || m_Device == nullptr)
-        return;
-    using W = CPNS::ICHAI_WatcherNotificationHandler;
-    CCHAICore& core = *m_Device->GetCore();
-    switch (type)
+    if (m_Device == nullptr)
+        return false;
+    if (code == WatchNotice::kSignal)
     {
-        case 0:
-        case 1:
-        {
-            const std::uint16_t v = type == 0 ? 0xFFFF : value;
-            core.ForEachWatcher (0x01, [&] (W* w) { w->OnWatch_OutputsChanged (sender, v); });
-            break;
-        }
-        case 2:
-            core.ForEachWatcher (0x02, [&] (W* w) { w->OnWatch_InputsChanged (sender, value); });
-            break;
-        case 3:
-            core.ForEachWatcher (0x04, [&] (W* w) { w->OnWatch_OutputChanged (CPNS::Endpoint (sender, value)); });
-            break;
-        case 4:
-            if (value == 0)
-                core.ForEachWatcher (0x08, [&] (W* w) { w->OnWatch_DeviceChanged (sender, second); });
-            else if (value == 1)
-                core.ForEachWatcher (0x08, [&] (W* w) { w->OnWatch_DeviceStateChanged (sender, second); });
-            break;
-        case 5:
-            core.ForEachWatcher (0x10, [&] (W* w) { w->OnWatch_DeviceEvent (sender, value); });
-            break;
-        default:
-            break;
+        m_Device->GetCore()->OnWatchNotice (sender, arguments[0], arguments[1], arguments[2]);
+        return true;
     }
+    CPG::CTaskManager& tasks = m_Device->GetCore()->GetTaskManager();
+    CPG::CBaseTask* task = tasks.FindFirstTaskOfType (CTaskCHAIDevice_SignalQuery::kType);
+    while (task != nullptr)
+    {
+        auto* query = dynamic_cast<CTaskCHAIDevice_SignalQuery*> (task);
+        if (query != nullptr && query->Matches (sender, code, arguments[0]))
+        {
+            query->OnSignalAnswer (sender, code, arguments, source);
+            task->ReleaseReference();
+            return true;
+        }
+        CPG::CBaseTask* next = tasks.FindNextTaskOfType (task);
+        task->ReleaseReference();
+        task = next;
+    }
+    CCHAICore* core = m_Device->GetCore();
+    m_SignalHandlers.ForEach (&core->GetCerbere().GetCallbackRecord(),
+                              [&] (CPNS::ICHAI_SignalNotificationHandler* handler) {
+                                  handler->OnCHAI_Signal (core, code, arguments[0], arguments[1], arguments[2],
+                                                          arguments[3], text, source, sender);
+                              });
+    return false;
 }
 
 } // namespace CPCHAI

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
+
+namespace CPNS
+{
+class ICHAI_SignalNotificationHandler;
+}
 
 namespace CPCHAI
 {
@@ -52,10 +58,17 @@ public:
     void Tick();
     // Every second: the average round trip of the measured modifiers, to the mirror's peer.
     void ReportRoundTrip();
-    // A signal to the CHAI's own device: watch notices go to the CHAI's watchers.
-    void OnSignal (const CPNS::DeviceID& sender, std::uint16_t code, std::uint16_t type, std::uint16_t value,
-                   std::uint16_t second);
     COutput* GetMirrorOutput() const noexcept { return m_MirrorOutput; }
+    void RegisterSignalHandler (CPNS::ICHAI_SignalNotificationHandler* handler) { m_SignalHandlers.Register (handler); }
+    void UnregisterSignalHandler (CPNS::ICHAI_SignalNotificationHandler* handler)
+    {
+        m_SignalHandlers.Unregister (handler);
+    }
+    // A signal addressed to the CHAI device: a watch notice goes to the watchers, another signal to
+    // the first live signal query waiting for it, or else to every signal handler. True when a
+    // watcher or a query took it.
+    bool OnSignal (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
+                   const CPNS::Endpoint& source, const CPNS::DeviceID& sender);
 
 private:
     // The mirror input's messages go back to their sender.
@@ -66,6 +79,7 @@ private:
     COutput* m_MirrorOutput = nullptr;
     std::int64_t m_LatencySum = 0;
     std::uint32_t m_LatencyCount = 0;
+    CHandlerCollection<CPNS::ICHAI_SignalNotificationHandler*> m_SignalHandlers;
 };
 
 } // namespace CPCHAI

@@ -249,7 +249,8 @@ void CCHAIPort::DispatchService (const CPG::CCPContainerMessage& container, cons
         const auto* reply = dynamic_cast<const CPG::CCPMessage_Generic_Reply_Request*> (&message);
         if (reply != nullptr && reply->GetTransactionId() == 0 && destinations.GetCount() == 1)
             devices.MarkEndpointPresent (source);
-        // Other replies belong to the task that asked.
+        else if (reply != nullptr)
+            m_Core.GetTaskManager().DispatchReply (*reply);
         return;
     }
     if (message.IsRequest())

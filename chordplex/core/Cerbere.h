@@ -47,6 +47,20 @@ public:
 
     CCHAICore& GetCore() const noexcept { return m_Core; }
 
+    // One call into the application, timed in the callback record.
+    template <typename F> void TimeCallback (F&& call)
+    {
+        m_Callbacks.Start();
+        call();
+        m_Callbacks.Stop();
+    }
+
+    // The scheduler's 2000 ms step: warns of a registry or a task list that
+    // grew on 12 checks in a row, and of every task started more than 60 s ago.
+    void Watch (std::uint32_t nowMs);
+    static constexpr std::uint16_t kGrowthsBeforeWarning = 12;
+    static constexpr std::uint32_t kLongRunningMs = 60000;
+
 private:
     CCHAICore& m_Core;
     CPG::CTimingStatistics m_Phases[kPhaseCount];
@@ -55,6 +69,10 @@ private:
     CPG::CTimingStatistics m_Callbacks;
     std::uint64_t m_AppMessagesSent = 0;
     std::uint64_t m_AppMessagesReceived = 0;
+    std::uint32_t m_LastTrashCount = 0;
+    std::uint16_t m_TrashGrowths = 0;
+    std::uint32_t m_LastTaskCount = 0;
+    std::uint16_t m_TaskGrowths = 0;
 };
 
 } // namespace CPCHAI

@@ -281,9 +281,13 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
         default:
             if (! CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
                 return false;
-            m_Device.GetCore()->GetCHAIDevice().OnSignal (sender, signal.GetSignal(), signal.GetArgument (1),
-                                                          signal.GetArgument (2), signal.GetArgument (3));
-            return true;
+            {
+                const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2),
+                                                    signal.GetArgument (3), signal.GetArgument (4)};
+                m_Device.GetCore()->GetCHAIDevice().OnSignal (signal.GetSignal(), arguments, signal.GetText(),
+                                                              signal.GetEndpoint(), sender);
+                return true;
+            }
     }
 }
 

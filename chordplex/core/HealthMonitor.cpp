@@ -1,7 +1,10 @@
 #include "chordplex/core/HealthMonitor.h"
 
+#include "chordplex/core/BaseTask.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+
+#include <cstdio>
 
 namespace CPCHAI
 {
@@ -35,6 +38,32 @@ bool CHealthMonitor::WarnTaskCountGrowing (std::uint32_t taskCount)
     text.AppendDecimal ((std::int32_t)taskCount);
     text += " tasks). Please check application source code for missing Reply to Request!";
     return SendWarning (0, {}, kTaskCountGrowing, kLevel, "Task issue", text);
+}
+
+namespace
+{
+CPNS::UTF8String TaskText (const CPG::CBaseTask& task)
+{
+    char id[8];
+    std::snprintf (id, sizeof id, "0x%04x", (unsigned)task.GetTransactionID());
+    return CPNS::UTF8String ("The task ") + task.GetName() + " (TID:" + id + ")";
+}
+} // namespace
+
+bool CHealthMonitor::WarnTaskRunningLong (const CPG::CBaseTask& task, std::uint32_t ageMs)
+{
+    CPNS::UTF8String text = TaskText (task) + " is running for ";
+    text.AppendDecimal ((std::int32_t) (ageMs / 1000));
+    // No space before "seconds": peers match the text as it stands.
+    text += "seconds. ";
+    text += task.GetDescription();
+    return SendWarning (0, {}, kTaskIssue, kLevel, "Task issue", text);
+}
+
+bool CHealthMonitor::WarnTaskNoReply (const CPG::CBaseTask& task)
+{
+    const CPNS::UTF8String text = TaskText (task) + " has no Reply for its Request after 60 seconds.";
+    return SendWarning (0, {}, kTaskIssue, kLevel, "Task issue", text);
 }
 
 bool CHealthMonitor::WarnTooManyDestinations (bool recording, const CPNS::DeviceID& device, std::uint16_t outputNumber)

@@ -10,6 +10,13 @@ namespace CPCHAI
 {
 
 class CCHAICore;
+}
+namespace CPG
+{
+class CBaseTask;
+}
+namespace CPCHAI
+{
 
 // Sends the CHAI's health warnings to the network from the CHAI device. Runs
 // under the CHAI's API lock.
@@ -37,6 +44,8 @@ public:
 
     bool WarnTrashcanGrowing (std::uint32_t itemCount);
     bool WarnTaskCountGrowing (std::uint32_t taskCount);
+    bool WarnTaskRunningLong (const CPG::CBaseTask& task, std::uint32_t ageMs);
+    bool WarnTaskNoReply (const CPG::CBaseTask& task);
     bool WarnTooManyDestinations (bool recording, const CPNS::DeviceID& device, std::uint16_t outputNumber);
     bool WarnUnreachableDestination (const CPNS::Endpoint& output, bool recording);
 

@@ -9,9 +9,14 @@
 namespace CPNS
 {
 
+class IAsync;
 class IBaseLocalDevice;
+class IRemoteDevice;
+class IRemoteDevice_NotificationHandler;
+class IRemoteDevice_NotificationHandler2;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
+class ICHAI_SignalNotificationHandler;
 class ICHAI_Timer_NotificationHandler;
 class ICHAI_WatcherNotificationHandler;
 class ILocalDevice;
@@ -42,6 +47,10 @@ public:
     virtual void SetThreadPriority (std::uint32_t priority) = 0;
     // No lock.
     virtual void SetAsyncTimeouts (bool enabled) = 0;
+    // Whether the task manager still lists the request; the pointer is only compared.
+    virtual bool IsAsyncPending (IAsync* async) = 0;
+    // False when the request is no longer listed or already over.
+    virtual bool CancelAsync (IAsync* async) = 0;
     virtual void RegisterNotificationHandler (ICHAI_NotificationHandler* handler) = 0;
     virtual void UnregisterNotificationHandler (ICHAI_NotificationHandler* handler) = 0;
     virtual void RegisterWatcherNotificationHandler (std::uint16_t mask, ICHAI_WatcherNotificationHandler* handler) = 0;
@@ -64,6 +73,13 @@ public:
     virtual IBaseLocalDevice* FindLocalDevice (const DeviceID& identity) = 0;
     // Removes the device and its sub-devices; always true.
     virtual bool RemoveLocalDevice (IBaseLocalDevice* device) = 0;
+    // The proxy of a device, acquired for the caller. A device the CHAI knows is returned and the
+    // handler told on the next pass; a new one asks for its identity first. Null when that cannot start.
+    virtual IRemoteDevice* CreateRemoteDevice (const DeviceID& identity,
+                                               IRemoteDevice_NotificationHandler* handler) = 0;
+    // Always a new proxy; output not 0: the endpoint is an output, else an input.
+    virtual IRemoteDevice* CreateRemoteDeviceFromEndpoint (const Endpoint& endpoint, std::int32_t output,
+                                                           IRemoteDevice_NotificationHandler2* handler) = 0;
     // 0, or 1 when the link could not be opened (the CHAI then retries by itself).
     virtual std::uint32_t Connect() = 0;
     // Stays disconnected until the next Connect; pauses while holding the lock.
@@ -80,6 +96,9 @@ public:
     // 0 when handed to the link, 1 otherwise.
     virtual std::uint32_t SendHealthWarning (const Endpoint& source, std::uint16_t code, std::uint16_t level,
                                              const char* title, const char* text) = 0;
+    // Told of signals to the CHAI's own device that no pending query takes.
+    virtual void RegisterSignalNotificationHandler (ICHAI_SignalNotificationHandler* handler) = 0;
+    virtual void UnregisterSignalNotificationHandler (ICHAI_SignalNotificationHandler* handler) = 0;
     // From the CHAI's own device; 1 when it has none.
     virtual std::uint32_t SendSignal (const DeviceID& destination, std::uint16_t code, std::uint16_t v1,
                                       std::uint16_t v2, std::uint16_t v3, std::uint16_t v4, const UTF8String& text,

@@ -87,6 +87,9 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     if (! container.AttachBlob (blob))
         return;
     container.DeserializeMessages(); // answers what could be read, like a real service would
+    m_CurrentSource = container.GetSource();
+    m_CurrentDestination =
+        container.GetDestinations().GetCount() != 0 ? container.GetDestinations()[0].deviceID : CPNS::DeviceID();
 
     for (auto* message = container.GetMessages().GetFirst(); message != nullptr;
          message = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (message))

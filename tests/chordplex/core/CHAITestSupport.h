@@ -231,6 +231,19 @@ protected:
     CPCHAI::CComputerCHAI* chai = nullptr;
 };
 
+// A CHAI whose thread is stopped, linked to the test manager: every pass is the test's.
+class CHAILinkedByHand : public CHAIOnTestManager
+{
+protected:
+    void SetUp() override
+    {
+        CHAIOnTestManager::SetUp();
+        chai->GetThread().Stop();
+        ASSERT_EQ (chai->Connect(), 0u);
+        ASSERT_TRUE (manager.WaitForAccepted (1, kPatience));
+    }
+};
+
 // Ends a CHAI at the end of a scope.
 struct ShutdownGuard
 {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "chordplex/core/IHookedObject.h"
+#include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/UTF8String.h"
+
+#include <cstdint>
+
+namespace CPNS
+{
+
+class IAsync;
+class ICHAI;
+class IRemoteDevice_InputInfoNotificationHandler;
+class IRemoteDevice_NameNotificationHandler;
+class IRemoteDevice_OutputInfoNotificationHandler;
+class IRemoteDevice_PropertyNotificationHandler;
+class IRemoteDevice_RestoreNotificationHandler;
+class IRemoteDevice_SnapshotNotificationHandler;
+class IRemoteDevice_WatcherNotificationHandler;
+class IRemoteDevice_SignalQueryNotificationHandler;
+class IRemoteDevice_ConnectedDevicesNotificationHandler;
+
+// The CHAI's proxy of a device seen on the network. Any application thread;
+// every operation takes the CHAI's API lock. A request returns its IAsync, or
+// null (and tells nobody) when the handler is null, the device is not valid
+// or the arguments are refused; its handler is called once on the CHAI thread.
+class IRemoteDevice : public virtual IHookedObject
+{
+public:
+    virtual ICHAI* GetCHAI() = 0;
+    virtual bool IsValid() = 0;
+    // Cancels the identity request still running; its handler is forgotten.
+    virtual void CancelPendingRequest() = 0;
+    virtual DeviceID GetDeviceID() = 0;
+    virtual DeviceID GetParentDeviceID() = 0;
+    virtual std::uint32_t GetDeviceCapabilities() = 0;
+    virtual std::uint32_t GetOutputCapabilities() = 0;
+    virtual std::uint32_t GetInputCapabilities() = 0;
+    virtual std::uint32_t GetOwnDeviceCapabilities() = 0;
+    virtual std::uint32_t GetOwnOutputCapabilities() = 0;
+    virtual std::uint32_t GetOwnInputCapabilities() = 0;
+    virtual std::uint32_t GetExtendedDeviceCapabilities() = 0;
+    virtual UTF8String GetName() = 0;
+    virtual UTF8String GetMachineName() = 0;
+    virtual std::uint32_t GetCHAIGroups() = 0;
+
+    // The mask replaces the device's watch mask, for every watcher of it.
+    virtual void RegisterWatcherNotificationHandler (std::uint16_t mask,
+                                                     IRemoteDevice_WatcherNotificationHandler* watcher) = 0;
+    virtual void UnregisterWatcherNotificationHandler (IRemoteDevice_WatcherNotificationHandler* watcher) = 0;
+    virtual IAsync* RequestName (std::uint16_t nameIndex, IRemoteDevice_NameNotificationHandler* handler,
+                                 void* userPointer) = 0;
+    // Property kinds 3 and 4 are refused.
+    virtual IAsync* RequestProperty (std::uint32_t propertyKind, std::uint16_t index,
+                                     IRemoteDevice_PropertyNotificationHandler* handler, void* userPointer) = 0;
+    // Lookup modes: 1 first, 2 next after the number, 3 previous before it, 4 last, 5 the number itself.
+    virtual IAsync* RequestInputInfo (std::uint32_t mode, std::uint16_t number,
+                                      IRemoteDevice_InputInfoNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* RequestOutputInfo (std::uint32_t mode, std::uint16_t number,
+                                       IRemoteDevice_OutputInfoNotificationHandler* handler, void* userPointer) = 0;
+    // Signal 0x5201 with the value, answered by one 0x9202.
+    virtual IAsync* QuerySignal (std::uint16_t value, IRemoteDevice_SignalQueryNotificationHandler* handler,
+                                 void* userPointer) = 0;
+    // Signal 0x5208, answered by a 0x9209 per connected device and a final one.
+    virtual IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
+                                           IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
+                                           void* userPointer) = 0;
+    // One block of the device's setup data from the offset, at most `longest` bytes.
+    virtual IAsync* CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                         std::uint16_t longest, IRemoteDevice_SnapshotNotificationHandler* handler,
+                                         void* userPointer) = 0;
+    // One block of 1 to 1024 bytes; null (nothing sent) otherwise.
+    virtual IAsync* RestoreSnapshotData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                         std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
+                                         IRemoteDevice_RestoreNotificationHandler* handler, void* userPointer) = 0;
+};
+
+} // namespace CPNS

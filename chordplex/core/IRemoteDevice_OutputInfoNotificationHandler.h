@@ -1,0 +1,23 @@
+#pragma once
+
+#include "chordplex/runtime/SectionID.h"
+#include "chordplex/runtime/UTF8String.h"
+
+#include <cstdint>
+
+namespace CPNS
+{
+
+class IAsync;
+
+// CHAI thread, API lock held.
+class IRemoteDevice_OutputInfoNotificationHandler
+{
+public:
+    virtual void OnRemoteDevice_OutputInfo (IAsync* async, bool ok, std::uint16_t number, const UTF8String& name,
+                                            std::uint32_t capabilities, const SectionID& section,
+                                            const UTF8String& sectionText) = 0;
+    virtual ~IRemoteDevice_OutputInfoNotificationHandler() = default;
+};
+
+} // namespace CPNS

@@ -1,0 +1,329 @@
+#include "chordplex/core/RemoteDevice.h"
+
+#include "chordplex/core/CHAICore.h"
+#include "chordplex/core/IRemoteDevice_NotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
+#include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
+#include "chordplex/core/TaskCollectSnapshotData.h"
+#include "chordplex/core/TaskDeviceInfoGetInfo.h"
+#include "chordplex/core/TaskDeviceInfoGetInputOutputInfo.h"
+#include "chordplex/core/TaskDeviceInfoGetName.h"
+#include "chordplex/core/TaskDeviceInfoGetProperty.h"
+#include "chordplex/core/TaskRemoteDeviceDelayedNotification.h"
+#include "chordplex/core/TaskRestoreSnapshotData.h"
+#include "chordplex/runtime/CapabilityMasks.h"
+#include "chordplex/runtime/MACMutexLock.h"
+
+#include <new>
+
+namespace CPCHAI
+{
+
+namespace W = CPG::DeclarationWord;
+
+CRemoteDevice::CRemoteDevice (CCHAICore& core) : CCHAIObject (kObjectType, &core, kDestructionLevel, this) {}
+
+CRemoteDevice* CRemoteDevice::Create (CCHAICore& core)
+{
+    auto* device = new (std::nothrow) CRemoteDevice (core);
+    if (device == nullptr)
+        return nullptr;
+    if (! device->RegisterIn (&core.GetTrashCan()))
+    {
+        delete device;
+        return nullptr;
+    }
+    core.GetRemoteDevices().Add (device);
+    device->m_InCollection = true;
+    return device;
+}
+
+CRemoteDevice::~CRemoteDevice()
+{
+    if (m_InCollection)
+        Core().GetRemoteDevices().Remove (this);
+    m_ReadyHandler = nullptr;
+    m_IdentityHandler = nullptr;
+    if (m_PendingIdentity != nullptr)
+        Core().GetTaskManager().CancelTask (m_PendingIdentity);
+}
+
+std::uint32_t CRemoteDevice::Word (std::size_t index)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Words[index];
+}
+
+CPNS::ICHAI* CRemoteDevice::GetCHAI()
+{
+    return GetCore();
+}
+
+bool CRemoteDevice::IsValid()
+{
+    return (m_Flags & kInvalid) == 0;
+}
+
+void CRemoteDevice::CancelPendingRequest()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CPG::CBaseTask* pending = m_PendingIdentity;
+    m_ReadyHandler = nullptr;
+    m_IdentityHandler = nullptr;
+    if (pending != nullptr)
+        Core().GetTaskManager().CancelTask (pending);
+}
+
+CPNS::DeviceID CRemoteDevice::GetDeviceID()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Address.deviceID;
+}
+
+CPNS::DeviceID CRemoteDevice::GetParentDeviceID()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Parent;
+}
+
+std::uint32_t CRemoteDevice::GetDeviceCapabilities()
+{
+    return Word (W::deviceCapabilities);
+}
+std::uint32_t CRemoteDevice::GetOutputCapabilities()
+{
+    return Word (W::outputCapabilities);
+}
+std::uint32_t CRemoteDevice::GetInputCapabilities()
+{
+    return Word (W::inputCapabilities);
+}
+std::uint32_t CRemoteDevice::GetOwnDeviceCapabilities()
+{
+    return Word (W::ownDeviceCapabilities);
+}
+std::uint32_t CRemoteDevice::GetOwnOutputCapabilities()
+{
+    return Word (W::ownOutputCapabilities);
+}
+std::uint32_t CRemoteDevice::GetOwnInputCapabilities()
+{
+    return Word (W::ownInputCapabilities);
+}
+std::uint32_t CRemoteDevice::GetExtendedDeviceCapabilities()
+{
+    return Word (W::extendedDeviceCapabilities);
+}
+std::uint32_t CRemoteDevice::GetCHAIGroups()
+{
+    return Word (W::chaiGroups);
+}
+
+CPNS::UTF8String CRemoteDevice::GetName()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Name;
+}
+
+CPNS::UTF8String CRemoteDevice::GetMachineName()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_MachineName;
+}
+
+namespace
+{
+// A started request leaves on the next pass.
+template <typename Task> CPNS::IAsync* SendNow (Task* task)
+{
+    if (task == nullptr)
+        return nullptr;
+    task->SendNow();
+    return task;
+}
+} // namespace
+
+void CRemoteDevice::RegisterWatcherNotificationHandler (std::uint16_t mask,
+                                                        CPNS::IRemoteDevice_WatcherNotificationHandler* watcher)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Watchers.Register (watcher);
+    m_WatchMask = mask;
+}
+
+void CRemoteDevice::UnregisterWatcherNotificationHandler (CPNS::IRemoteDevice_WatcherNotificationHandler* watcher)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Watchers.Unregister (watcher);
+}
+
+void CRemoteDevice::ForEachWatcher (const std::function<void (CPNS::IRemoteDevice_WatcherNotificationHandler*)>& call)
+{
+    m_Watchers.ForEach (&Core().GetCerbere().GetCallbackRecord(), call);
+}
+
+CPNS::IAsync* CRemoteDevice::RequestName (std::uint16_t nameIndex, CPNS::IRemoteDevice_NameNotificationHandler* handler,
+                                          void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskDeviceInfoGetName::Create (*this, nameIndex, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestProperty (std::uint32_t propertyKind, std::uint16_t index,
+                                              CPNS::IRemoteDevice_PropertyNotificationHandler* handler,
+                                              void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid() || propertyKind == 3 || propertyKind == 4)
+        return nullptr;
+    return SendNow (CTaskDeviceInfoGetProperty::Create (*this, propertyKind, index, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestInputInfo (std::uint32_t mode, std::uint16_t number,
+                                               CPNS::IRemoteDevice_InputInfoNotificationHandler* handler,
+                                               void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskDeviceInfoGetInputOutputInfo::Create (*this, mode, number, handler, nullptr, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestOutputInfo (std::uint32_t mode, std::uint16_t number,
+                                                CPNS::IRemoteDevice_OutputInfoNotificationHandler* handler,
+                                                void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskDeviceInfoGetInputOutputInfo::Create (*this, mode, number, nullptr, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::QuerySignal (std::uint16_t value,
+                                          CPNS::IRemoteDevice_SignalQueryNotificationHandler* handler,
+                                          void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskCHAIDevice_SignalQuery::Create (*this, value, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::QueryConnectedDevices (std::uint8_t withSubDevices,
+                                                    CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
+                                                    void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (
+        CTaskCHAIDevice_SignalQuery::CreateConnectedDevicesQuery (*this, withSubDevices, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                                  std::uint16_t longest,
+                                                  CPNS::IRemoteDevice_SnapshotNotificationHandler* handler,
+                                                  void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskCollectSnapshotData::Create (m_Address.deviceID, Core().GetCHAIDevice().GetDeviceID__(),
+                                                      dataKind, reference, offset, longest, handler, Core(),
+                                                      userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RestoreSnapshotData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset,
+                                                  std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
+                                                  CPNS::IRemoteDevice_RestoreNotificationHandler* handler,
+                                                  void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskRestoreSnapshotData::Create (m_Address.deviceID, Core().GetCHAIDevice().GetDeviceID__(),
+                                                      dataKind, reference, offset, length, lastBlock, bytes, handler,
+                                                      Core(), userPointer));
+}
+
+bool CRemoteDevice::StartIdentityRequest (std::uint16_t mode, CPNS::IRemoteDevice_NotificationHandler* ready,
+                                          CPNS::IRemoteDevice_NotificationHandler2* identity)
+{
+    m_ReadyHandler = ready;
+    m_IdentityHandler = identity;
+    CTaskDeviceInfoGetInfo* task = CTaskDeviceInfoGetInfo::Create (*this, mode);
+    if (task == nullptr)
+    {
+        m_ReadyHandler = nullptr;
+        m_IdentityHandler = nullptr;
+        return false;
+    }
+    m_PendingIdentity = task;
+    task->SendNow();
+    return true;
+}
+
+bool CRemoteDevice::StartDelayedNotification (CPNS::IRemoteDevice_NotificationHandler* handler)
+{
+    auto* task = CTaskRemoteDeviceDelayedNotification::Create (*this, handler, Core().GetTaskManager());
+    if (task == nullptr)
+        return false;
+    task->SendNow();
+    return true;
+}
+
+void CRemoteDevice::SetIdentity (const CPNS::DeviceID& parent, const CPG::CDeclarationWords& words,
+                                 const CPNS::UTF8String& name, const CPNS::UTF8String& machineName)
+{
+    m_Parent = parent;
+    m_Words = words;
+    m_Name = name;
+    m_MachineName = machineName;
+}
+
+void CRemoteDevice::OnIdentityReply (bool ok, const CPNS::DeviceID& parent, const CPG::CDeclarationWords& words,
+                                     const CPNS::UTF8String& name, const CPNS::UTF8String& machineName)
+{
+    const bool valid = ok && CPNS::CHAIGroupsMatch (words[W::chaiGroups], Core().GetCHAIGroups());
+    if (valid)
+    {
+        SetIdentity (parent, words, name, machineName);
+        m_Flags |= kKnown;
+    }
+    else
+    {
+        m_Flags |= kInvalid;
+    }
+
+    Acquire();
+    CPNS::IRemoteDevice_NotificationHandler* ready = m_ReadyHandler;
+    CPNS::IRemoteDevice_NotificationHandler2* identity = m_IdentityHandler;
+    ForgetIdentityRequest();
+    Core().GetCerbere().TimeCallback (
+        [&]
+        {
+            if (ready != nullptr)
+                ready->OnRemoteDevice_Ready (this, valid);
+            else if (identity != nullptr)
+                identity->OnRemoteDevice_Identity (this, valid, valid ? m_Name : CPNS::UTF8String(),
+                                                   valid ? m_MachineName : CPNS::UTF8String());
+        });
+    Release();
+}
+
+void CRemoteDevice::ForgetIdentityRequest() noexcept
+{
+    m_ReadyHandler = nullptr;
+    m_IdentityHandler = nullptr;
+    m_PendingIdentity = nullptr;
+}
+
+void CRemoteDevice::AddFinishedRequest (std::uint64_t microseconds) noexcept
+{
+    ++m_FinishedRequests;
+    m_FinishedRequestTime += microseconds;
+}
+
+} // namespace CPCHAI
