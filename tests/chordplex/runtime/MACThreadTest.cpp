@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,51 +97,48 @@ private:
     std::vector<Call> log;
 };
 
-int listedTasks()
+std::set<std::string> listedTasks()
 {
-    int count = 0;
+    std::set<std::string> ids;
     if (DIR* dir = opendir ("/proc/self/task"))
     {
         while (dirent* entry = readdir (dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
+            if (entry->d_name[0] != '.')
+                ids.insert (entry->d_name);
         closedir (dir);
     }
-    return count;
+    return ids;
 }
 
-int countTasks()
+std::set<std::string> tasks()
 {
     // ThreadSanitizer starts a helper thread at the first thread creation;
-    // make that happen before any count, so it is in every one. The joined
-    // thread itself may stay listed a moment: wait until the list is steady.
+    // make that happen before any listing, so it is in every one.
     static const bool helperStarted = []
     {
         std::thread ([] {}).join();
-        int steady = 0;
-        for (int last = listedTasks(), i = 0; i < 1000 && steady < 20; ++i)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            const int now = listedTasks();
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-        }
         return true;
     }();
     (void)helperStarted;
     return listedTasks();
 }
 
-// A joined thread may still be listed until the kernel has reaped it: the
-// count once it has fallen to `expected`, or the last one seen.
-int countTasksSettlingTo (int expected)
+// The tasks listed now that were not in `before`. A joined thread may stay
+// listed until the kernel has reaped it, so this waits for them to go. Tasks
+// of `before` that end meanwhile (an earlier test's, being reaped) do not count.
+int tasksAddedSince (const std::set<std::string>& before, int allowed = 0)
 {
-    int count = countTasks();
-    for (int i = 0; i < 2000 && count > expected; ++i)
+    int added = 0;
+    for (int i = 0; i < 2000; ++i)
     {
+        added = 0;
+        for (const auto& id : tasks())
+            added += before.count (id) == 0 ? 1 : 0;
+        if (added <= allowed)
+            break;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        count = countTasks();
     }
-    return count;
+    return added;
 }
 
 // An unjoined thread keeps its stack mapped, so leaks show up here even after
@@ -235,7 +233,7 @@ TEST (MACThread, StopOnAStoppedThreadDoesNothing)
 
 TEST (MACThread, StopRightAfterStartStillEndsTheRun)
 {
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     for (int i = 0; i < 50; ++i)
     {
         RecordingHandler handler;
@@ -247,7 +245,7 @@ TEST (MACThread, StopRightAfterStartStillEndsTheRun)
         EXPECT_FALSE (thread.IsRunning());
         EXPECT_EQ (thread.GetState(), CThread::kStopped);
     }
-    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
+    EXPECT_EQ (tasksAddedSince (tasksBefore), 0);
 }
 
 TEST (MACThread, RestartingManyTimesLeaksNoThread)
@@ -258,14 +256,14 @@ TEST (MACThread, RestartingManyTimesLeaksNoThread)
     thread.Initialize (&handler, &wake, "worker", nullptr);
     thread.SetPeriod (5);
 
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     for (int i = 0; i < 100; ++i)
     {
         thread.Start();
         ASSERT_TRUE (handler.waitFor ("start", i + 1));
         thread.Stop();
     }
-    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
+    EXPECT_EQ (tasksAddedSince (tasksBefore), 0);
 }
 
 TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
@@ -288,7 +286,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
         }
     };
 
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     // Warm-up: the allocator (and a sanitizer's runtime) settle their own mappings.
     selfStoppingRuns (20);
     const int mappingsBefore = countMappings();
@@ -298,7 +296,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     // Each leaked run would keep a stack and its guard page mapped: about 120
     // more for 60 runs; a sanitizer's runtime adds a few of its own.
     EXPECT_LT (countMappings() - mappingsBefore, 60);
-    EXPECT_LE (countTasksSettlingTo (tasksBefore + 1), tasksBefore + 1);
+    EXPECT_LE (tasksAddedSince (tasksBefore, 1), 1);
 }
 
 TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
@@ -363,7 +361,7 @@ TEST (MACThread, SuspendAndResumeOnlyChangeTheState)
 TEST (MACThread, DestructorStopsARunningThread)
 {
     RecordingHandler handler;
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     {
         CMACThread thread;
         thread.Initialize (&handler, "worker", nullptr);
@@ -371,7 +369,7 @@ TEST (MACThread, DestructorStopsARunningThread)
         ASSERT_TRUE (handler.waitFor ("start"));
     }
     EXPECT_EQ (handler.names().back(), "poststop");
-    EXPECT_EQ (countTasksSettlingTo (tasksBefore), tasksBefore);
+    EXPECT_EQ (tasksAddedSince (tasksBefore), 0);
 }
 
 TEST (ThreadManager, ListsRunningThreadsInStartOrder)
