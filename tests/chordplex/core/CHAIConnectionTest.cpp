@@ -279,6 +279,10 @@ TEST_F (CHAIConnection, twoDeclarations150msApartGiveOneSettleReportMoreThan200m
                                            "Synth", "studio");
         ASSERT_TRUE (script.SendContainer (container));
         ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > dispatched; }));
+        // The count goes up as the dispatch begins, under the API lock: taking
+        // the lock waits for the dispatch to end.
+        chai->CHAILock();
+        chai->CHAIUnlock();
     };
 
     declare (1);

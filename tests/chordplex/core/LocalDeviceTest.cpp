@@ -178,6 +178,10 @@ TEST_F (CHAIOnTestManager, aNetworkLearnSignalStartsOnceAndEndsThreeToFourSecond
         signal.AddSM_SignalBroadcast (0, learner.deviceID, 0x3030, on, 0, 0, 0, "", learner);
         ASSERT_TRUE (script.SendContainer (signal));
         ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > dispatched; }));
+        // The count goes up as the dispatch begins, under the API lock: taking
+        // the lock waits for the dispatch to end.
+        chai->CHAILock();
+        chai->CHAIUnlock();
     };
 
     learn (1);
