@@ -511,13 +511,19 @@ TEST (LeapHandlerThreads, NoFrameIsHandledAfterStop)
     ASSERT_GE (log.size(), 20u);
 
     leap.stop();
-    queue.frameDone(); // hand over whatever the last frame left
-    std::this_thread::sleep_for (std::chrono::milliseconds (30));
-    queue.frameDone();
-    std::this_thread::sleep_for (std::chrono::milliseconds (30));
-    const auto delivered = log.size();
-    std::this_thread::sleep_for (std::chrono::milliseconds (40));
-    EXPECT_EQ (log.size(), delivered);
-
     handler.stop();
+    // This thread now drains as the handler would, whatever its timing was:
+    // the list in hand, then what the last frame left.
+    const auto drain = [&]
+    {
+        queue.processPending();
+        queue.frameDone();
+        queue.processPending();
+    };
+    drain();
+    const auto delivered = log.size();
+    // A device thread still running would queue more frames meanwhile.
+    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    drain();
+    EXPECT_EQ (log.size(), delivered);
 }

@@ -16,6 +16,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <set>
+
 namespace
 {
 using namespace vimo;
@@ -93,7 +95,21 @@ private:
         dialog->setName (shot.title);
         dialog->setTopLeftPosition (40, 40);
         VimoDialog::showDialog (dialog.get());
+        // A blank picture is taken again for up to six times the first wait
+        // more, which keeps all shots within the script's timeout.
+        retakeUntilMs = juce::Time::getMillisecondCounter() + (juce::uint32)shot.waitMs * 7;
         startTimer (shot.waitMs);
+    }
+
+    // Fewer than 16 colours: a page that painted nothing yet.
+    static bool showsAPage (const juce::File& file)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < image.getHeight() && colours.size() < 16; ++y)
+            for (int x = 0; x < image.getWidth() && colours.size() < 16; ++x)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        return colours.size() >= 16;
     }
 
     void timerCallback() override
@@ -111,6 +127,12 @@ private:
             std::fprintf (stderr, "no picture of %s\n", shot.name.toRawUTF8());
             ++failures;
         }
+        else if (! showsAPage (file) && juce::Time::getMillisecondCounter() < retakeUntilMs)
+        {
+            // On a busy machine the web view's child process may take longer to paint.
+            startTimer (250);
+            return;
+        }
         dialog->closeButtonPressed();
         dialog.reset();
         ++index;
@@ -123,6 +145,7 @@ private:
     std::vector<Shot> shots;
     std::unique_ptr<VimoDialog> dialog;
     int index = 0, failures = 0;
+    juce::uint32 retakeUntilMs = 0;
 };
 } // namespace
 

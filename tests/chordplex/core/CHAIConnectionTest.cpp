@@ -273,12 +273,10 @@ TEST_F (CHAIConnection, twoDeclarations150msApartGiveOneSettleReportMoreThan200m
     ConnectAndSettle();
     auto declare = [&] (std::uint32_t duplicate)
     {
-        const std::uint64_t dispatched = chai->GetPort().GetDispatchedCount();
         CPG::CCPContainerMessage container;
         container.AddSM_DeviceDeclaration (0xF0, CPNS::DeviceID (0x44, 3, duplicate, 0), {}, CPG::CDeclarationWords{},
                                            "Synth", "studio");
-        ASSERT_TRUE (script.SendContainer (container));
-        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > dispatched; }));
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
     };
 
     declare (1);

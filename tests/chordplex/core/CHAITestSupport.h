@@ -207,6 +207,19 @@ inline std::size_t MessagesCount (const CPMGR::CTestNetworkManager& manager, std
     return n;
 }
 
+// Sends a container and returns once the CHAI has dispatched it. The CHAI's
+// dispatch count cannot tell: an answer to something the CHAI asked may be
+// dispatched in between. A health warning sent after it comes back through
+// the handler, and the link keeps the order.
+inline bool SendAndAwaitDispatch (CPMGR::CLocalManagerScript& script, const EventRecorder& events,
+                                  CPG::CCPContainerMessage& container)
+{
+    const std::size_t warnings = events.WarningCount();
+    CPG::CCPContainerMessage marker;
+    marker.AddHM_Warning (false, 0, CPNS::Endpoint (CPNS::DeviceID (0x7E, 1, 1, 0), 0), 0x7E7E, 1, "marker", "");
+    return script.SendContainer (container) && script.SendContainer (marker) && events.WaitForWarnings (warnings + 1);
+}
+
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
 class CHAIOnTestManager : public ::testing::Test
 {

@@ -341,7 +341,10 @@ TEST_F (LocalDeviceDeclaration, everyDeviceIsDeclaredAgainAfterAReconnectAndAfte
     EXPECT_EQ (resolutionsFor(), 1u);
 
     manager.CloseConnection();
-    ASSERT_TRUE (WaitUntil ([&] { return chai->GetState() == CCHAICore::kLinkClosed; }));
+    // Nothing has stepped the clock since the connect, so the CHAI thread's
+    // first supervision may still be due: it turns the close into a loss at once.
+    ASSERT_TRUE (
+        WaitUntil ([&] { return chai->GetState() == CCHAICore::kLinkClosed || chai->GetState() == CCHAICore::kLost; }));
     StepUntil (*chai, clock, 7000, [&] { return chai->GetState() == CCHAICore::kConnecting || chai->IsConnected(); });
     ASSERT_TRUE (events.WaitForCount (ChaiCode::kConnected, 2));
     EXPECT_EQ (resolutionsFor(), 2u);

@@ -173,11 +173,9 @@ TEST_F (CHAIOnTestManager, aNetworkLearnSignalStartsOnceAndEndsThreeToFourSecond
     const CPNS::Endpoint learner (CPNS::DeviceID (0x33, 4, 1, 0), 7);
     auto learn = [&] (std::uint16_t on)
     {
-        const std::uint64_t dispatched = chai->GetPort().GetDispatchedCount();
         CPG::CCPContainerMessage signal;
         signal.AddSM_SignalBroadcast (0, learner.deviceID, 0x3030, on, 0, 0, 0, "", learner);
-        ASSERT_TRUE (script.SendContainer (signal));
-        ASSERT_TRUE (WaitUntil ([&] { return chai->GetPort().GetDispatchedCount() > dispatched; }));
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, signal));
     };
 
     learn (1);

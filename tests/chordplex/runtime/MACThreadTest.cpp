@@ -11,10 +11,9 @@
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using CPG::CMACEvent;
@@ -98,54 +97,48 @@ private:
     std::vector<Call> log;
 };
 
-// pthread_join returns once the kernel has woken the joiner, a moment before
-// it takes the ended thread's task off /proc/self/task; counts wait for that.
-constexpr auto taskListingDeadline = std::chrono::seconds (5);
-
-bool isTaskListed (pid_t task)
+std::set<std::string> listedTasks()
 {
-    return ::access (("/proc/self/task/" + std::to_string (task)).c_str(), F_OK) == 0;
-}
-
-int countTasks()
-{
-    // ThreadSanitizer starts a helper thread at the first thread creation;
-    // make that happen before any count, so it is in every one.
-    static const bool helperStarted = []
-    {
-        pid_t helper = 0;
-        std::thread ([&helper] { helper = static_cast<pid_t> (::syscall (SYS_gettid)); }).join();
-        const auto deadline = std::chrono::steady_clock::now() + taskListingDeadline;
-        while (isTaskListed (helper) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        return true;
-    }();
-    (void)helperStarted;
-
-    int count = 0;
+    std::set<std::string> ids;
     if (DIR* dir = opendir ("/proc/self/task"))
     {
         while (dirent* entry = readdir (dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
+            if (entry->d_name[0] != '.')
+                ids.insert (entry->d_name);
         closedir (dir);
     }
-    return count;
+    return ids;
 }
 
-// The task count once threads that have just been joined are off the list:
-// at most `limit` as soon as it gets there, else what is left at the
-// deadline. A thread still ending from an earlier test may leave the count
-// below the one taken before.
-int countTasksOnceAtMost (int limit)
+std::set<std::string> tasks()
 {
-    const auto deadline = std::chrono::steady_clock::now() + taskListingDeadline;
-    int count = countTasks();
-    while (count > limit && std::chrono::steady_clock::now() < deadline)
+    // ThreadSanitizer starts a helper thread at the first thread creation;
+    // make that happen before any listing, so it is in every one.
+    static const bool helperStarted = []
     {
-        std::this_thread::yield();
-        count = countTasks();
+        std::thread ([] {}).join();
+        return true;
+    }();
+    (void)helperStarted;
+    return listedTasks();
+}
+
+// The tasks listed now that were not in `before`. A joined thread may stay
+// listed until the kernel has reaped it, so this waits for them to go. Tasks
+// of `before` that end meanwhile (an earlier test's, being reaped) do not count.
+int tasksAddedSince (const std::set<std::string>& before, int allowed = 0)
+{
+    int added = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        added = 0;
+        for (const auto& id : tasks())
+            added += before.count (id) == 0 ? 1 : 0;
+        if (added <= allowed)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    return count;
+    return added;
 }
 
 // An unjoined thread keeps its stack mapped, so leaks show up here even after
@@ -240,7 +233,7 @@ TEST (MACThread, StopOnAStoppedThreadDoesNothing)
 
 TEST (MACThread, StopRightAfterStartStillEndsTheRun)
 {
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     for (int i = 0; i < 50; ++i)
     {
         RecordingHandler handler;
@@ -252,7 +245,7 @@ TEST (MACThread, StopRightAfterStartStillEndsTheRun)
         EXPECT_FALSE (thread.IsRunning());
         EXPECT_EQ (thread.GetState(), CThread::kStopped);
     }
-    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
+    EXPECT_EQ (tasksAddedSince (tasksBefore), 0);
 }
 
 TEST (MACThread, RestartingManyTimesLeaksNoThread)
@@ -263,14 +256,14 @@ TEST (MACThread, RestartingManyTimesLeaksNoThread)
     thread.Initialize (&handler, &wake, "worker", nullptr);
     thread.SetPeriod (5);
 
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     for (int i = 0; i < 100; ++i)
     {
         thread.Start();
         ASSERT_TRUE (handler.waitFor ("start", i + 1));
         thread.Stop();
     }
-    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
+    EXPECT_EQ (tasksAddedSince (tasksBefore), 0);
 }
 
 TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
@@ -293,7 +286,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
         }
     };
 
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     // Warm-up: the allocator (and a sanitizer's runtime) settle their own mappings.
     selfStoppingRuns (20);
     const int mappingsBefore = countMappings();
@@ -303,7 +296,7 @@ TEST (MACThread, AThreadThatStopsItselfIsJoinedOnRestart)
     // Each leaked run would keep a stack and its guard page mapped: about 120
     // more for 60 runs; a sanitizer's runtime adds a few of its own.
     EXPECT_LT (countMappings() - mappingsBefore, 60);
-    EXPECT_LE (countTasksOnceAtMost (tasksBefore + 1), tasksBefore + 1);
+    EXPECT_LE (tasksAddedSince (tasksBefore, 1), 1);
 }
 
 TEST (MACThread, ReaderBlockedInIdleIsReleasedByItsPreStop)
@@ -368,7 +361,7 @@ TEST (MACThread, SuspendAndResumeOnlyChangeTheState)
 TEST (MACThread, DestructorStopsARunningThread)
 {
     RecordingHandler handler;
-    const int tasksBefore = countTasks();
+    const auto tasksBefore = tasks();
     {
         CMACThread thread;
         thread.Initialize (&handler, "worker", nullptr);
@@ -376,7 +369,7 @@ TEST (MACThread, DestructorStopsARunningThread)
         ASSERT_TRUE (handler.waitFor ("start"));
     }
     EXPECT_EQ (handler.names().back(), "poststop");
-    EXPECT_LE (countTasksOnceAtMost (tasksBefore), tasksBefore);
+    EXPECT_EQ (tasksAddedSince (tasksBefore), 0);
 }
 
 TEST (ThreadManager, ListsRunningThreadsInStartOrder)
