@@ -5,10 +5,12 @@
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <thread>
@@ -66,6 +68,94 @@ template <typename F> void CDeviceManager::ForEachDevice (F&& f)
 CBaseLocalDevice* CDeviceManager::GetNextDevice (const CBaseLocalDevice* device) noexcept
 {
     return CPG::CPList<CBaseLocalDevice>::GetNext (device);
+}
+
+bool CDeviceManager::PassesEnumeration (CBaseLocalDevice& device, const EnumerationRecord& record, bool anyParent)
+{
+    using R = EnumerationRecord;
+    if (! anyParent)
+    {
+        if (record.parent.IsNull() ? ! device.IsRoot() : device.GetParentDeviceID() != record.parent.deviceID)
+            return false;
+    }
+    const auto passes = [] (std::uint32_t mask, std::uint32_t capabilities)
+    { return mask == R::kAnyCapability || (mask & capabilities) != 0; };
+    const std::uint32_t capabilities = device.GetDeviceCapabilities();
+    return passes (record.masks[R::kRequiredDevice], capabilities) &&
+           (record.masks[R::kExcludedDevice] & capabilities) == 0 &&
+           passes (record.masks[R::kInput], device.GetInputCapabilities()) &&
+           passes (record.masks[R::kOutput], device.GetOutputCapabilities());
+}
+
+CBaseLocalDevice* CDeviceManager::FindLocalDevice (std::uint8_t flags, const CPNS::Endpoint& parent,
+                                                   const std::uint32_t (&masks)[EnumerationRecord::kMaskCount],
+                                                   EnumerationRecord& record)
+{
+    EnumerationRecord search;
+    search.parent = parent;
+    std::copy (std::begin (masks), std::end (masks), search.masks);
+    const bool anyParent = (flags & EnumerationRecord::kAnyParentFlag) != 0;
+    for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+    {
+        if (! PassesEnumeration (*d, search, anyParent))
+            continue;
+        search.device = d->GetIdentity();
+        search.searchFlags = anyParent ? 7 : 3;
+        record = search;
+        return d;
+    }
+    return nullptr;
+}
+
+template <typename Step> CBaseLocalDevice* CDeviceManager::WalkEnumeration (EnumerationRecord& record, Step step)
+{
+    CBaseLocalDevice* start = FindLocalDevice (record.device);
+    if (start == nullptr)
+        return nullptr;
+    const bool anyParent = (record.searchFlags & EnumerationRecord::kAnyParentOnWalk) != 0;
+    for (CBaseLocalDevice* d = step (start); d != nullptr; d = step (d))
+    {
+        if (PassesEnumeration (*d, record, anyParent))
+        {
+            record.device = d->GetIdentity();
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+CBaseLocalDevice* CDeviceManager::FindNextLocalDevice (EnumerationRecord& record)
+{
+    return WalkEnumeration (record, [] (CBaseLocalDevice* d) { return GetNextDevice (d); });
+}
+
+CBaseLocalDevice* CDeviceManager::FindPreviousLocalDevice (EnumerationRecord& record)
+{
+    return WalkEnumeration (record,
+                            [] (CBaseLocalDevice* d) { return CPG::CPList<CBaseLocalDevice>::GetPrevious (d); });
+}
+
+const CDeviceManager::DeviceStatistics& CDeviceManager::GetStatistics()
+{
+    // 16-bit fields: a sum that would pass them stays at the top.
+    const auto saturated = [] (std::uint32_t n) { return (std::uint16_t)std::min<std::uint32_t> (n, 0xFFFF); };
+    std::uint32_t inputs = 0, outputs = 0, destinations = 0;
+    for (CBaseLocalDevice* d = m_Devices.GetFirst(); d != nullptr; d = GetNextDevice (d))
+    {
+        inputs += d->GetInputs().GetCount();
+        COutputCollection& collection = d->GetOutputs();
+        outputs += collection.GetCount();
+        for (std::uint16_t id = 0; id < collection.GetCount(); ++id)
+            if (COutput* output = collection.Get (id))
+                destinations += output->GetDestinationNumber() + output->GetRecordingDestinationNumber();
+    }
+    m_Statistics.deviceCount = saturated (m_Devices.GetCount());
+    m_Statistics.totalInputs = saturated (inputs);
+    m_Statistics.totalOutputs = saturated (outputs);
+    m_Statistics.totalDestinations = saturated (destinations);
+    m_Statistics.highestTotalDestinations =
+        std::max (m_Statistics.highestTotalDestinations, m_Statistics.totalDestinations);
+    return m_Statistics;
 }
 
 bool CDeviceManager::Insert (CBaseLocalDevice* device) noexcept

@@ -33,6 +33,39 @@ class CLocalDevice;
 class CDeviceManager
 {
 public:
+    // Filled on demand for the diagnostics watchdog.
+    struct DeviceStatistics
+    {
+        std::uint16_t deviceCount = 0;
+        std::uint16_t totalInputs = 0;
+        std::uint16_t totalOutputs = 0;
+        std::uint16_t totalDestinations = 0;        // destinations and recording destinations of every output
+        std::uint16_t highestTotalDestinations = 0; // never lowered
+    };
+
+    // Where a local device enumeration stands, and what it looks for.
+    struct EnumerationRecord
+    {
+        enum Mask : std::uint8_t
+        {
+            kRequiredDevice,
+            kExcludedDevice,
+            kInput,
+            kSecondInput,
+            kOutput,
+            kSecondOutput,
+            kMaskCount
+        };
+        static constexpr std::uint8_t kAnyParentFlag = 0x01;   // search flags: every parent passes
+        static constexpr std::uint8_t kAnyParentOnWalk = 0x04; // the walk's own "every parent" bit
+        static constexpr std::uint32_t kAnyCapability = 0xFFFFFFFFu;
+
+        CPNS::DeviceID device;
+        CPNS::Endpoint parent;
+        std::uint32_t masks[kMaskCount] = {};
+        std::uint8_t searchFlags = 0;
+    };
+
     static constexpr std::uint16_t kCHAIDeviceModel = 1;
     static constexpr std::uint32_t kCHAIDeviceCapabilities = 0x80000001u;
     static constexpr std::uint16_t kNetworkLearnSignal = 0x3030;
@@ -70,6 +103,17 @@ public:
     std::uint32_t GetDeviceCount() const noexcept { return m_Devices.GetCount(); }
     CBaseLocalDevice* GetFirstDevice() const noexcept { return m_Devices.GetFirst(); }
     static CBaseLocalDevice* GetNextDevice (const CBaseLocalDevice* device) noexcept;
+
+    // The local part of a device enumeration, in DeviceID order: the first
+    // device that passes, its DeviceID written into the record; null when none.
+    // The next and previous walks start at the record's device and return null
+    // once it has been removed.
+    CBaseLocalDevice* FindLocalDevice (std::uint8_t flags, const CPNS::Endpoint& parent,
+                                       const std::uint32_t (&masks)[EnumerationRecord::kMaskCount],
+                                       EnumerationRecord& record);
+    CBaseLocalDevice* FindNextLocalDevice (EnumerationRecord& record);
+    CBaseLocalDevice* FindPreviousLocalDevice (EnumerationRecord& record);
+    const DeviceStatistics& GetStatistics();
 
     // Declaration.
     void DeclareDevices();
@@ -116,9 +160,12 @@ private:
     void Pause() const;
     void TellCoreIfConnected();
     template <typename F> void ForEachDevice (F&& f);
+    static bool PassesEnumeration (CBaseLocalDevice& device, const EnumerationRecord& record, bool anyParent);
+    template <typename Step> CBaseLocalDevice* WalkEnumeration (EnumerationRecord& record, Step step);
 
     CCHAICore& m_Core;
     CPG::CPList<CBaseLocalDevice> m_Devices; // ascending DeviceID
+    DeviceStatistics m_Statistics;
     CPNS::Endpoint m_LearningEndpoint;
     CBaseLocalDevice* m_TickCursor = nullptr;
     std::uint8_t m_TickStep = kTickSteps - 1; // the first tick is step 0

@@ -2,14 +2,18 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/Output.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace CHAITest;
 using CPCHAI::CBaseLocalDevice;
@@ -195,4 +199,94 @@ TEST_F (CHAIOnTestManager, aNetworkLearnSignalStartsOnceAndEndsThreeToFourSecond
     learn (1);
     learn (0);
     EXPECT_EQ (events.Count (ChaiCode::kNetworkLearnEnded), 2u);
+}
+
+namespace
+{
+using Record = CPCHAI::CDeviceManager::EnumerationRecord;
+
+std::uint32_t everyMask[Record::kMaskCount] = {Record::kAnyCapability, 0,
+                                               Record::kAnyCapability, Record::kAnyCapability,
+                                               Record::kAnyCapability, Record::kAnyCapability};
+} // namespace
+
+TEST_F (LocalDevice, enumerationWalksInDeviceIdOrderThroughItsParentAndMaskTests)
+{
+    chai->CHAILock();
+    CPCHAI::CDeviceManager& devices = chai->GetDeviceManager();
+    auto* drum = dynamic_cast<CBaseLocalDevice*> (chai->AddLocalDevice (2, 27, 1, 0x40, 0, "Drum"));
+    ASSERT_NE (drum, nullptr);
+    auto* sub = dynamic_cast<CBaseLocalDevice*> (device->AddSubDevice (1, 0x2, 0, "sub"));
+    ASSERT_NE (sub, nullptr);
+    for (CBaseLocalDevice* d = devices.GetFirstDevice(); d != nullptr; d = devices.GetNextDevice (d))
+        d->UpdateCapabilities();
+
+    Record record;
+    // Roots only with a null parent: the CHAI's own device, then Synth, then Drum.
+    CBaseLocalDevice* found = devices.FindLocalDevice (0, {}, everyMask, record);
+    std::vector<CBaseLocalDevice*> roots;
+    for (; found != nullptr; found = devices.FindNextLocalDevice (record))
+        roots.push_back (found);
+    ASSERT_EQ (roots.size(), 3u);
+    EXPECT_EQ (roots[1], device);
+    EXPECT_EQ (roots[2], drum);
+    EXPECT_EQ (record.searchFlags, 3);
+    EXPECT_EQ (record.device, drum->GetIdentity()) << "a walk that found nothing leaves the record where it was";
+    EXPECT_EQ (devices.FindPreviousLocalDevice (record), device);
+
+    // A parent names its sub-devices; "any parent" lets them all pass.
+    EXPECT_EQ (devices.FindLocalDevice (0, CPNS::Endpoint (device->GetIdentity(), 0), everyMask, record), sub);
+    EXPECT_EQ (devices.FindNextLocalDevice (record), nullptr);
+    ASSERT_NE (devices.FindLocalDevice (Record::kAnyParentFlag, {}, everyMask, record), nullptr);
+    EXPECT_EQ (record.searchFlags, 7);
+    int every = 1;
+    while (devices.FindNextLocalDevice (record) != nullptr)
+        ++every;
+    EXPECT_EQ (every, 4);
+
+    // Masks: a required bit only Drum has, then the same bit excluded.
+    std::uint32_t masks[Record::kMaskCount];
+    std::copy (std::begin (everyMask), std::end (everyMask), masks);
+    masks[Record::kRequiredDevice] = 0x40;
+    EXPECT_EQ (devices.FindLocalDevice (0, {}, masks, record), drum);
+    masks[Record::kRequiredDevice] = Record::kAnyCapability;
+    masks[Record::kExcludedDevice] = 0x40;
+    ASSERT_NE (devices.FindLocalDevice (0, {}, masks, record), nullptr);
+    while (CBaseLocalDevice* d = devices.FindNextLocalDevice (record))
+        EXPECT_NE (d, drum);
+
+    // The walk ends once the record's device has gone.
+    ASSERT_EQ (devices.FindLocalDevice (0, {}, everyMask, record), roots[0]);
+    record.device = drum->GetIdentity();
+    chai->CHAIUnlock();
+    ASSERT_TRUE (chai->RemoveLocalDevice (drum));
+    chai->CHAILock();
+    EXPECT_EQ (devices.FindNextLocalDevice (record), nullptr);
+    EXPECT_EQ (devices.FindPreviousLocalDevice (record), nullptr);
+    chai->CHAIUnlock();
+}
+
+TEST_F (LocalDevice, statisticsCountInputsOutputsAndDestinationsAndKeepTheHighestTotal)
+{
+    chai->CHAILock();
+    CPCHAI::CDeviceManager& devices = chai->GetDeviceManager();
+    const auto base = devices.GetStatistics();
+    ASSERT_NE (device->AddInput ("in", 0, SectionID()), nullptr);
+    CPCHAI::COutput* output = device->CreateOutput ("out", 0);
+    ASSERT_NE (output, nullptr);
+    output->AddDestination (CPNS::Endpoint (CPNS::DeviceID (0x2222, 0x10, 5, 0), 1));
+    output->AddDestination (CPNS::Endpoint (CPNS::DeviceID (0x2222, 0x10, 5, 0), 2));
+
+    const auto stats = devices.GetStatistics();
+    EXPECT_EQ (stats.deviceCount, base.deviceCount);
+    EXPECT_EQ (stats.totalInputs, base.totalInputs + 1);
+    EXPECT_EQ (stats.totalOutputs, base.totalOutputs + 1);
+    EXPECT_EQ (stats.totalDestinations, base.totalDestinations + 2);
+    EXPECT_EQ (stats.highestTotalDestinations, stats.totalDestinations);
+
+    output->RemoveAllDestinations();
+    const auto after = devices.GetStatistics();
+    EXPECT_EQ (after.totalDestinations, base.totalDestinations);
+    EXPECT_EQ (after.highestTotalDestinations, stats.highestTotalDestinations) << "never lowered";
+    chai->CHAIUnlock();
 }
