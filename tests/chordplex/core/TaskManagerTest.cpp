@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <set>
 
@@ -14,6 +15,9 @@ namespace
 class TaskManagerTest : public ::testing::Test
 {
 protected:
+    // Tasks still pending when a test ends are cancelled by the manager's
+    // destructor, after the test's own locals are gone: their logs live here.
+    TaskLog& Log() { return logs.emplace_back(); }
     LoggingTask* StartTask (TaskLog& log, std::uint32_t timeoutMs, std::uint32_t retries, bool now = true,
                             const CPNS::DeviceID& target = {}, std::uint16_t type = 0x2003)
     {
@@ -39,6 +43,7 @@ protected:
         return CPG::CCPMessage_Generic_Reply_Request (code, id, {});
     }
 
+    std::deque<TaskLog> logs; // before the manager, so it outlives it
     StepClock clock;
     CountingHandler handler;
     CPG::CTaskManager tasks{handler, clock};
@@ -61,7 +66,7 @@ TEST_F (TaskManagerTest, resendsDoubleTheirTimeOutWithAFreshIdAndTheLastOneFails
     };
     for (const Row& row : rows)
     {
-        TaskLog log;
+        TaskLog& log = Log();
         StartTask (log, row.timeoutMs, row.retries);
         Pass();
         ASSERT_EQ (log.sends.size(), 1u);
@@ -91,7 +96,7 @@ TEST_F (TaskManagerTest, resendsDoubleTheirTimeOutWithAFreshIdAndTheLastOneFails
 
 TEST_F (TaskManagerTest, aLateReplyToAnEarlierSendIsNotTakenAndTheCurrentOneIsTakenOnce)
 {
-    TaskLog log;
+    TaskLog& log = Log();
     StartTask (log, 2000, 4);
     Pass();
     RunFor (2001);
@@ -108,7 +113,7 @@ TEST_F (TaskManagerTest, aLateReplyToAnEarlierSendIsNotTakenAndTheCurrentOneIsTa
 
 TEST_F (TaskManagerTest, aReplyOfTheWrongKindOrAfterACancelGivesExactlyOneFailure)
 {
-    TaskLog wrongKind, cancelled;
+    TaskLog &wrongKind = Log(), &cancelled = Log();
     StartTask (wrongKind, 2000, 4);
     LoggingTask* second = StartTask (cancelled, 2000, 4);
     Pass();
@@ -124,7 +129,7 @@ TEST_F (TaskManagerTest, aReplyOfTheWrongKindOrAfterACancelGivesExactlyOneFailur
 
 TEST_F (TaskManagerTest, aReplyWhoseIdBelongsToAServedTaskIsNotTaken)
 {
-    TaskLog log;
+    TaskLog& log = Log();
     StartTask (log, 2000, 0, true, {}, 0x3101);
     Pass();
     EXPECT_FALSE (tasks.DispatchReply (Reply (log.sends[0].id)));
@@ -133,7 +138,7 @@ TEST_F (TaskManagerTest, aReplyWhoseIdBelongsToAServedTaskIsNotTaken)
 
 TEST_F (TaskManagerTest, theFirstSendWaitsFiftyMillisecondsUnlessSentNow)
 {
-    TaskLog held, now;
+    TaskLog &held = Log(), &now = Log();
     StartTask (held, 2000, 4, false);
     StartTask (now, 2000, 4, true);
     EXPECT_EQ (handler.wakeUps, 1);
@@ -148,7 +153,7 @@ TEST_F (TaskManagerTest, theFirstSendWaitsFiftyMillisecondsUnlessSentNow)
 
 TEST_F (TaskManagerTest, aRefusedSendFailsAtOnceWithoutRetry)
 {
-    TaskLog log;
+    TaskLog& log = Log();
     StartTask (log, 2000, 4)->refuseSends = true;
     Pass();
     EXPECT_EQ (log.failures, 1);
@@ -159,7 +164,7 @@ TEST_F (TaskManagerTest, aRefusedSendFailsAtOnceWithoutRetry)
 
 TEST_F (TaskManagerTest, withoutATimeOutATaskWaitsUntilAllTasksAreDroppedAndNobodyIsTold)
 {
-    TaskLog log;
+    TaskLog& log = Log();
     LoggingTask* task = StartTask (log, 0, 2);
     RunFor (200000);
     EXPECT_TRUE (tasks.IsAsyncPending (task));
@@ -174,7 +179,7 @@ TEST_F (TaskManagerTest, withoutATimeOutATaskWaitsUntilAllTasksAreDroppedAndNobo
 
 TEST_F (TaskManagerTest, transactionIdsWrapToOneAndSkipZeroAndIdsStillHeld)
 {
-    TaskLog held, cycling;
+    TaskLog &held = Log(), &cycling = Log();
     LoggingTask* keeper = StartTask (held, 0, 0);
     LoggingTask* cycler = StartTask (cycling, 0, 0);
     ASSERT_EQ (keeper->GetTransactionID(), 1);
@@ -200,7 +205,7 @@ TEST_F (TaskManagerTest, transactionIdsWrapToOneAndSkipZeroAndIdsStillHeld)
 
 TEST_F (TaskManagerTest, aFinishedTaskStillHeldSurvivesThePassAndGoesOnALaterOne)
 {
-    TaskLog log;
+    TaskLog& log = Log();
     StartTask (log, 2000, 4);
     Pass();
     CPG::CBaseTask* held = tasks.FindByTransactionID (log.sends[0].id);
@@ -215,7 +220,7 @@ TEST_F (TaskManagerTest, aFinishedTaskStillHeldSurvivesThePassAndGoesOnALaterOne
 
 TEST_F (TaskManagerTest, aStaleHandleCancelsNothingEvenWhenANewTaskTakesItsPlace)
 {
-    TaskLog first;
+    TaskLog& first = Log();
     LoggingTask* stale = StartTask (first, 2000, 4);
     Pass();
     ASSERT_TRUE (tasks.DispatchReply (Reply (first.sends[0].id)));
@@ -223,16 +228,16 @@ TEST_F (TaskManagerTest, aStaleHandleCancelsNothingEvenWhenANewTaskTakesItsPlace
     ASSERT_TRUE (first.destroyed);
 
     // Tasks of the same size, started one after another, as a busy application would.
-    std::vector<std::unique_ptr<TaskLog>> logs;
+    std::vector<TaskLog*> freshLogs;
     for (int i = 0; i < 64; ++i)
     {
-        logs.push_back (std::make_unique<TaskLog>());
-        LoggingTask* fresh = StartTask (*logs.back(), 2000, 4);
+        freshLogs.push_back (&Log());
+        LoggingTask* fresh = StartTask (*freshLogs.back(), 2000, 4);
         EXPECT_NE (static_cast<CPNS::IAsync*> (fresh), static_cast<CPNS::IAsync*> (stale));
     }
     EXPECT_FALSE (tasks.IsAsyncPending (stale));
     EXPECT_FALSE (tasks.CancelAsync (stale));
-    for (const auto& log : logs)
+    for (const TaskLog* log : freshLogs)
         EXPECT_EQ (log->failures, 0);
     EXPECT_EQ (tasks.GetTaskCount(), 64u);
 }
@@ -240,7 +245,7 @@ TEST_F (TaskManagerTest, aStaleHandleCancelsNothingEvenWhenANewTaskTakesItsPlace
 TEST_F (TaskManagerTest, aDeviceGoingAwayCancelsTheTasksAimedAtItsRootOnly)
 {
     const CPNS::DeviceID lost (0x20, 3, 7, 0);
-    TaskLog module, root, other, untargeted;
+    TaskLog &module = Log(), &root = Log(), &other = Log(), &untargeted = Log();
     StartTask (module, 2000, 4, true, CPNS::DeviceID (0x20, 3, 7, 2));
     StartTask (root, 2000, 4, true, lost);
     StartTask (other, 2000, 4, true, CPNS::DeviceID (0x20, 3, 8, 0));
@@ -280,7 +285,7 @@ protected:
 
 TEST_F (TaskManagerTest, droppingEveryTaskFromInsideANoticeLeavesThePassAndTheDispatchStanding)
 {
-    TaskLog dropping, neighbour, replied;
+    TaskLog &dropping = Log(), &neighbour = Log(), &replied = Log();
     auto* task = new DroppingTask (dropping, clock.nowMs);
     task->Start (nullptr, {}, &tasks, nullptr, 100, 0, task);
     task->SendNow();
