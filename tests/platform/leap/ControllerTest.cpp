@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -170,11 +169,14 @@ TEST (Controller, StatesItsPlaybackStartOnTheMonotonicClockOnlyWhenAsked)
     const auto text = testing::internal::GetCapturedStderr();
     ::unsetenv ("VIMO_LEAP_REPORT_START");
 
-    std::smatch match;
-    ASSERT_TRUE (
-        std::regex_match (text, match, std::regex ("Hand frames: playback start ([0-9]+) ns on the monotonic clock\n")))
+    // Read by hand: GCC 12 warns falsely inside <regex> in sanitizer builds.
+    const std::string head = "Hand frames: playback start ", tail = " ns on the monotonic clock\n";
+    ASSERT_TRUE (text.size() > head.size() + tail.size() && text.compare (0, head.size(), head) == 0 &&
+                 text.compare (text.size() - tail.size(), tail.size(), tail) == 0)
         << text;
-    const auto start = std::stoll (match[1].str());
+    const std::string digits = text.substr (head.size(), text.size() - head.size() - tail.size());
+    ASSERT_EQ (digits.find_first_not_of ("0123456789"), std::string::npos) << text;
+    const auto start = std::stoll (digits);
     EXPECT_GE (start, before);
     EXPECT_LE (start, after);
 }
