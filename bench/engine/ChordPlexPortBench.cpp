@@ -3,16 +3,8 @@
 // at 200 Hz worth of values with the count the manager received.
 
 #include "engine/AccessPoints.h"
-#include "engine/ChordPlexOutputPort.h"
-#include "engine/ChordPlexStackNetwork.h"
-#include "engine/VimoDocument.h"
 
-#include "chordplex/core/BaseLocalDevice.h"
-#include "chordplex/core/ComputerCHAI.h"
-#include "chordplex/core/Controller.h"
-#include "chordplex/core/ILocalDevice.h"
-#include "chordplex/core/Output.h"
-#include "tools/cpmanager/TestNetworkManager.h"
+#include "AssignedChordPlexPort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,73 +18,37 @@ namespace
 using namespace vimo;
 using Clock = std::chrono::steady_clock;
 
+std::vector<GestureId> allGestures()
+{
+    std::vector<GestureId> ids;
+    for (int slot = 0; slot < numGestureSlots; ++slot)
+        ids.push_back (getGestureIdForSlot (slot));
+    return ids;
+}
+
 // The port on a connected CHAI whose 40 controllers are assigned and whose
 // outputs send to one reachable peer input each.
 struct AssignedPort
 {
     AssignedPort()
     {
-        juce::MessageManager::getInstance();
         AccessPoints::reset();
         AccessPoints::setDocument (&document);
-        manager.Start();
-        port = std::make_unique<ChordPlexOutputPort> (
-            [this]
-            {
-                auto made = std::make_unique<ChordPlexStackNetwork> (
-                    [this]
-                    {
-                        CPCHAI::CCHAIOptions options;
-                        options.port = manager.GetPort();
-                        options.disconnectPauseMs = 0;
-                        chai = CPCHAI::CComputerCHAI::Create (options);
-                        return chai;
-                    });
-                network = made.get();
-                return made;
-            });
-        manager.WaitForAccepted (1, std::chrono::seconds (5));
-        auto* device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (network->getDevice());
-        for (int slot = 0; slot < numGestureSlots; ++slot)
-        {
-            const GestureId id = getGestureIdForSlot (slot);
-            const CPNS::Endpoint peer (CPNS::DeviceID (0x2222, 0x10, 5, 0), (std::uint16_t) (slot + 1));
-            network->getOutput (id)->AddDestination (peer);
-            chai->CHAILock();
-            device->MarkEndpointReachable (peer, false, false);
-            chai->CHAIUnlock();
-            network->getController (id)->Assign (CPCHAI::CControllerAssignment (1, (std::uint16_t)slot, 0, 0, 0, 0));
-            GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
-            c.channel = GestureConfig::chordPlexChannel;
-            c.rest = 101;
-            document.gestureConfigChanged (c);
-            document.setChordPlexAssignment (id, ChordPlexAssignment (1, (std::uint32_t)slot, 0, 0, 0, 0));
-            document.setChordPlexDestination (id,
-                                              ChordPlexDestination (0x2222, 0x10, 5, 0, (std::uint32_t) (slot + 1)));
-        }
-        port->getImpl().activeGesturesChanged (&document, document.computeActiveGestures());
+        assigned = std::make_unique<bench::AssignedChordPlexPort> (document, allGestures());
+        port = assigned->port.get();
     }
     ~AssignedPort()
     {
-        port.reset();
+        assigned.reset();
         AccessPoints::reset();
     }
 
-    // Waits until the manager has parsed `count` frames; false after a second.
-    bool waitForFrames (std::uint64_t count) const
-    {
-        const auto deadline = Clock::now() + std::chrono::seconds (1);
-        while (manager.GetGoodFrameCount() < count)
-            if (Clock::now() > deadline)
-                return false;
-        return true;
-    }
+    bool waitForFrames (std::uint64_t count) const { return assigned->waitForFrames (count); }
 
     VimoDocument document;
-    CPMGR::CTestNetworkManager manager{CPMGR::CTestNetworkManager::Options{0, CPG::kDefaultFrameCheckConstant, false}};
-    CPCHAI::CComputerCHAI* chai = nullptr;
-    ChordPlexStackNetwork* network = nullptr;
-    std::unique_ptr<ChordPlexOutputPort> port;
+    std::unique_ptr<bench::AssignedChordPlexPort> assigned;
+    ChordPlexOutputPort* port = nullptr;
+    CPMGR::CTestNetworkManager& manager() { return assigned->manager; }
 };
 
 void BM_ChordPlexValueToTheFrameAtTheManager (benchmark::State& state)
@@ -105,7 +61,7 @@ void BM_ChordPlexValueToTheFrameAtTheManager (benchmark::State& state)
     int step = 0;
     for (auto _ : state)
     {
-        const auto before = fixture.manager.GetGoodFrameCount();
+        const auto before = fixture.manager().GetGoodFrameCount();
         const auto start = Clock::now();
         fixture.port->processGesture (id, (step++ % 1000) / 1000.0);
         if (! fixture.waitForFrames (before + 1))
@@ -135,14 +91,14 @@ void BM_ChordPlexFortyGesturesAt200Hz (benchmark::State& state)
     int round = 0;
     for (auto _ : state)
     {
-        const auto before = fixture.manager.GetGoodFrameCount();
+        const auto before = fixture.manager().GetGoodFrameCount();
         for (int i = 0; i < 200; ++i, ++round)
             for (int slot = 0; slot < numGestureSlots; ++slot)
                 // Never 0: a presence of 0 is the hand lost.
                 fixture.port->processGesture (getGestureIdForSlot (slot), ((round + slot) % 1000 + 1) / 1001.0);
         sent += 200 * numGestureSlots;
         fixture.waitForFrames (before + 200 * numGestureSlots);
-        received += fixture.manager.GetGoodFrameCount() - before;
+        received += fixture.manager().GetGoodFrameCount() - before;
     }
     state.SetItemsProcessed ((std::int64_t)sent);
     state.counters["lost"] = (double)(sent - std::min (sent, received));

@@ -3,8 +3,9 @@
 //
 // The road is the application's own: frames injected into the LeapHandler (as
 // the device thread would), the gesture queue, the "Gesture Handler" thread,
-// the MIDI port into a recording output and the OSC port to a loopback UDP
-// socket read here. Every frame moves every streaming gesture, so each frame
+// the MIDI port into a recording output, the OSC port to a loopback UDP
+// socket read here, and the ChordPlex port through the real stack to the test
+// network manager, which reads the frames back. Every frame moves every streaming gesture, so each frame
 // sends one value per mapped gesture; a first run, on this thread alone,
 // learns which value each frame sends, and the timed run must deliver exactly
 // those, in order, or the run fails (and the binary with it).
@@ -18,9 +19,15 @@
 #include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
+#include "AssignedChordPlexPort.h"
 #include "BenchPeers.h"
 #include "SweepFrames.h"
 
+#include "chordplex/core/AppModifierMessage.h"
+#include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/CPContainerMessageBlob.h"
+#include "chordplex/runtime/CPMessage_APP_Generic.h"
+#include "chordplex/runtime/MACMutexLock.h"
 #include "platform/leap/Frame.h"
 
 #include <benchmark/benchmark.h>
@@ -296,16 +303,63 @@ private:
     std::thread reader;
 };
 
+// A frame the manager parsed, read as the peer device would: one arrival per
+// modifier message, whose gesture the input it is addressed to tells. The
+// stack's own traffic (not addressed to the peer) is no arrival. Runs on the
+// manager's reader thread, the log's one writer; the stamp is taken before
+// the frame is read, so the reading does not count.
+void logChordPlexFrame (const CPMGR::SReceivedFrame& frame, CPCHAI::CComputerCHAI& chai,
+                        const std::map<std::uint16_t, int>& gestureOfInput, ArrivalLog& log)
+{
+    const auto ns = wallNs();
+    if (! frame.frame.checkMatched || frame.frame.payload.empty())
+        return log.add ({ns, -1, 0.0});
+    auto* blob = new CPG::CCPContainerMessageBlob();
+    blob->Assign (frame.frame.payload.data(), (std::uint32_t)frame.frame.payload.size());
+    CPG::CCPContainerMessage container;
+    if (! container.AttachBlob (blob) || ! container.DeserializeMessages())
+        return log.add ({ns, -1, 0.0});
+    const CPG::CDestinationList& destinations = container.GetDestinations();
+    if (destinations.GetCount() == 0 || ! (destinations[0].deviceID == bench::AssignedChordPlexPort::peerDevice()))
+        return;
+
+    for (auto* m = container.GetMessages().GetFirst(); m != nullptr;
+         m = CPG::CPList<CPG::CCPMessage_Generic>::GetNext (m))
+    {
+        // Outputs also tell their peers they connected.
+        const auto* app = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (m);
+        if (app == nullptr || (app->GetKind() & 0x3F) != CPCHAI::CAppModifierMessage::kKind)
+            continue;
+        const auto found = gestureOfInput.find (destinations[0].inoutID);
+        if (destinations.GetCount() != 1 || found == gestureOfInput.end())
+        {
+            log.add ({ns, -1, 0.0});
+            continue;
+        }
+        const CPG::CMACMutexLock lock (chai.GetMutex());
+        auto* modifier = CPCHAI::CAppModifierMessage::CreateFromPayload (
+            &chai, app->GetPayload(), app->GetPayload() + app->GetPayloadLength(), false, false);
+        if (modifier == nullptr)
+        {
+            log.add ({ns, -1, 0.0});
+            continue;
+        }
+        log.add ({ns, found->second, (double)modifier->GetRawValue()});
+        modifier->Release();
+    }
+}
+
 enum class Wire
 {
     osc,
-    midi
+    midi,
+    chordPlex
 };
 
 // The engine objects of one run, wired as the application wires them.
 struct Road
 {
-    Road (Wire wire, int gestures, ArrivalLog& midiLog, int oscPort, GestureProcessor* probe = nullptr)
+    Road (Wire wire, int gestures, ArrivalLog& log, int oscPort, GestureProcessor* probe = nullptr)
     {
         AccessPoints::reset();
         AccessPoints::setDocument (&document);
@@ -317,7 +371,7 @@ struct Road
         document.setOscDecimation (0);
         document.setMidiDecimation (0);
         document.setSmoothing (0);
-        for (int i = 0; i < gestures; ++i)
+        for (int i = 0; i < gestures && wire != Wire::chordPlex; ++i)
         {
             const auto id = streamingGesture (i);
             GestureConfig c ((int)getGestureHand (id), (int)getGestureOpenness (id), (int)getGestureType (id));
@@ -338,7 +392,7 @@ struct Road
 
         std::ostringstream quiet; // the MIDI port announces its virtual output
         auto* previous = std::cout.rdbuf (quiet.rdbuf());
-        midi = std::make_unique<MidiOutputPort> ("VIMO", std::make_unique<RecordingMidiSystem> (midiLog));
+        midi = std::make_unique<MidiOutputPort> ("VIMO", std::make_unique<RecordingMidiSystem> (log));
         osc = std::make_unique<OscOutputPort>();
         for (auto* port : std::initializer_list<DocumentListener*>{midi.get(), osc.get()})
         {
@@ -349,6 +403,21 @@ struct Road
         queue.addProcessor (probe);
         queue.addProcessor (midi.get());
         queue.addProcessor (osc.get());
+        if (wire == Wire::chordPlex)
+        {
+            std::vector<GestureId> ids;
+            std::map<std::uint16_t, int> gestureOfInput;
+            for (int i = 0; i < gestures; ++i)
+            {
+                ids.push_back (streamingGesture (i));
+                gestureOfInput[bench::AssignedChordPlexPort::peerInput (getGestureSlot (ids.back()))] = i;
+            }
+            chordPlex = std::make_unique<bench::AssignedChordPlexPort> (document, ids);
+            chordPlex->manager.SetFrameHandler ([&log, gestureOfInput, chai = chordPlex->chai] (
+                                                    CPMGR::CTestNetworkManager&, const CPMGR::SReceivedFrame& frame)
+                                                { logChordPlexFrame (frame, *chai, gestureOfInput, log); });
+            queue.addProcessor (chordPlex->port.get());
+        }
         leap = std::make_unique<LeapHandler> (&queue, nullptr);
         queue.processPending(); // hands the first, empty list back
     }
@@ -360,6 +429,9 @@ struct Road
         leap->stop();
         midi->stop();
         leap.reset();
+        if (chordPlex != nullptr)
+            chordPlex->manager.SetFrameHandler ({}); // reads with the CHAI, which goes first
+        chordPlex.reset();
         osc.reset();
         midi.reset();
         AccessPoints::reset();
@@ -373,6 +445,7 @@ struct Road
     std::unique_ptr<MidiOutputPort> midi;
     std::unique_ptr<OscOutputPort> osc;
     std::unique_ptr<LeapHandler> leap;
+    std::unique_ptr<bench::AssignedChordPlexPort> chordPlex;
 };
 
 // What each mapped gesture must send, frame by frame.
@@ -387,7 +460,7 @@ struct Expected
     std::size_t total = 0;
 };
 
-class ExpectingListener : public OscOutputListener
+class ExpectingListener : public OscOutputListener, public ChordPlexOutputListener
 {
 public:
     explicit ExpectingListener (Expected& e) : expected (e), last (e.perGesture.size(), DataOutputProcessor::unsetValue)
@@ -395,7 +468,16 @@ public:
     }
 
     // The port tells of repeated values too, which it does not send again.
-    void handleOscOutput (GestureId id, double value) override
+    void handleOscOutput (GestureId id, double value) override { expect (id, value, (double)(float)value); }
+
+    // Told only of the values it sent.
+    void handleChordPlexOutput (GestureId id, unsigned value) override { expect (id, value, value); }
+
+    int frame = 0;
+
+private:
+    // `sent` is the value as the wire carries it.
+    void expect (GestureId id, double value, double sent)
     {
         for (int g = 0; g < (int)expected.perGesture.size(); ++g)
         {
@@ -403,16 +485,13 @@ public:
                 continue;
             if (last[(size_t)g] != value)
             {
-                expected.perGesture[(size_t)g].push_back ({frame, (double)(float)value});
+                expected.perGesture[(size_t)g].push_back ({frame, sent});
                 ++expected.total;
             }
             last[(size_t)g] = value;
         }
     }
 
-    int frame = 0;
-
-private:
     Expected& expected;
     std::vector<double> last;
 };
@@ -428,6 +507,8 @@ Expected learnExpected (Wire wire, int gestures, const std::vector<Leap::Frame>&
     ExpectingListener listener (expected);
     if (wire == Wire::osc)
         road.osc->addListener (&listener);
+    if (wire == Wire::chordPlex)
+        road.chordPlex->port->addListener (&listener);
 
     std::size_t seen = 0;
     for (int k = 0; k < (int)frames.size(); ++k)
@@ -435,7 +516,7 @@ Expected learnExpected (Wire wire, int gestures, const std::vector<Leap::Frame>&
         listener.frame = k;
         road.inject (frames[(size_t)k]);
         road.queue.processPending();
-        for (; seen < midiLog.size(); ++seen)
+        for (; wire == Wire::midi && seen < midiLog.size(); ++seen)
             if (midiLog[seen].gesture >= 0)
             {
                 expected.perGesture[(size_t)midiLog[seen].gesture].push_back ({k, midiLog[seen].value});
@@ -443,6 +524,8 @@ Expected learnExpected (Wire wire, int gestures, const std::vector<Leap::Frame>&
             }
     }
     road.osc->removeListener (&listener);
+    if (wire == Wire::chordPlex)
+        road.chordPlex->port->removeListener (&listener);
     return expected;
 }
 
@@ -693,5 +776,12 @@ void frameToMidiSink (benchmark::State& state)
     frameToWire (state, Wire::midi);
 }
 BENCHMARK (frameToMidiSink)->Apply (registerArguments);
+
+// Up to the frame the test manager parsed, stamped as its reader takes it.
+void frameToChordPlexFrame (benchmark::State& state)
+{
+    frameToWire (state, Wire::chordPlex);
+}
+BENCHMARK (frameToChordPlexFrame)->Apply (registerArguments);
 
 } // namespace
