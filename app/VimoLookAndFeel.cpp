@@ -1,5 +1,7 @@
 #include "app/VimoLookAndFeel.h"
 
+#include "ui/NarrowFont.h"
+
 namespace vimo
 {
 
@@ -86,7 +88,7 @@ void VimoLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int
 
 juce::Font VimoLookAndFeel::getNarrowFont (float height)
 {
-    return juce::Font ("Arial Narrow", height, juce::Font::plain);
+    return vimo::getNarrowFont (height);
 }
 
 } // namespace vimo
