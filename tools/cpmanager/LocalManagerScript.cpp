@@ -8,6 +8,28 @@
 namespace CPMGR
 {
 
+namespace
+{
+// Frames are answered on each connection's own reader thread, so what is
+// being answered belongs to that thread, not to the script.
+struct AnsweredContainer
+{
+    CPNS::Endpoint source;
+    CPNS::DeviceID destination;
+};
+thread_local AnsweredContainer currentContainer;
+} // namespace
+
+const CPNS::Endpoint& CLocalManagerScript::GetCurrentSource() const noexcept
+{
+    return currentContainer.source;
+}
+
+const CPNS::DeviceID& CLocalManagerScript::GetCurrentDestination() const noexcept
+{
+    return currentContainer.destination;
+}
+
 CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager) : CLocalManagerScript (manager, Settings{}) {}
 
 CLocalManagerScript::CLocalManagerScript (CTestNetworkManager& manager, Settings settings)
@@ -87,8 +109,8 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     if (! container.AttachBlob (blob))
         return;
     container.DeserializeMessages(); // answers what could be read, like a real service would
-    m_CurrentSource = container.GetSource();
-    m_CurrentDestination =
+    currentContainer.source = container.GetSource();
+    currentContainer.destination =
         container.GetDestinations().GetCount() != 0 ? container.GetDestinations()[0].deviceID : CPNS::DeviceID();
 
     for (auto* message = container.GetMessages().GetFirst(); message != nullptr;

@@ -75,10 +75,11 @@ public:
                                     std::uint64_t connection = 0);
     bool SendDeviceLostOrNotFound (const CPNS::DeviceID& device, std::uint16_t reason, std::uint64_t connection = 0);
 
-    // Inside a responder: the source of the container being answered.
-    const CPNS::Endpoint& GetCurrentSource() const noexcept { return m_CurrentSource; }
+    // Inside a responder, on the reader thread that runs it (each connection
+    // has its own): the source of the container being answered.
+    const CPNS::Endpoint& GetCurrentSource() const noexcept;
     // Inside a responder: the container's first destination (the null DeviceID when it has none).
-    const CPNS::DeviceID& GetCurrentDestination() const noexcept { return m_CurrentDestination; }
+    const CPNS::DeviceID& GetCurrentDestination() const noexcept;
     // Messages answered so far.
     std::uint64_t GetAnsweredCount() const;
 
@@ -93,8 +94,6 @@ private:
     std::map<std::uint32_t, Responder> m_Responders;
     std::function<void (const SReceivedFrame&)> m_Observer;
     std::uint64_t m_Answered = 0;
-    CPNS::Endpoint m_CurrentSource; // the reader thread's, while it answers
-    CPNS::DeviceID m_CurrentDestination;
 };
 
 } // namespace CPMGR
