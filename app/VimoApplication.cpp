@@ -219,6 +219,10 @@ void VimoApplication::initialise (const juce::String& commandLine)
             if (commandManager != nullptr)
                 commandManager->commandStatusChanged();
         });
+    // The hook posts from the gesture thread; posting takes a weak reference
+    // whose shared part the framework makes lazily without a lock, so make it
+    // here, on the message thread, before the hook can run.
+    const juce::WeakReference<juce::MessageListener> postingTarget (static_cast<juce::MessageListener*> (this));
     AccessPoints::setSwipeHook (
         [this] (int direction)
         {
