@@ -230,6 +230,8 @@ public:
     CPG::CTrashCan& GetTrashCan() noexcept { return m_TrashCan; }
     CPG::CMACMutex& GetMutex() noexcept { return m_Mutex; }
     CPG::CMACThread& GetThread() noexcept { return m_Thread; }
+    // The process's registered threads; may be null.
+    CPG::CThreadManager* GetThreadManager() const noexcept { return m_Threads; }
     CPG::CMACEvent& GetEvent() noexcept { return m_Event; }
     const CPNS::UTF8String& GetCHAITitle() const noexcept { return m_Title; }
     std::uint32_t GetSettleSubState() const noexcept { return m_SettleSubState.load(); }

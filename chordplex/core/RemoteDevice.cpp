@@ -4,6 +4,7 @@
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
 #include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
+#include "chordplex/core/TaskCollectCHAIInformation.h"
 #include "chordplex/core/TaskCollectSnapshotData.h"
 #include "chordplex/core/TaskDeviceInfoGetInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetInputOutputInfo.h"
@@ -246,6 +247,17 @@ CPNS::IAsync* CRemoteDevice::RestoreSnapshotData (std::uint8_t dataKind, std::ui
     return SendNow (CTaskRestoreSnapshotData::Create (m_Address.deviceID, Core().GetCHAIDevice().GetDeviceID__(),
                                                       dataKind, reference, offset, length, lastBlock, bytes, handler,
                                                       Core(), userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestCHAIInformation (std::uint16_t type, std::uint16_t value,
+                                                     CPNS::IRemoteDevice_CHAIInformationNotificationHandler* handler,
+                                                     void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskCollectCHAIInformation::Create (*this, Core().GetCHAIDevice().GetDeviceID__(), type, value,
+                                                         handler, userPointer));
 }
 
 bool CRemoteDevice::StartIdentityRequest (std::uint16_t mode, CPNS::IRemoteDevice_NotificationHandler* ready,

@@ -11,6 +11,7 @@
 
 namespace CPNS
 {
+class IRemoteDevice_CHAIInformationNotificationHandler;
 class IRemoteDevice_NotificationHandler;
 class IRemoteDevice_NotificationHandler2;
 class IRemoteDevice_WatcherNotificationHandler;
@@ -90,6 +91,11 @@ public:
                                        void* userPointer) override;
 
     // The stack's own operations.
+    // Asks the CHAI behind this device for its information of one type (the value names the entry of
+    // types 2 to 4). Null, telling nobody, for a null handler or a device that is not valid. Takes the API lock.
+    CPNS::IAsync* RequestCHAIInformation (std::uint16_t type, std::uint16_t value,
+                                          CPNS::IRemoteDevice_CHAIInformationNotificationHandler* handler,
+                                          void* userPointer);
     CCHAICore& Core() const noexcept { return *GetCore(); }
     const CPNS::Endpoint& GetAddress() const noexcept { return m_Address; }
     void SetAddress (const CPNS::Endpoint& address) noexcept { m_Address = address; }
