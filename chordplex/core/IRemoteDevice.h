@@ -1,7 +1,10 @@
 #pragma once
 
 #include "chordplex/core/IHookedObject.h"
+#include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/DeviceID.h"
+#include "chordplex/runtime/ParameterID.h"
+#include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
@@ -11,7 +14,15 @@ namespace CPNS
 
 class IAsync;
 class ICHAI;
+class IListID;
+class IRemoteDevice_ControllerInfoNotificationHandler;
+class IRemoteDevice_DestinationDeviceNotificationHandler;
+class IRemoteDevice_DestinationNotificationHandler;
+class IRemoteDevice_IndexListNotificationHandler;
 class IRemoteDevice_InputInfoNotificationHandler;
+class IRemoteDevice_ParameterInfoNotificationHandler;
+class IRemoteDevice_ParameterListNotificationHandler;
+class IRemoteDevice_SelectorItemsNotificationHandler;
 class IRemoteDevice_NameNotificationHandler;
 class IRemoteDevice_OutputInfoNotificationHandler;
 class IRemoteDevice_PropertyNotificationHandler;
@@ -59,6 +70,13 @@ public:
                                       IRemoteDevice_InputInfoNotificationHandler* handler, void* userPointer) = 0;
     virtual IAsync* RequestOutputInfo (std::uint32_t mode, std::uint16_t number,
                                        IRemoteDevice_OutputInfoNotificationHandler* handler, void* userPointer) = 0;
+    // The destination at `index` of an output; with the device variant, a reachable destination's device is
+    // asked for its identity before the handler hears it.
+    virtual IAsync* RequestDestination (std::uint16_t output, std::uint16_t index,
+                                        IRemoteDevice_DestinationNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* RequestDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                              IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                              void* userPointer) = 0;
     // Signal 0x5201 with the value, answered by one 0x9202.
     virtual IAsync* QuerySignal (std::uint16_t value, IRemoteDevice_SignalQueryNotificationHandler* handler,
                                  void* userPointer) = 0;
@@ -66,6 +84,32 @@ public:
     virtual IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
                                            IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
                                            void* userPointer) = 0;
+    // As the two above, for the output's recording destinations.
+    virtual IAsync* RequestRecordingDestination (std::uint16_t output, std::uint16_t index,
+                                                 IRemoteDevice_DestinationNotificationHandler* handler,
+                                                 void* userPointer) = 0;
+    virtual IAsync* RequestRecordingDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                                       IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                                       void* userPointer) = 0;
+    // Lookup modes 1..5 as for inputs and outputs.
+    virtual IAsync* RequestParameterInfo (std::uint32_t mode, const SectionID& section, std::uint16_t value,
+                                          const ParameterID& parameter,
+                                          IRemoteDevice_ParameterInfoNotificationHandler* handler,
+                                          void* userPointer) = 0;
+    virtual IAsync* RequestParameterList (const ParameterID& parameter, std::uint16_t first, std::uint16_t second,
+                                          IRemoteDevice_ParameterListNotificationHandler* handler,
+                                          void* userPointer) = 0;
+    // The list must be one of this device's selector item lists; all: every item from the first index.
+    virtual IAsync* RequestSelectorItems (IListID* list, std::uint16_t first, bool all,
+                                          IRemoteDevice_SelectorItemsNotificationHandler* handler,
+                                          void* userPointer) = 0;
+    virtual IAsync* RequestControllerInfo (std::uint32_t mode, const SectionID& section, std::uint16_t value,
+                                           const ControllerID& controller,
+                                           IRemoteDevice_ControllerInfoNotificationHandler* handler,
+                                           void* userPointer) = 0;
+    // The list must be one of this device's index lists.
+    virtual IAsync* RequestIndexListTexts (IListID* list, std::uint16_t first, bool all,
+                                           IRemoteDevice_IndexListNotificationHandler* handler, void* userPointer) = 0;
     // One block of the device's setup data from the offset, at most `longest` bytes.
     virtual IAsync* CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
                                          std::uint16_t longest, IRemoteDevice_SnapshotNotificationHandler* handler,
