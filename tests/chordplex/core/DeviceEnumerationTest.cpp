@@ -210,7 +210,7 @@ TEST_F (DeviceEnumeration, aKnownDeviceFoundAgainIsTheSameProxy)
     EXPECT_EQ (found.calls[1].device, found.calls[0].device);
     EXPECT_EQ (chai->GetRemoteDevices().GetCount(), proxies);
     // The plain operation: required and excluded device capabilities, the rest open, flags bit 0 clear.
-    const CPG::CDeviceDeclarationData& filter = network.GetRequests()[0].record;
+    const CPG::CDeviceDeclarationData filter = network.GetRequests().at (0).record;
     EXPECT_EQ (std::vector<std::uint32_t> (filter.words, filter.words + 6),
                (std::vector<std::uint32_t>{0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0}));
     EXPECT_EQ (filter.longWords[0], 0xFFFFFFFFu);
