@@ -108,7 +108,7 @@ void CCerbere::AnswerInformationRequest (const CAppCHAIInformationMessage& messa
     }
 
     const std::uint16_t type = message.GetInformationType();
-    if (type >= sizeof kReplyWords / sizeof kReplyWords[0])
+    if (type >= sizeof kReplyWords / sizeof kReplyWords[0] || source.IsNull())
         return;
     Message* reply = Message::Create (&m_Core);
     if (reply == nullptr)

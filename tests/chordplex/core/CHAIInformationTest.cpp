@@ -7,6 +7,7 @@
 #include "chordplex/core/IRemoteDevice_CHAIInformationNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/core/TaskCollectCHAIInformation.h"
+#include "chordplex/runtime/CPMessage_APP_Generic.h"
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,24 @@ TEST_F (CHAIInformation, anUnansweredRequestIsSentFiveTimesAndAnAnswerForAnother
     ASSERT_EQ (recorder.answers.size(), 1u);
     EXPECT_FALSE (recorder.answers[0].ok);
     ExpectFourRetrySchedule (sentAt, recorder.answers[0].atMs);
+
+    // Each send is the 16-byte header alone, with the type word.
+    std::vector<std::string> sends;
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            sends.clear();
+            ForEachReceivedMessage (manager,
+                                    [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                                    {
+                                        const auto* app = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (&m);
+                                        if (app != nullptr && c.GetDestinations().GetCount() == 1 &&
+                                            c.GetDestinations()[0].deviceID == CPNS::DeviceID (0x4D31, 5, 5, 0))
+                                            sends.push_back (std::to_string (c.GetHeaderWord()) + " " +
+                                                             std::to_string (app->GetPayloadLength()) + " " +
+                                                             std::to_string (app->GetPayload()[10]));
+                                    });
+            return sends.size() >= 5;
+        }));
+    EXPECT_EQ (sends, std::vector<std::string> (5, "14148 16 1"));
 }
