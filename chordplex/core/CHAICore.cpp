@@ -547,10 +547,18 @@ CPNS::IBaseLocalDevice* CCHAICore::FindLocalDevice (const CPNS::DeviceID& identi
 bool CCHAICore::RemoveLocalDevice (CPNS::IBaseLocalDevice* device)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    if (auto* local = dynamic_cast<CBaseLocalDevice*> (device))
-        if (m_Devices.FindLocalDevice (local->GetIdentity()) == local)
-            m_Devices.RemoveLocalDevice (*local);
+    if (CBaseLocalDevice* local = FindOwnDevice (device))
+        m_Devices.RemoveLocalDevice (*local);
     return true;
+}
+
+CBaseLocalDevice* CCHAICore::FindOwnDevice (const CPNS::IBaseLocalDevice* device) const noexcept
+{
+    // Compared, never followed: a device removed before may be gone.
+    CBaseLocalDevice* local = m_Devices.GetFirstDevice();
+    while (local != nullptr && static_cast<const CPNS::IBaseLocalDevice*> (local) != device)
+        local = CDeviceManager::GetNextDevice (local);
+    return local;
 }
 
 void CCHAICore::SetCHAIGroups (std::uint32_t groups)
@@ -761,7 +769,10 @@ std::uint32_t CCHAICore::GetRandomNumber()
 void CCHAICore::SetApplicationName (const char* name)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    m_Title = CPNS::UTF8String (" [") + (name != nullptr ? name : "") + "]";
+    const char* application = name != nullptr ? name : "";
+    m_Title = CPNS::UTF8String (" [") + application + "]";
+    if (CBaseLocalDevice* device = m_CHAIDevice.GetDevice())
+        device->SetDisplayName (CPNS::UTF8String (application) + "'s CHAI");
 }
 
 void CCHAICore::SetFitness (std::int32_t value)
@@ -988,10 +999,7 @@ std::uint32_t CCHAICore::SendRecordingControl (const CPNS::DeviceID& device, Rec
 CPNS::IRemoteDevice* CCHAICore::CreateRemoteDeviceFromLocalDevice (CPNS::IBaseLocalDevice* device)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    // Compared, never followed, until found among ours.
-    CBaseLocalDevice* local = m_Devices.GetFirstDevice();
-    while (local != nullptr && static_cast<CPNS::IBaseLocalDevice*> (local) != device)
-        local = CDeviceManager::GetNextDevice (local);
+    CBaseLocalDevice* local = FindOwnDevice (device);
     if (local == nullptr)
         return nullptr;
     if (CRemoteDevice* known = m_RemoteDevices.FindKnown (local->GetIdentity()))

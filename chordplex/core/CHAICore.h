@@ -44,6 +44,7 @@ namespace CPCHAI
 {
 
 class ICHAIClock;
+class CBaseLocalDevice;
 class CIndexList;
 class CSelectorItemList;
 
@@ -265,6 +266,8 @@ private:
                                 std::uint32_t capacity);
     void ReleaseHandedOutObjects();
     void ReleaseValueLists();
+    // One of this CHAI's devices, found by comparing the pointer only; null for any other.
+    CBaseLocalDevice* FindOwnDevice (const CPNS::IBaseLocalDevice* device) const noexcept;
     std::uint32_t SendRecordingCommand (const CPNS::DeviceID* device, std::uint16_t command, std::uint16_t argument);
 
     template <typename F> void NotifyHandlers (F&& f) { m_Handlers.ForEach (&m_Cerbere.GetCallbackRecord(), f); }

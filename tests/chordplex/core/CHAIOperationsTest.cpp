@@ -251,7 +251,17 @@ TEST_F (OutputOnTestManager, aProxyOfOurOwnDeviceDescribesItAtOnceAndIsFoundAgai
     EXPECT_EQ (api.CreateRemoteDeviceFromLocalDevice (nullptr), nullptr);
     CPNS::IBaseLocalDevice* gone = api.AddLocalDevice (0x31, 1, 1, 0, 0, "Gone");
     ASSERT_NE (gone, nullptr);
-    api.RemoveLocalDevice (gone);
-    // Only compared: the sanitizers would see a read of the freed device.
+    EXPECT_TRUE (api.RemoveLocalDevice (gone));
+    // Only compared from now on: the sanitizers would see a read of the freed device.
     EXPECT_EQ (api.CreateRemoteDeviceFromLocalDevice (gone), nullptr);
+    EXPECT_TRUE (api.RemoveLocalDevice (gone)) << "removing twice does nothing the second time";
+    EXPECT_EQ (chai->FindLocalDevice (device->GetIdentity()), static_cast<CPNS::IBaseLocalDevice*> (device));
+}
+
+TEST_F (CHAIOnTestManager, theApplicationsNameTitlesTheCHAIAndNamesItsDevice)
+{
+    chai->SetApplicationName ("VIMO");
+    EXPECT_STREQ (chai->GetCHAITitle().GetText(), " [VIMO]");
+    ASSERT_NE (chai->GetCHAIDevice().GetDevice(), nullptr);
+    EXPECT_STREQ (chai->GetCHAIDevice().GetDevice()->GetDisplayName().GetText(), "VIMO's CHAI");
 }
