@@ -57,7 +57,7 @@ template <typename List> bool ChainUses (const List* head, std::uint16_t id) noe
 }
 
 template <typename List, typename Make>
-List* AddToChain (List*& head, CListIDCounter& ids, std::uint32_t count, Make&& make)
+List* AddToChain (List*& head, CListIDCounter& ids, IValueListListener& listener, std::uint32_t count, Make&& make)
 {
     if (count > 0xFFFF)
         return nullptr;
@@ -70,6 +70,7 @@ List* AddToChain (List*& head, CListIDCounter& ids, std::uint32_t count, Make&& 
         ids = before;
         return nullptr;
     }
+    list->SetListener (&listener);
     list->SetNext (head);
     head = list;
     return list;
@@ -911,7 +912,7 @@ void CCHAICore::SetFlowControlIncomingCapacity (std::uint32_t capacity)
 CPNS::IIndexList* CCHAICore::CreateIndexList (std::uint32_t count, const char* const* texts)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    return AddToChain (m_IndexLists, m_IndexListIDs, count,
+    return AddToChain (m_IndexLists, m_IndexListIDs, m_Devices, count,
                        [&] (std::uint16_t size, std::uint16_t id)
                        { return CIndexList::CreateFromTexts (this, size, texts, id); });
 }
@@ -919,7 +920,7 @@ CPNS::IIndexList* CCHAICore::CreateIndexList (std::uint32_t count, const char* c
 CPNS::IIndexList* CCHAICore::CreateIndexList (std::uint32_t count, CPNS::IIndexList_Provider* provider)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    return AddToChain (m_IndexLists, m_IndexListIDs, count,
+    return AddToChain (m_IndexLists, m_IndexListIDs, m_Devices, count,
                        [&] (std::uint16_t size, std::uint16_t id)
                        { return CIndexList::CreateWithProvider (this, size, provider, id); });
 }
@@ -933,7 +934,7 @@ bool CCHAICore::ReleaseIndexList (CPNS::IIndexList* list)
 CPNS::ISelectorItemList* CCHAICore::CreateSelectorItemList (std::uint32_t count, const CPNS::SelectorItem* items)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    return AddToChain (m_SelectorItemLists, m_SelectorItemListIDs, count,
+    return AddToChain (m_SelectorItemLists, m_SelectorItemListIDs, m_Devices, count,
                        [&] (std::uint16_t size, std::uint16_t id)
                        { return CSelectorItemList::CreateFromItems (this, size, items, id); });
 }
@@ -942,7 +943,7 @@ CPNS::ISelectorItemList* CCHAICore::CreateSelectorItemList (std::uint32_t count,
                                                             CPNS::ISelectorItemList_Provider* provider)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    return AddToChain (m_SelectorItemLists, m_SelectorItemListIDs, count,
+    return AddToChain (m_SelectorItemLists, m_SelectorItemListIDs, m_Devices, count,
                        [&] (std::uint16_t size, std::uint16_t id)
                        { return CSelectorItemList::CreateWithProvider (this, size, provider, id); });
 }

@@ -1,7 +1,9 @@
 #include "AppMessageTestSupport.h"
 #include "OutputTestSupport.h"
+#include "SeenLog.h"
 
 #include "chordplex/core/IIndexList_Provider.h"
+#include "chordplex/core/IInput.h"
 #include "chordplex/core/ISelectorItemList_Provider.h"
 #include "chordplex/core/IndexList.h"
 #include "chordplex/core/ListID.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,7 +161,8 @@ namespace
 using namespace OutputTest;
 
 // The list references an output hands over, as texts, keeping the first one.
-class ListUpdates : public CPNS::IOutput_NotificationHandler
+// Told on the CHAI thread, read by the test.
+class ListUpdates : public SeenLog, public CPNS::IOutput_NotificationHandler
 {
 public:
     void OnOutput_UpdateIndexListContent (CPNS::IOutput*, CPNS::IListID* list) override { Keep (list, "index "); }
@@ -165,27 +170,42 @@ public:
     {
         Keep (list, "selector " + std::to_string (size) + " ");
     }
-    ~ListUpdates() override
-    {
-        if (kept != nullptr)
-            kept->Release();
-    }
+    ~ListUpdates() override { Drop(); }
 
-    std::vector<std::string> seen;
-    std::vector<CPNS::IListID*> references;
-    CPNS::IListID* kept = nullptr;
+    std::vector<CPNS::IListID*> References() const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        return m_References;
+    }
+    CPNS::IListID* Kept() const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        return m_Kept;
+    }
+    void Drop()
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        if (m_Kept != nullptr)
+            m_Kept->Release();
+        m_Kept = nullptr;
+    }
 
 private:
     void Keep (CPNS::IListID* list, const std::string& what)
     {
-        seen.push_back (what + list->ToText().GetText());
-        references.push_back (list);
-        if (kept == nullptr)
+        Add (what + list->ToText().GetText());
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        m_References.push_back (list);
+        if (m_Kept == nullptr)
         {
-            kept = list;
+            m_Kept = list;
             list->Acquire();
         }
     }
+
+    mutable std::mutex m_Mutex;
+    std::vector<CPNS::IListID*> m_References;
+    CPNS::IListID* m_Kept = nullptr;
 };
 } // namespace
 
@@ -199,21 +219,64 @@ TEST_F (OutputOnTestManager, aListUpdateReachesTheHandlersAsAReferenceToTheSende
     FromPeer (CAppInternalControlMessage::CreateUpdateSelectorItemListContent (chai, 3, 12));
     FromPeer (CAppInternalControlMessage::CreateUpdateIndexListContent (chai, 4), kPeerModule);
 
-    EXPECT_EQ (updates.seen, std::vector<std::string> ({
-                                 "index [0x2222,0x0010,0x00000005,0x0001,0x0003]",
-                                 "index [0x2222,0x0010,0x00000005,0x0001,0x0003]",
-                                 "selector 12 [0x2222,0x0010,0x00000005,0x0002,0x0003]",
-                                 "index [0x2222,0x0010,0x00000005,0x0001,0x0004]",
-                             }));
-    ASSERT_EQ (updates.references.size(), 4u);
-    EXPECT_EQ (updates.references[1], updates.references[0]) << "the same list while a handler holds it";
-    EXPECT_EQ (updates.kept->GetHookCounter(), 1u);
+    EXPECT_EQ (updates.Seen(), std::vector<std::string> ({
+                                   "index [0x2222,0x0010,0x00000005,0x0001,0x0003]",
+                                   "index [0x2222,0x0010,0x00000005,0x0001,0x0003]",
+                                   "selector 12 [0x2222,0x0010,0x00000005,0x0002,0x0003]",
+                                   "index [0x2222,0x0010,0x00000005,0x0001,0x0004]",
+                               }));
+    const std::vector<CPNS::IListID*> references = updates.References();
+    ASSERT_EQ (references.size(), 4u);
+    EXPECT_EQ (references[1], references[0]) << "the same list while a handler holds it";
+    EXPECT_EQ (updates.Kept()->GetHookCounter(), 1u);
 
     chai->CHAILock();
     EXPECT_EQ (chai->GetListIDs().GetCount(), 1u) << "references nobody kept have left the collection";
-    updates.kept->Release();
-    updates.kept = nullptr;
+    updates.Drop();
     EXPECT_EQ (chai->GetListIDs().GetCount(), 0u);
     chai->CHAIUnlock();
     output->UnregisterNotificationHandler (&updates);
+}
+
+TEST_F (OutputOnTestManager, aChangedListOfThisCHAIReachesTheOutputsFeedingAnInputThatShowsIt)
+{
+    struct Provider : CPNS::IIndexList_Provider, CPNS::ISelectorItemList_Provider
+    {
+        void OnIndexList_GetItemText (CPNS::IIndexList*, std::uint16_t, CPNS::UTF8String& text) override { text = "p"; }
+        void OnSelectorItemList_GetItem (CPNS::ISelectorItemList*, std::uint16_t index, CPNS::UTF8String& text,
+                                         std::uint16_t& value) override
+        {
+            text = "p";
+            value = index;
+        }
+    } provider;
+    CPNS::ICHAI& api = *chai;
+    CPNS::IIndexList* unshown = api.CreateIndexList (2, &provider);
+    CPNS::IIndexList* indexes = api.CreateIndexList (4, &provider);
+    CPNS::ISelectorItemList* items = api.CreateSelectorItemList (3, &provider);
+    ASSERT_TRUE (unshown && indexes && items);
+
+    CPNS::IInput* input = device->AddInput ("In", 0, CPNS::SectionID());
+    ASSERT_NE (input, nullptr);
+    ASSERT_NE (input->CreateModifierParameter ("Level", 1, indexes, 0, "", "", "", 0, 0, 0, 0), nullptr);
+    ASSERT_NE (input->CreateSelectorParameter ("Wave", 2, nullptr, items, 0, 0, 0), nullptr);
+    EXPECT_EQ (indexes->NotifyContentChanged(), 0u) << "an input without sources sends nothing";
+
+    ListUpdates updates;
+    output->RegisterNotificationHandler (&updates);
+    ASSERT_EQ (output->AddDestination (input->GetEndpoint()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return input->HasSource(); })) << "the connect came round through the manager";
+
+    EXPECT_EQ (unshown->NotifyContentChanged(), 0u);
+    EXPECT_EQ (indexes->NotifyContentChanged(), 0u);
+    EXPECT_EQ (items->NotifyContentChanged (5), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return updates.Count() >= 2; }));
+    const CPNS::DeviceID& d = device->GetIdentity();
+    char owner[32];
+    std::snprintf (owner, sizeof owner, "0x%04x,0x%04x,0x%08x", d.brandID, d.modelID, d.dupNumber);
+    EXPECT_EQ (updates.Seen(), std::vector<std::string> ({"index [" + std::string (owner) + ",0x0001,0x0002]",
+                                                          "selector 5 [" + std::string (owner) + ",0x0002,0x0001]"}))
+        << "only the lists a parameter shows, named by their owner, kind and id";
+    output->UnregisterNotificationHandler (&updates);
+    updates.Drop();
 }
