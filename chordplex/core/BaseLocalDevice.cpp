@@ -475,6 +475,18 @@ CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const
     return words;
 }
 
+void CBaseLocalDevice::IndexListChanged (CIndexList& list)
+{
+    for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+        m_Inputs.GetAt (i)->IndexListChanged (list);
+}
+
+void CBaseLocalDevice::SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size)
+{
+    for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+        m_Inputs.GetAt (i)->SelectorItemListChanged (list, size);
+}
+
 void CBaseLocalDevice::NotifyHandlers (std::uint32_t code)
 {
     CPNS::IBaseLocalDevice* view = this;

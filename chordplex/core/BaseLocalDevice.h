@@ -37,6 +37,8 @@ class CAppInternalControlMessage;
 class CBaseAppMessage;
 class CController;
 class CDeviceManager;
+class CIndexList;
+class CSelectorItemList;
 
 // What every device the CHAI hosts shares: its identity, capability words,
 // names, sub-devices, properties, section names and declaration on the
@@ -146,6 +148,9 @@ public:
     void UpdateCapabilities();
     void ChangeDuplicateNumber (std::uint32_t number) noexcept { m_Identity.dupNumber = number; }
     void ClearCollections();
+    // A value list of this CHAI changed: each of this device's inputs is told.
+    void IndexListChanged (CIndexList& list);
+    void SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size);
 
     // Declaration on the network.
     void DeclareRoot();

@@ -687,4 +687,21 @@ void CDeviceManager::ProcessPendingOutputs()
     ForEachDevice ([] (CBaseLocalDevice& device) { device.GetOutputs().UpdateFlowControlState(); });
 }
 
+void CDeviceManager::IndexListChanged (CIndexList* list)
+{
+    if (list == nullptr)
+        return;
+    // Sub-devices are in the list too, so each device tells only its own inputs.
+    for (CBaseLocalDevice* device = m_Devices.GetFirst(); device != nullptr; device = GetNextDevice (device))
+        device->IndexListChanged (*list);
+}
+
+void CDeviceManager::SelectorItemListChanged (CSelectorItemList* list, std::uint16_t size)
+{
+    if (list == nullptr)
+        return;
+    for (CBaseLocalDevice* device = m_Devices.GetFirst(); device != nullptr; device = GetNextDevice (device))
+        device->SelectorItemListChanged (*list, size);
+}
+
 } // namespace CPCHAI

@@ -9,6 +9,7 @@
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
+#include "chordplex/core/ListID.h"
 
 namespace CPCHAI
 {
@@ -536,14 +537,36 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
                                     [&] (CPNS::IOutput_NotificationHandler* handler)
                                     { handler->OnOutput_DataConsumed (this); });
             break;
+        case CAppInternalControlMessage::updateIndexListContent:
+        case CAppInternalControlMessage::updateSelectorItemListContent:
+            DispatchListUpdate (message);
+            break;
         case CAppInternalControlMessage::connectReply:
             m_Destinations.SetFlowCapable (source, message.GetD0());
             Notify (source, Change::kConnectReply);
             break;
         default:
-            // The clock and list controls come with the output clock and the list references.
+            // Other types are not for an output.
             break;
     }
+}
+
+void COutput::DispatchListUpdate (const CAppInternalControlMessage& message)
+{
+    const bool indexList = message.GetControlType() == CAppInternalControlMessage::updateIndexListContent;
+    CListID* reference = Core().GetListIDs().FindOrCreate (
+        &Core(), message.GetSource(), indexList ? CListID::indexList : CListID::selectorItemList, message.GetWord (0));
+    if (reference == nullptr)
+        return;
+    m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                        [&] (CPNS::IOutput_NotificationHandler* handler)
+                        {
+                            if (indexList)
+                                handler->OnOutput_UpdateIndexListContent (this, reference);
+                            else
+                                handler->OnOutput_UpdateSelectorItemListContent (this, reference, message.GetWord (1));
+                        });
+    reference->Release();
 }
 
 CController* COutput::FindAssignedController (const CPNS::ParameterID& parameter) const noexcept

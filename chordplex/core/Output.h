@@ -190,6 +190,8 @@ private:
     CCHAICore& Core() const noexcept { return *GetCore(); }
     // A refresh of a parameter's current value: to the controller assigned to it, else to the output's handlers.
     void DispatchRefresh (const CAppInternalControlMessage& message);
+    // A destination's value list changed: its handlers get a reference from the CHAI's collection.
+    void DispatchListUpdate (const CAppInternalControlMessage& message);
     CController* FindAssignedController (const CPNS::ParameterID& parameter) const noexcept;
     void Notify (const CPNS::Endpoint& e, std::uint32_t operation);
     void SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message);
