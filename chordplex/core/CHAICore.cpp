@@ -8,6 +8,7 @@
 #include "chordplex/core/AppSelectorMessage.h"
 #include "chordplex/core/AppTextMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/DeviceEnumeration.h"
 #include "chordplex/core/ICHAI_MachineInformationNotificationHandler.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
@@ -703,6 +704,62 @@ CPNS::IAsync* CCHAICore::RequestMachineInformation (const CPG::CTransportAddress
         return nullptr;
     task->SendNow();
     return task;
+}
+
+// ---- device enumeration
+
+CPNS::IAsync* CCHAICore::FindFirstDevice (const CPNS::Endpoint& parent, std::int32_t requiredDeviceCapabilities,
+                                          std::int32_t excludedDeviceCapabilities,
+                                          CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer)
+{
+    return FindDevice (0, parent, requiredDeviceCapabilities, excludedDeviceCapabilities, -1, 0, -1, 0, handler,
+                       userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindDevice (std::uint32_t flags, const CPNS::Endpoint& parent, std::int32_t requiredDevice,
+                                     std::int32_t excludedDevice, std::int32_t requiredInput,
+                                     std::int32_t excludedInput, std::int32_t requiredOutput,
+                                     std::int32_t excludedOutput,
+                                     CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer)
+{
+    return FindDeviceExtended (flags, parent, requiredDevice, excludedDevice, requiredInput, excludedInput,
+                               requiredOutput, excludedOutput, -1, -1, -1, -1, -1, -1, handler, userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindDeviceExtended (std::uint32_t flags, const CPNS::Endpoint& parent,
+                                             std::int32_t requiredDevice, std::int32_t excludedDevice,
+                                             std::int32_t requiredInput, std::int32_t excludedInput,
+                                             std::int32_t requiredOutput, std::int32_t excludedOutput,
+                                             std::int32_t extended1, std::int32_t extended2, std::int32_t extended3,
+                                             std::int32_t extended4, std::int32_t extended5, std::int32_t extended6,
+                                             CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                             void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CPG::CTaskFindFirstDevice::Filter filter;
+    filter.flags = flags;
+    filter.parent = parent;
+    const std::int32_t criteria[] = {requiredDevice, excludedDevice, requiredInput,
+                                     excludedInput,  requiredOutput, excludedOutput};
+    const std::int32_t extended[] = {extended1, extended2, extended3, extended4, extended5, extended6};
+    std::copy (std::begin (criteria), std::end (criteria), filter.criteria);
+    std::copy (std::begin (extended), std::end (extended), filter.extended);
+    return CDeviceEnumeration::Start (*this, filter, handler, userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindNextDevice (CPNS::IDeviceEnumerationContext* previous,
+                                         CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CDeviceEnumeration::Continue (*this, previous, true, handler, userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindPreviousDevice (CPNS::IDeviceEnumerationContext* previous,
+                                             CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                             void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CDeviceEnumeration::Continue (*this, previous, false, handler, userPointer);
 }
 
 bool CCHAICore::OnTaskManagerSend (CPG::CCPContainerMessage& container)

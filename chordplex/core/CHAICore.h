@@ -129,6 +129,27 @@ public:
     bool IsConnected() override { return m_State.load() == kConnected; }
     void SetCHAIGroups (std::uint32_t groups) override;
     std::uint32_t GetCHAIGroups() override { return m_Groups.load(); }
+    CPNS::IAsync* FindFirstDevice (const CPNS::Endpoint& parent, std::int32_t requiredDeviceCapabilities,
+                                   std::int32_t excludedDeviceCapabilities,
+                                   CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                   void* userPointer) override;
+    CPNS::IAsync* FindDevice (std::uint32_t flags, const CPNS::Endpoint& parent, std::int32_t requiredDevice,
+                              std::int32_t excludedDevice, std::int32_t requiredInput, std::int32_t excludedInput,
+                              std::int32_t requiredOutput, std::int32_t excludedOutput,
+                              CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) override;
+    CPNS::IAsync* FindDeviceExtended (std::uint32_t flags, const CPNS::Endpoint& parent, std::int32_t requiredDevice,
+                                      std::int32_t excludedDevice, std::int32_t requiredInput,
+                                      std::int32_t excludedInput, std::int32_t requiredOutput,
+                                      std::int32_t excludedOutput, std::int32_t extended1, std::int32_t extended2,
+                                      std::int32_t extended3, std::int32_t extended4, std::int32_t extended5,
+                                      std::int32_t extended6, CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                      void* userPointer) override;
+    CPNS::IAsync* FindNextDevice (CPNS::IDeviceEnumerationContext* previous,
+                                  CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                  void* userPointer) override;
+    CPNS::IAsync* FindPreviousDevice (CPNS::IDeviceEnumerationContext* previous,
+                                      CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                      void* userPointer) override;
     void RegisterGlobalTimer (std::uint16_t mask, CPNS::ICHAI_GlobalTimer_NotificationHandler* handler) override;
     void UnregisterGlobalTimer (CPNS::ICHAI_GlobalTimer_NotificationHandler* handler) override;
     CPNS::ITimer* CreateTimer (CPNS::ICHAI_Timer_NotificationHandler* handler) override;

@@ -12,6 +12,7 @@ namespace CPNS
 class IAsync;
 class IBaseLocalDevice;
 class IDataTransferMessage;
+class IDeviceEnumerationContext;
 class IEventMessage;
 class IIndexList;
 class IIndexList_Provider;
@@ -25,6 +26,7 @@ struct SelectorItem;
 class IRemoteDevice;
 class IRemoteDevice_NotificationHandler;
 class IRemoteDevice_NotificationHandler2;
+class ICHAI_DeviceEnumerationNotificationHandler;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
 class ICHAI_SignalNotificationHandler;
@@ -108,6 +110,31 @@ public:
     virtual void SetCHAIGroups (std::uint32_t groups) = 0;
     // No lock.
     virtual std::uint32_t GetCHAIGroups() = 0;
+    // Device enumeration, one device per request. Connected: the network manager is asked and the handler
+    // told once on the CHAI thread, through the returned IAsync. Not connected: the CHAI's own devices are
+    // searched and the handler told before the call returns null. A null handler (or context) gives null.
+    // Required -1 means any capability; the criteria come as device, input and output, each required then
+    // excluded. flags bit 0: every device rather than the parent's sub-devices.
+    virtual IAsync* FindFirstDevice (const Endpoint& parent, std::int32_t requiredDeviceCapabilities,
+                                     std::int32_t excludedDeviceCapabilities,
+                                     ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* FindDevice (std::uint32_t flags, const Endpoint& parent, std::int32_t requiredDevice,
+                                std::int32_t excludedDevice, std::int32_t requiredInput, std::int32_t excludedInput,
+                                std::int32_t requiredOutput, std::int32_t excludedOutput,
+                                ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
+    // The six further criteria travel as u16, u16, u32, u32, u16, u16.
+    virtual IAsync* FindDeviceExtended (std::uint32_t flags, const Endpoint& parent, std::int32_t requiredDevice,
+                                        std::int32_t excludedDevice, std::int32_t requiredInput,
+                                        std::int32_t excludedInput, std::int32_t requiredOutput,
+                                        std::int32_t excludedOutput, std::int32_t extended1, std::int32_t extended2,
+                                        std::int32_t extended3, std::int32_t extended4, std::int32_t extended5,
+                                        std::int32_t extended6, ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                        void* userPointer) = 0;
+    // From the context a found device came with.
+    virtual IAsync* FindNextDevice (IDeviceEnumerationContext* previous,
+                                    ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* FindPreviousDevice (IDeviceEnumerationContext* previous,
+                                        ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
     virtual void RegisterGlobalTimer (std::uint16_t mask, ICHAI_GlobalTimer_NotificationHandler* handler) = 0;
     virtual void UnregisterGlobalTimer (ICHAI_GlobalTimer_NotificationHandler* handler) = 0;
     virtual ITimer* CreateTimer (ICHAI_Timer_NotificationHandler* handler) = 0;

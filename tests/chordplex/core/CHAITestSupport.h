@@ -1,7 +1,9 @@
 #pragma once
 
+#include "chordplex/core/BaseTask.h"
 #include "chordplex/core/CHAIOptions.h"
 #include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/core/IAsync.h"
 #include "chordplex/core/ICHAIClock.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/runtime/CPContainerMessage.h"
@@ -218,6 +220,48 @@ inline bool SendAndAwaitDispatch (CPMGR::CLocalManagerScript& script, const Even
     CPG::CCPContainerMessage marker;
     marker.AddHM_Warning (false, 0, CPNS::Endpoint (CPNS::DeviceID (0x7E, 1, 1, 0), 0), 0x7E7E, 1, "marker", "");
     return script.SendContainer (container) && script.SendContainer (marker) && events.WaitForWarnings (warnings + 1);
+}
+
+// Passes in 10 ms steps until `done` holds or `limitMs` have passed: the clock time of each send of the
+// request, seen as a new transaction id.
+template <typename Done>
+std::vector<std::uint64_t> SendTimes (CPCHAI::CCHAICore& chai, ManualClock& clock, CPNS::IAsync* request, Done done,
+                                      std::uint64_t limitMs)
+{
+    std::vector<std::uint64_t> sentAt;
+    auto* task = dynamic_cast<CPG::CBaseTask*> (request);
+    if (task == nullptr)
+        return sentAt;
+    std::uint16_t id = 0;
+    const std::uint64_t start = clock.NowMs();
+    while (! done() && clock.NowMs() - start < limitMs)
+    {
+        clock.AdvanceMs (10);
+        chai.OnProcess();
+        if (! done() && task->GetTransactionID() != id)
+        {
+            id = task->GetTransactionID();
+            sentAt.push_back (clock.NowMs());
+        }
+    }
+    return sentAt;
+}
+
+// The scheduler runs the tasks at least every 50 ms, so each step of a schedule may come a run late.
+inline bool NearAfter (std::uint64_t ms, std::uint64_t expected)
+{
+    return ms > expected && ms <= expected + 250;
+}
+
+// A request with a 2000 ms time-out and four retries: sent at about 0, 2, 6, 14 and 30 s, failed about 62 s
+// after its first send.
+inline void ExpectFourRetrySchedule (const std::vector<std::uint64_t>& sentAt, std::uint64_t failedAtMs)
+{
+    ASSERT_EQ (sentAt.size(), 5u);
+    const std::uint64_t expected[] = {2000, 6000, 14000, 30000};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_PRED2 (NearAfter, sentAt[i + 1] - sentAt[0], expected[i]) << i;
+    EXPECT_PRED2 (NearAfter, failedAtMs - sentAt[0], 62000u);
 }
 
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
