@@ -203,8 +203,11 @@ public:
 
 protected:
     // The outputs' destination records, 19 bytes each, in output order, and their restore (0 or its error).
-    virtual std::vector<std::uint8_t> GetDestinationRecords() { return {}; }
-    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>&) { return 0; }
+    virtual std::vector<std::uint8_t> GetDestinationRecords() { return m_Outputs.WriteSetupRecords (0xFFFF); }
+    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>& records)
+    {
+        return (std::uint8_t)m_Outputs.RestoreSetupRecords (records.data(), (std::uint32_t)records.size());
+    }
 
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }

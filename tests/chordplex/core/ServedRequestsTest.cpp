@@ -8,6 +8,7 @@
 #include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
 #include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
@@ -228,4 +229,96 @@ TEST_F (ServedRequests, aProxyOfTheCHAIsOwnDeviceAsksAndIsServedOverTheLoopBack)
     EXPECT_EQ (recorder.blocks[1].reference, 0xBEEFu);
     EXPECT_EQ (recorder.restores[0], 5) << "records of a wrong length";
     proxy->Release();
+}
+
+namespace
+{
+CPNS::Endpoint Destination (std::uint16_t output, std::uint16_t i, bool recording)
+{
+    return CPNS::Endpoint (CPNS::DeviceID (0x4D31, recording ? 10 : 9, 1u + i, 0), output);
+}
+
+// Two outputs with 28 destinations and 2 recording destinations each: 60 records, 1140 bytes.
+void AddSixtyDestinations (CPCHAI::CBaseLocalDevice& device)
+{
+    for (std::uint16_t o = 0; o < 2; ++o)
+    {
+        CPCHAI::COutput* output = device.CreateOutput (o == 0 ? "A" : "B", 0);
+        ASSERT_NE (output, nullptr);
+        for (std::uint16_t i = 0; i < 28; ++i)
+            ASSERT_EQ (output->AddDestination (Destination (o, i, false)) & ~13u, 0u);
+        for (std::uint16_t i = 0; i < 2; ++i)
+            ASSERT_EQ (output->AddRecordingDestination (Destination (o, i, true)) & ~13u, 0u);
+    }
+}
+} // namespace
+
+TEST_F (ServedRequests, destinationRecordsSplitIntoBlocksAndRestoreIntoAFreshCHAI)
+{
+    chai->CHAILock();
+    AddSixtyDestinations (*device);
+    chai->CHAIUnlock();
+
+    // 1140 bytes in blocks of at most 1024: 1016 data bytes after the header, then the remaining 124.
+    std::vector<std::vector<std::uint8_t>> blocks;
+    const std::uint32_t offsets[] = {0, 1016};
+    const std::uint32_t next[] = {1016, 1140};
+    const std::size_t sizes[] = {1024, 132};
+    for (int i = 0; i < 2; ++i)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_D_CollectSetupDataRequest (0, kAsker, device->GetDeviceID(), (std::uint16_t) (0x60 + i), 1,
+                                                 0xABCD, offsets[i], 4096);
+        const auto replies = Ask<CPG::CCPMessage_SM_D_CollectSetupDataReply> (request);
+        ASSERT_EQ (replies.size(), 1u);
+        EXPECT_EQ (replies[0]->GetStatus(), 0);
+        EXPECT_EQ (replies[0]->GetFormat(), 64);
+        EXPECT_EQ (replies[0]->GetNextOffset(), next[i]);
+        EXPECT_EQ (replies[0]->IsLastBlock(), i == 1);
+        ASSERT_EQ (replies[0]->GetData().size(), sizes[i]);
+        blocks.push_back (replies[0]->GetData());
+        const std::vector<std::uint8_t> header (blocks[i].begin(), blocks[i].begin() + 8);
+        EXPECT_EQ (header, (std::vector<std::uint8_t>{'D', 'I', 'S', 'D', 0x74, 0x04, 0x00, 0x00})) << "total 1140";
+    }
+    const std::vector<std::uint8_t> first (blocks[0].begin() + 8, blocks[0].begin() + 27);
+    EXPECT_EQ (first, (std::vector<std::uint8_t>{0x80, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x31, 0x4D, 0x09, 0x00, 0x01,
+                                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}))
+        << "output 0, destination (0x4D31, 9, 1, 0) input 0";
+    const std::vector<std::uint8_t> lastRecord (blocks[1].end() - 19, blocks[1].end());
+    EXPECT_EQ (lastRecord, (std::vector<std::uint8_t>{0x80, 0x10, 0x00, 0x01, 0x01, 0x00, 0x01, 0x31, 0x4D, 0x0A, 0x00,
+                                                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}))
+        << "output 1, recording destination (0x4D31, 10, 2, 0) input 1";
+
+    chai->Shutdown();
+    chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ASSERT_NE (chai, nullptr);
+    chai->GetThread().Stop();
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (manager.WaitForAccepted (2, kPatience));
+    device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (2, 3, 1, 0x4, 0x10, "VIMO"));
+    ASSERT_NE (device, nullptr);
+    chai->CHAILock();
+    ASSERT_NE (device->CreateOutput ("A", 0), nullptr);
+    ASSERT_NE (device->CreateOutput ("B", 0), nullptr);
+    chai->CHAIUnlock();
+
+    const auto* reply = Restore (1, 0, blocks[0], false);
+    ASSERT_NE (reply, nullptr);
+    EXPECT_EQ (reply->GetStatus(), 0);
+    EXPECT_EQ (reply->GetOffset(), 1016u);
+    reply = Restore (1, 1016, blocks[1], true);
+    ASSERT_NE (reply, nullptr);
+    EXPECT_EQ (reply->GetStatus(), 0);
+    EXPECT_EQ (reply->GetOffset(), 1140u);
+
+    chai->CHAILock();
+    for (std::uint16_t o = 0; o < 2; ++o)
+    {
+        CPCHAI::COutput* output = device->GetOutputs().Get (o);
+        ASSERT_EQ (output->GetDestinationNumber(), 28) << o;
+        ASSERT_EQ (output->GetRecordingDestinationNumber(), 2) << o;
+        EXPECT_EQ (output->GetDestination (27), Destination (o, 27, false)) << o;
+        EXPECT_EQ (output->GetRecordingDestination (1), Destination (o, 1, true)) << o;
+    }
+    chai->CHAIUnlock();
 }
