@@ -3,6 +3,7 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,4 +324,199 @@ TEST_F (ServedRequests, destinationRecordsSplitIntoBlocksAndRestoreIntoAFreshCHA
         EXPECT_EQ (output->GetRecordingDestination (1), Destination (o, 1, true)) << o;
     }
     chai->CHAIUnlock();
+}
+
+namespace
+{
+const CPNS::SectionID kGestures (0x4FFFFFFFFFFFFFFFull, 0);
+constexpr std::uint32_t kInfoReplyCode = 0x10022301;
+
+// The wire bytes of every device-information reply the manager received, from offset 18 (after the header).
+std::vector<std::vector<std::uint8_t>> RawItems (const CPMGR::CTestNetworkManager& manager)
+{
+    std::vector<std::vector<std::uint8_t>> items;
+    for (const auto& frame : manager.GetReceivedFrames())
+    {
+        const std::vector<std::uint8_t>& p = frame.frame.payload;
+        for (std::size_t at = 0; at + 6 <= p.size(); at += 4)
+        {
+            const std::uint32_t code = p[at] | p[at + 1] << 8 | p[at + 2] << 16 | (std::uint32_t)p[at + 3] << 24;
+            const std::size_t size = p[at + 4] | p[at + 5] << 8;
+            if (code == kInfoReplyCode && size >= 18 && at + size <= p.size())
+                items.emplace_back (p.begin() + (std::ptrdiff_t) (at + 18), p.begin() + (std::ptrdiff_t) (at + size));
+        }
+    }
+    return items;
+}
+
+std::vector<std::uint8_t> Bytes (std::initializer_list<int> values)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int v : values)
+        bytes.push_back ((std::uint8_t)v);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Text (const char* text)
+{
+    const std::size_t n = std::strlen (text);
+    std::vector<std::uint8_t> bytes = {(std::uint8_t)n, (std::uint8_t) (n >> 8)};
+    for (std::size_t i = 0; i < n; ++i)
+        bytes.push_back ((std::uint8_t)text[i]);
+    return bytes;
+}
+
+std::vector<std::uint8_t> operator+ (std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+{
+    for (std::uint8_t byte : b)
+        a.push_back (byte);
+    return a;
+}
+
+const std::vector<std::uint8_t> kGesturesWire = Bytes ({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x4F, 0x00, 0x00});
+
+// Two gesture outputs with one "Data" controller each, a destination on the first and a text property.
+class ServedDeviceInfo : public ServedRequests
+{
+protected:
+    void SetUp() override
+    {
+        ServedRequests::SetUp();
+        chai->CHAILock();
+        device->SetSectionName (kGestures, "Gesture Data");
+        for (const char* name : {"Pitch", "Roll"})
+        {
+            CPCHAI::COutput* output = device->CreateOutput (name, 0x40000);
+            ASSERT_NE (output, nullptr);
+            output->SetSectionID (kGestures);
+            ASSERT_NE (output->CreateController ("Data", 0x1003, 1, 7, 9), nullptr);
+        }
+        device->GetOutputs().Get (1)->FindController ({0x1003, 1, 0})->Assign ({1, 0x55, 2, 3, 0xFFFF, 0});
+        device->GetOutputs().Get (0)->AddDestination (CPNS::Endpoint (kAsker, 6));
+        EXPECT_EQ (device->AddTextProperty (300, "Left"), 0u);
+        chai->CHAIUnlock();
+    }
+
+    // The item bytes of the reply to one request (empty when none came).
+    std::vector<std::uint8_t> AskItem (std::uint16_t kind, std::uint16_t p1, std::uint16_t p2 = 0, std::uint16_t p3 = 0,
+                                       const CPNS::SectionID& section = {}, const CPNS::ControllerID& controller = {})
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 0x4242, kind, p1, p2, p3, 0, section, {},
+                                            controller);
+        if (Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request).size() != 1)
+            return {};
+        const auto items = RawItems (manager);
+        return items.size() == 1 ? items[0] : std::vector<std::uint8_t>();
+    }
+};
+
+// The reserved bytes and a description word with no field: a reply without item.
+const std::vector<std::uint8_t> kNoItem = Bytes ({0, 0, 0, 0, 0, 0});
+} // namespace
+
+TEST_F (ServedDeviceInfo, outputsTheirControllersDestinationsAndPropertiesHaveTheirWireLayout)
+{
+    // Capabilities 0x40000 and 0x4 for a controller of kind 0x1000.
+    const auto pitch = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Pitch") + Bytes ({0}) +
+                       Bytes ({0x04, 0x00, 0x04, 0x00, 0, 0, 0, 0}) + kGesturesWire + Bytes ({0x00, 0x00}) +
+                       Text ("Gesture Data") + Bytes ({0, 0});
+    const auto roll = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Roll") + Bytes ({0, 0}) +
+                      Bytes ({0x04, 0x00, 0x04, 0x00, 0, 0, 0, 0}) + kGesturesWire + Bytes ({0x01, 0x00}) +
+                      Text ("Gesture Data") + Bytes ({0, 0});
+    // Default kind 1, default number 7, the assignment (kind, number, index), user value 9.
+    auto controller = [&] (int output, std::vector<int> assignment)
+    {
+        return Bytes ({0, 0, 0x20, 0x01, 0x7E, 0x30}) + Text ("Data") + Bytes ({0, 0}) +
+               Bytes ({output, 0x00, 0x03, 0x10, 0x00, 0x00, 0, 0}) + kGesturesWire +
+               Bytes ({1, 0, 7, 0, assignment[0], 0, assignment[1], 0, assignment[2], 0, 9, 0, 0, 0});
+    };
+    // Destination device, port 0, index 0, input 6, disabled while the asker has not answered a probe.
+    const auto destination = Bytes ({0, 0, 0x05, 0x10, 0x1E, 0x00}) +
+                             Bytes ({0x31, 0x4D, 0x09, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0}) +
+                             Bytes ({0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00});
+    // Property 129, the output count, as 64-bit data.
+    const auto outputCount = Bytes ({0, 0, 0x17, 0x00, 0x82, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x00, 0, 0});
+    const auto ownProperty = Bytes ({0, 0, 0x16, 0x01, 0x02, 0x00}) + Text ("Left") + Bytes ({0, 0, 0x2C, 0x01, 0, 0});
+    struct Row
+    {
+        const char* what;
+        std::uint16_t kind, p1, p2, p3;
+        CPNS::SectionID section;
+        CPNS::ControllerID controller;
+        std::vector<std::uint8_t> item;
+    };
+    const Row rows[] = {
+        {"first output", 0x026, 0, 0, 0, {}, {}, pitch},
+        {"output after 0", 0x227, 0, 0, 0, {}, {}, roll},
+        {"no output after the last", 0x227, 0, 1, 0, {}, {}, kNoItem},
+        {"an output number with bit 0x8000", 0x203, 0, 0x8000, 0, {}, {}, kNoItem},
+        {"last output", 0x042, 0, 0, 0, {}, {}, roll},
+        {"output before 1", 0x22B, 0, 1, 0, {}, {}, pitch},
+        {"first controller of the section", 0x1138, 0xFFFF, 0, 0, kGestures, {}, controller (0, {1, 7, 0})},
+        {"next: on to output 1", 0x513A, 0xFFFF, 0, 0, kGestures, {0x1003, 0, 0}, controller (1, {1, 0x55, 2})},
+        {"none after the last output's", 0x513A, 0xFFFF, 0, 0, kGestures, {0x1003, 1, 0}, kNoItem},
+        {"previous: back to output 0", 0x5139, 0xFFFF, 0, 0, kGestures, {0x1003, 1, 0}, controller (0, {1, 7, 0})},
+        {"another section has no controller", 0x1138, 0xFFFF, 0, 0, {0x4800000000000000ull, 0}, {}, kNoItem},
+        {"one output's controller asked by number", 0x1138, 1, 0, 0, {}, {}, controller (1, {1, 0x55, 2})},
+        {"destination 0 of output 0", 0x605, 0, 0, 0, {}, {}, destination},
+        {"no destination 1", 0x605, 0, 0, 1, {}, {}, kNoItem},
+        {"output count", 0x328, 129, 5, 0, {}, {}, outputCount},
+        {"the device's own property follows 135", 0x328, 135, 2, 0, {}, {}, ownProperty},
+        {"nothing follows the last own property", 0x328, 300, 2, 0, {}, {}, kNoItem},
+        {"ids 7 to 127 are none", 0x128, 7, 0, 0, {}, {}, kNoItem},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ (AskItem (row.kind, row.p1, row.p2, row.p3, row.section, row.controller), row.item) << row.what;
+}
+
+TEST_F (ServedDeviceInfo, thePropertiesWalkFromTheFirstThroughTheNumbersToTheOwnOnes)
+{
+    std::vector<std::uint16_t> ids;
+    CPG::CCPContainerMessage first;
+    first.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x328, 0, 1, 0, 0, {}, {}, {});
+    auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (first);
+    while (replies.size() == 1 && replies[0]->GetDescription() != 0 && ids.size() < 20)
+    {
+        ids.push_back (replies[0]->GetNumber (1));
+        if (ids.back() == 2)
+        {
+            EXPECT_EQ (replies[0]->GetText (1), device->GetPathName());
+        }
+        if (ids.back() == 135)
+        {
+            EXPECT_EQ (replies[0]->GetData64(), 1u) << "duplicate mode";
+        }
+        CPG::CCPContainerMessage next;
+        next.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x328, ids.back(), 2, 0, 0, {}, {}, {});
+        replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (next);
+    }
+    EXPECT_EQ (ids, (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 128, 129, 130, 131, 132, 133, 134, 135, 300}));
+}
+
+TEST_F (ServedDeviceInfo, theIdentityNamesAnOutputOrInputByItsPath)
+{
+    chai->CHAILock();
+    ASSERT_NE (device->AddInput ("Mirror", 0, {}), nullptr);
+    chai->CHAIUnlock();
+    const std::string path = device->GetPathName().GetText();
+    struct Row
+    {
+        std::uint16_t p1, p2;
+        std::string name;
+    };
+    const Row rows[] = {
+        {1, 1, path + "/Roll"},
+        {0, 2, path + "/Mirror"},
+        {5, 1, path},
+        {1, 0, device->GetFullName (1).GetText()},
+    };
+    for (const Row& row : rows)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 2, 0x302, row.p1, row.p2, 0, 0, {}, {}, {});
+        const auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request);
+        ASSERT_EQ (replies.size(), 1u);
+        EXPECT_EQ (replies[0]->GetText (1).GetText(), row.name) << row.p1 << "," << row.p2;
+    }
 }
