@@ -1,4 +1,5 @@
 #include "CHAITestSupport.h"
+#include "DeviceInfoTestSupport.h"
 #include "SnapshotTestSupport.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
@@ -15,14 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace CHAITest;
 using SnapshotTest::DisdBlock;
+using namespace DeviceInfoTest;
 
 namespace
 {
@@ -329,52 +329,6 @@ TEST_F (ServedRequests, destinationRecordsSplitIntoBlocksAndRestoreIntoAFreshCHA
 namespace
 {
 const CPNS::SectionID kGestures (0x4FFFFFFFFFFFFFFFull, 0);
-constexpr std::uint32_t kInfoReplyCode = 0x10022301;
-
-// The wire bytes of every device-information reply the manager received, from offset 18 (after the header).
-std::vector<std::vector<std::uint8_t>> RawItems (const CPMGR::CTestNetworkManager& manager)
-{
-    std::vector<std::vector<std::uint8_t>> items;
-    for (const auto& frame : manager.GetReceivedFrames())
-    {
-        const std::vector<std::uint8_t>& p = frame.frame.payload;
-        for (std::size_t at = 0; at + 6 <= p.size(); at += 4)
-        {
-            const std::uint32_t code = p[at] | p[at + 1] << 8 | p[at + 2] << 16 | (std::uint32_t)p[at + 3] << 24;
-            const std::size_t size = p[at + 4] | p[at + 5] << 8;
-            if (code == kInfoReplyCode && size >= 18 && at + size <= p.size())
-                items.emplace_back (p.begin() + (std::ptrdiff_t) (at + 18), p.begin() + (std::ptrdiff_t) (at + size));
-        }
-    }
-    return items;
-}
-
-std::vector<std::uint8_t> Bytes (std::initializer_list<int> values)
-{
-    std::vector<std::uint8_t> bytes;
-    for (int v : values)
-        bytes.push_back ((std::uint8_t)v);
-    return bytes;
-}
-
-std::vector<std::uint8_t> Text (const char* text)
-{
-    const std::size_t n = std::strlen (text);
-    std::vector<std::uint8_t> bytes = {(std::uint8_t)n, (std::uint8_t) (n >> 8)};
-    for (std::size_t i = 0; i < n; ++i)
-        bytes.push_back ((std::uint8_t)text[i]);
-    return bytes;
-}
-
-std::vector<std::uint8_t> operator+ (std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
-{
-    for (std::uint8_t byte : b)
-        a.push_back (byte);
-    return a;
-}
-
-const std::vector<std::uint8_t> kGesturesWire = Bytes ({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x4F, 0x00, 0x00});
-
 // Two gesture outputs with one "Data" controller each, a destination on the first and a text property.
 class ServedDeviceInfo : public ServedRequests
 {
@@ -411,8 +365,6 @@ protected:
     }
 };
 
-// The reserved bytes and a description word with no field: a reply without item.
-const std::vector<std::uint8_t> kNoItem = Bytes ({0, 0, 0, 0, 0, 0});
 } // namespace
 
 TEST_F (ServedDeviceInfo, outputsTheirControllersDestinationsAndPropertiesHaveTheirWireLayout)
