@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 // Expected device-information replies written out byte by byte.
@@ -36,6 +37,20 @@ inline std::vector<std::uint8_t> operator+ (std::vector<std::uint8_t> a, const s
     for (std::uint8_t byte : b)
         a.push_back (byte);
     return a;
+}
+
+// "00 1f ..." so that a failure shows where two byte strings part.
+inline std::string Hex (const std::vector<std::uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : bytes)
+    {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+        text += ' ';
+    }
+    return text;
 }
 
 // The section 0x4FFFFFFFFFFFFFFF, index 0.

@@ -5,12 +5,16 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/IInput.h"
+#include "chordplex/core/IParameter.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
+#include "chordplex/core/IndexList.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/SelectorItemList.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
@@ -419,7 +423,8 @@ TEST_F (ServedDeviceInfo, outputsTheirControllersDestinationsAndPropertiesHaveTh
         {"ids 7 to 127 are none", 0x128, 7, 0, 0, {}, {}, kNoItem},
     };
     for (const Row& row : rows)
-        EXPECT_EQ (AskItem (row.kind, row.p1, row.p2, row.p3, row.section, row.controller), row.item) << row.what;
+        EXPECT_EQ (Hex (AskItem (row.kind, row.p1, row.p2, row.p3, row.section, row.controller)), Hex (row.item))
+            << row.what;
 }
 
 TEST_F (ServedDeviceInfo, thePropertiesWalkFromTheFirstThroughTheNumbersToTheOwnOnes)
@@ -471,4 +476,159 @@ TEST_F (ServedDeviceInfo, theIdentityNamesAnOutputOrInputByItsPath)
         ASSERT_EQ (replies.size(), 1u);
         EXPECT_EQ (replies[0]->GetText (1).GetText(), row.name) << row.p1 << "," << row.p2;
     }
+}
+
+namespace
+{
+const char* const kRanges[] = {"Low", "Mid", "High"};
+const CPNS::SelectorItem kWaves[] = {{"Sine", 10}, {"Saw", 20}, {"Square", 30}};
+
+// An input in the gesture section with a modifier over an index list, a selector and a text parameter.
+class ServedParameterInfo : public ServedDeviceInfo
+{
+protected:
+    void SetUp() override
+    {
+        ServedDeviceInfo::SetUp();
+        CPNS::IInput* input = device->AddInput ("Synth", 0, kGestures);
+        ASSERT_NE (input, nullptr);
+        chai->CHAILock();
+        CPCHAI::CIndexList* ranges = CPCHAI::CIndexList::CreateFromTexts (chai, 3, kRanges, 12);
+        CPCHAI::CSelectorItemList* waves = CPCHAI::CSelectorItemList::CreateFromItems (chai, 3, kWaves, 13);
+        for (int i = 0; i < 20; ++i)
+            longTexts[i] = std::string (59, 'a') + (char)('A' + i);
+        for (int i = 0; i < 20; ++i)
+            longPointers[i] = longTexts[i].c_str();
+        CPCHAI::CIndexList* longList = CPCHAI::CIndexList::CreateFromTexts (chai, 20, longPointers, 14);
+        chai->CHAIUnlock();
+        ASSERT_TRUE (ranges != nullptr && waves != nullptr && longList != nullptr);
+        CPNS::IParameter* cutoff =
+            input->CreateModifierParameter ("Cutoff", 5, ranges, 100, "Hz", "lin", "c", 200, 1, 2, 3);
+        ASSERT_NE (cutoff, nullptr);
+        EXPECT_EQ (
+            cutoff->AddSupportedDataType (3, CPNS::Value (7, false), CPNS::Value (8, false), CPNS::Value (9, true)),
+            0u);
+        ASSERT_NE (input->CreateSelectorParameter ("Wave", 7, nullptr, waves, 4, 5, 6), nullptr);
+        ASSERT_NE (input->CreateTextParameter ("Patch", 9, nullptr, 7, 8, 9), nullptr);
+        ASSERT_NE (input->CreateTextParameter ("Notes", 10, longList, 0, 0, 0), nullptr);
+        // The parameters hold the selector item list; the index lists stay the application's until shutdown.
+        chai->CHAILock();
+        waves->Release();
+        chai->CHAIUnlock();
+    }
+
+    std::vector<std::uint8_t> AskParameter (std::uint16_t kind, const CPNS::ParameterID& parameter,
+                                            std::uint16_t p1 = 0xFFFF, std::uint16_t p2 = 0)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 0x4343, kind, p1, p2, 0, 0, kGestures,
+                                            parameter, {});
+        if (Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request).size() != 1)
+            return {};
+        const auto items = RawItems (manager);
+        return items.size() == 1 ? items[0] : std::vector<std::uint8_t>();
+    }
+
+    std::string longTexts[20];
+    const char* longPointers[20] = {};
+};
+
+CPNS::ParameterID Parameter (int kind, int number, int indexes)
+{
+    CPNS::ParameterID id;
+    id.SetFromWireOrder ((std::uint16_t)kind, 0, (std::uint16_t)number, (std::uint16_t)indexes);
+    return id;
+}
+} // namespace
+
+TEST_F (ServedParameterInfo, parametersAreListedByKindWithTheirListsAndAttributes)
+{
+    // Index list 12, value A 100, value B 200, attributes 1 to 3, then the three texts.
+    const auto cutoff = Bytes ({0, 0, 0x18, 0x0F, 0x7E, 0x18}) + Text ("Cutoff") +
+                        Bytes ({0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x03, 0x00}) + kGesturesWire +
+                        Bytes ({12, 0, 100, 0, 200, 0, 1, 0, 2, 0, 3, 0}) + Text ("Hz") + Text ("lin") + Bytes ({0}) +
+                        Text ("c") + Bytes ({0});
+    // No index list, the last item's position 2, attributes 4 to 6, selector item list 13.
+    const auto wave = Bytes ({0, 0, 0x19, 0x01, 0x7E, 0x18}) + Text ("Wave") + Bytes ({0, 0}) +
+                      Bytes ({0x02, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}) + kGesturesWire +
+                      Bytes ({0, 0, 2, 0, 4, 0, 5, 0, 6, 0, 13, 0, 0, 0});
+    const auto patch = Bytes ({0, 0, 0x1A, 0x01, 0x1E, 0x18}) + Text ("Patch") + Bytes ({0}) +
+                       Bytes ({0x04, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00}) + kGesturesWire +
+                       Bytes ({0, 0, 7, 0, 8, 0, 9, 0, 0, 0});
+    struct Row
+    {
+        const char* what;
+        std::uint16_t kind;
+        CPNS::ParameterID given;
+        std::uint16_t input;
+        std::vector<std::uint8_t> item;
+    };
+    const Row rows[] = {
+        {"first of the section", 0x1131, {}, 0xFFFF, cutoff},
+        {"after the modifier", 0x3133, Parameter (1, 5, 3), 0xFFFF, wave},
+        {"after the selector", 0x3133, Parameter (2, 7, 0), 0xFFFF, patch},
+        {"before the selector", 0x3132, Parameter (2, 7, 0), 0xFFFF, cutoff},
+        {"none before the first", 0x3132, Parameter (1, 5, 3), 0xFFFF, kNoItem},
+        {"exactly the selector of input 0", 0x2034, Parameter (2, 7, 0), 0, wave},
+        {"an absent one exactly", 0x2034, Parameter (2, 8, 0), 0xFFFF, kNoItem},
+        {"an input number with bit 0x8000", 0x1131, {}, 0x8000, kNoItem},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ (Hex (AskParameter (row.kind, row.given, row.input)), Hex (row.item)) << row.what;
+
+    CPG::CCPContainerMessage request;
+    request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x2336, 3, 1, 0, 0, {}, Parameter (1, 5, 3),
+                                        {});
+    const auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request);
+    ASSERT_EQ (replies.size(), 1u);
+    EXPECT_EQ (replies[0]->GetDescription(), 0xF00001Eu) << "the values of supported data type 3";
+    EXPECT_EQ (replies[0]->GetParameterID(), Parameter (1, 5, 3));
+    EXPECT_EQ (replies[0]->GetVal3(), CPNS::Value (9, true));
+}
+
+TEST_F (ServedParameterInfo, listEntriesAreAnsweredOneOrAsManyAsFit)
+{
+    // List 12 from its second entry; all of it from the first.
+    const auto mid = Bytes ({0, 0, 0x21, 0x01, 0x06, 0x00}) + Text ("Mid") + Bytes ({0, 0, 0, 12, 0, 2, 0});
+    const auto ranges = Bytes ({0, 0, 0x23, 0x00, 0x06, 0x80, 12, 0, 1, 0, 3, 0}) + Text ("Low") + Bytes ({0}) +
+                        Text ("Mid") + Bytes ({0}) + Text ("High");
+    // Selector item list 13: entry 1 with its value 20; all items with their values as indexes.
+    const auto saw =
+        Bytes ({0, 0, 0x1F, 0x01, 0x0E, 0x00}) + Text ("Saw") + Bytes ({0, 0, 0, 13, 0, 1, 0, 20, 0, 0, 0});
+    const auto waves = Bytes ({0, 0, 0x22, 0x00, 0x06, 0xC0, 13, 0, 0, 0, 3, 0, 10, 0, 20, 0, 30, 0, 3, 0}) +
+                       Text ("Sine") + Text ("Saw") + Bytes ({0}) + Text ("Square");
+    struct Row
+    {
+        const char* what;
+        std::uint16_t kind, p1, p2, p4;
+        std::vector<std::uint8_t> item;
+    };
+    const Row rows[] = {
+        {"one index-list text", 0x33C, 12, 2, 0, mid},
+        {"every index-list text", 0x33F, 12, 1, 0, ranges},
+        {"past the end of the list", 0x33F, 12, 4, 0, kNoItem},
+        {"a list no parameter uses", 0x33C, 99, 1, 0, kNoItem},
+        {"one selector item", 0x937, 1, 0, 13, saw},
+        {"every selector item", 0x940, 0, 0, 13, waves},
+    };
+    for (const Row& row : rows)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, row.kind, row.p1, row.p2, 0, row.p4, {},
+                                            {}, {});
+        ASSERT_EQ (Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request).size(), 1u) << row.what;
+        const auto items = RawItems (manager);
+        ASSERT_EQ (items.size(), 1u) << row.what;
+        EXPECT_EQ (Hex (items[0]), Hex (row.item)) << row.what;
+    }
+
+    // 62 bytes a text after 30 of reply: the 17th would pass 1024 bytes.
+    CPG::CCPContainerMessage request;
+    request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x33F, 14, 1, 0, 0, {}, {}, {});
+    const auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request);
+    ASSERT_EQ (replies.size(), 1u);
+    ASSERT_EQ (replies[0]->GetTextArrayCount(), 16u);
+    CPNS::UTF8String last;
+    ASSERT_TRUE (replies[0]->GetTextArrayItem (15, last));
+    EXPECT_EQ (last.GetText(), longTexts[15]);
 }
