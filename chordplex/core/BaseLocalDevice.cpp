@@ -17,7 +17,10 @@
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
+#include "chordplex/runtime/SystemText.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace CPCHAI
@@ -721,6 +724,135 @@ void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID& sender, const CPG
         CTaskProcessSMCollectSnapshotData::Create (*this, sender, *collect);
     else if (const auto* restore = dynamic_cast<const CPG::CCPMessage_SM_D_RestoreSetupDataRequest*> (&message))
         CTaskProcessSMRestoreSnapshotData::Create (*this, sender, *restore);
+}
+
+namespace
+{
+bool IsVisible (const COutput& output)
+{
+    return (output.GetCapabilities() & (COutput::kHidden | COutput::kInternal)) == 0;
+}
+
+bool HasVisibleDestination (CBaseLocalDevice& device)
+{
+    COutputCollection& outputs = device.GetOutputs();
+    for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
+        if (IsVisible (*outputs.Get (i)) && outputs.Get (i)->GetDestinationNumber() > 0)
+            return true;
+    for (CBaseLocalDevice* sub : device.GetSubDevices())
+        if (HasVisibleDestination (*sub))
+            return true;
+    return false;
+}
+
+// The id of the property after `id` among the built-in ones, 0 when none follows or `id` is none of them.
+std::uint16_t NextBuiltInProperty (std::uint16_t id)
+{
+    if (id >= 1 && id <= 5)
+        return (std::uint16_t) (id + 1);
+    if (id == 6)
+        return 128;
+    if (id >= 128 && id <= 134)
+        return (std::uint16_t) (id + 1);
+    return 0;
+}
+} // namespace
+
+bool CBaseLocalDevice::GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    constexpr std::uint16_t kLastBuiltIn = 135;
+    constexpr std::uint16_t kFirstOwn = 256;
+    std::uint16_t wanted = 0;
+    const PropertyInfo* own = nullptr;
+    switch (requestType)
+    {
+        case 1:
+            wanted = 1;
+            break;
+        case 2:
+            if (id == kLastBuiltIn)
+                own = m_Properties;
+            else if (id >= kFirstOwn)
+                own = FindProperty (id) != nullptr ? FindProperty (id)->next : nullptr;
+            else
+                wanted = NextBuiltInProperty (id);
+            if (own == nullptr && wanted == 0)
+                return false;
+            break;
+        case 5:
+            if (id >= kFirstOwn && (own = FindProperty (id)) == nullptr)
+                return false;
+            wanted = id;
+            break;
+        default:
+            return false;
+    }
+    if (own != nullptr)
+    {
+        if (own->kind == 1)
+            return task.ReplyPropertyText (own->id, own->text) == 0;
+        std::uint64_t data = 0;
+        if (own->data != nullptr)
+            std::memcpy (&data, own->data, sizeof data);
+        return task.ReplyPropertyData (own->id, data) == 0;
+    }
+
+    std::uint16_t stackVersion = 0;
+    std::uint16_t managerVersion = 0;
+    Core().GetVersions (stackVersion, managerVersion);
+    auto text = [&] (const CPNS::UTF8String& t) { return task.ReplyPropertyText (wanted, t) == 0; };
+    auto number = [&] (std::uint64_t n) { return task.ReplyPropertyData (wanted, n) == 0; };
+    std::uint32_t destinations = 0;
+    std::uint32_t recording = 0;
+    for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+        if (IsVisible (*m_Outputs.Get (i)))
+        {
+            destinations += m_Outputs.Get (i)->GetDestinationNumber();
+            recording += m_Outputs.Get (i)->GetRecordingDestinationNumber();
+        }
+    switch (wanted)
+    {
+        case 1:
+            return text (Core().GetVersionText());
+        case 2:
+            return text (GetPathName());
+        case 3:
+            return text (GetBrandName());
+        case 4:
+            return text (GetName());
+        case 5:
+        {
+            CPNS::UTF8String bytes;
+            for (int i = 0; i < 6; ++i)
+            {
+                char hex[4];
+                std::snprintf (hex, sizeof hex, "%02x ", Core().GetVNMInformation()[i]);
+                bytes += hex;
+            }
+            return text (bytes);
+        }
+        case 6:
+            return text (CPG::GetOSVersionText());
+        case 128:
+            return number (m_Inputs.GetCount());
+        case 129:
+            return number (m_Outputs.GetCount());
+        case 130:
+            return number (destinations);
+        case 131:
+            return number (recording);
+        case 132:
+            return number (HasVisibleDestination (*this) ? 1 : 0);
+        case 133:
+            return number (managerVersion);
+        case 134:
+            return number (stackVersion);
+        case kLastBuiltIn:
+            return number (m_DuplicateMode);
+        default:
+            return false;
+    }
 }
 
 bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,

@@ -2,6 +2,7 @@
 
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationDeviceTable.h"
+#include "chordplex/core/DeviceInfoSearch.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
 #include "chordplex/core/InputCollection.h"
@@ -39,6 +40,7 @@ class CController;
 class CDeviceManager;
 class CIndexList;
 class CSelectorItemList;
+class CTaskProcessSMGetDeviceInfo;
 
 // What every device the CHAI hosts shares: its identity, capability words,
 // names, sub-devices, properties, section names and declaration on the
@@ -212,10 +214,39 @@ public:
     std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
     std::uint32_t ReplyToRequest (std::uint16_t transactionId);
 
+    // Device-information answers given through the served task: true when the device answered (or will).
+    bool GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id);
+    bool GetControllerInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
+                            std::uint16_t output, const CPNS::ControllerID& controller)
+    {
+        return CDeviceInfoSearch::Controller (*this, task, mode, section, output, controller);
+    }
+    bool GetParameterInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
+                           std::uint16_t input, const CPNS::ParameterID& parameter)
+    {
+        return CDeviceInfoSearch::Parameter (*this, task, mode, section, input, parameter);
+    }
+    bool GetIndexListInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t list, std::uint16_t first, bool more)
+    {
+        return CDeviceInfoSearch::IndexList (*this, task, list, first, more);
+    }
+    bool GetSelectorItemListInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t list, std::uint16_t first, bool more)
+    {
+        return CDeviceInfoSearch::SelectorItemList (*this, task, list, first, more);
+    }
+    bool GetParameterListInfo (CTaskProcessSMGetDeviceInfo& task, const CPNS::ParameterID& parameter,
+                               std::uint16_t listType, std::uint16_t dataType)
+    {
+        return CDeviceInfoSearch::ParameterList (*this, task, parameter, listType, dataType);
+    }
+
 protected:
     // The outputs' destination records, 19 bytes each, in output order, and their restore (0 or its error).
-    virtual std::vector<std::uint8_t> GetDestinationRecords() { return {}; }
-    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>&) { return 0; }
+    virtual std::vector<std::uint8_t> GetDestinationRecords() { return m_Outputs.WriteSetupRecords (0xFFFF); }
+    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>& records)
+    {
+        return (std::uint8_t)m_Outputs.RestoreSetupRecords (records.data(), (std::uint32_t)records.size());
+    }
 
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }

@@ -89,6 +89,8 @@ public:
     CPNS::UTF8String GetVersionText() override;
     std::uint32_t GetMachineID() override;
     CPNS::UTF8String GetVNMText() override;
+    // The six bytes the network manager sent beside its version. API lock held.
+    const std::uint8_t* GetVNMInformation() const noexcept { return m_VNMInformation; }
     std::uint32_t GetRandomNumber() override;
     void SetApplicationName (const char* name) override;
     void SetFitness (std::int32_t value) override;
