@@ -62,22 +62,29 @@ TEST_F (Reachability, ReachableDestinationDevicesAreAskedWhetherTheyStillHearUsA
     EXPECT_GT (ServiceDeviceMessages (manager, 2, device->GetIdentity(), kPeer), 0u);
 }
 
-TEST_F (Reachability, ADestinationDeviceThatNoLongerKnowsUsAsASourceGetsTheConnectAgain)
+TEST_F (Reachability, ADestinationDeviceThatLostUsGetsTheConnectAgainThoughItNeverSeemedGone)
 {
     output->AddDestination (kPeerInput);
     ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
     ASSERT_TRUE (peer.WaitForAppMessages (1));
-    peer.Clear();
-    told.Clear();
 
-    // Still reachable to us, but its answer says it lost us: connect again all the same.
+    // Each while the peer is still reachable to us: its answer says it lost us, or it restarted and declared anew.
     CPG::CCPContainerMessage notASource;
     notASource.AddSM_ServiceDevice (0, kPeer, CBaseLocalDevice::kServiceNotASource);
     notASource.AddSingleTarget (device->GetIdentity());
-    ASSERT_TRUE (script.SendContainer (notASource));
-    ASSERT_TRUE (WaitUntil ([&] { return ConnectsTo (peer, kPeerInput) == 1; }));
-    EXPECT_TRUE (told.Has (Change::kReachableAgain));
-    EXPECT_TRUE (Reachable());
+    CPG::CCPContainerMessage declared;
+    declared.AddSM_DeviceDeclaration (0xF0, kPeer, {}, {}, "Peer", "Machine");
+    const std::pair<const char*, CPG::CCPContainerMessage*> cases[] = {{"not a source", &notASource},
+                                                                       {"declared anew", &declared}};
+    for (const auto& [what, container] : cases)
+    {
+        peer.Clear();
+        told.Clear();
+        ASSERT_TRUE (script.SendContainer (*container)) << what;
+        ASSERT_TRUE (WaitUntil ([&] { return ConnectsTo (peer, kPeerInput) == 1; })) << what;
+        EXPECT_TRUE (told.Has (Change::kReachableAgain)) << what;
+        EXPECT_TRUE (Reachable()) << what;
+    }
 }
 
 TEST_F (Reachability, ASenderAskingWhetherWeHearItIsToldSoOnlyWhenNoInputHasItAsASource)
