@@ -81,7 +81,16 @@ void CBaseLocalDevice::SendReachabilityProbe (const CPNS::DeviceID& target)
 COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities)
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
-    return m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    COutput* output = m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    if (output != nullptr)
+        OutputCapabilitiesSet (capabilities);
+    return output;
+}
+
+void CBaseLocalDevice::OutputCapabilitiesSet (std::uint32_t capabilities) noexcept
+{
+    if ((capabilities & (kPortPlugged | COutput::kInternal)) == 0)
+        m_OwnDeviceCapabilities |= kHasOutputs;
 }
 
 void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
@@ -519,9 +528,9 @@ void CBaseLocalDevice::UpdateCapabilities()
     else
         m_OwnDeviceCapabilities |= kHasSubDevices;
 
-    // Ports arrive with the output and input collections; until then the words stay 0.
-    m_OwnInputCapabilities = m_InputCapabilities = 0;
-    m_OwnOutputCapabilities = m_OutputCapabilities = 0;
+    // Hidden ports stay out of the words the network sees.
+    m_OwnInputCapabilities = m_InputCapabilities = m_Inputs.GetCapabilityUnion();
+    m_OwnOutputCapabilities = m_OutputCapabilities = m_Outputs.GetCapabilityUnion();
     const bool plugged = ((m_InputCapabilities | m_OutputCapabilities) & kPortPlugged) != 0;
     if ((m_OwnDeviceCapabilities & kNetworkToMidi) == 0 && plugged)
         m_OwnDeviceCapabilities |= kHasPluggedPort;
@@ -678,7 +687,8 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
     {
         // About once a second: unanswered destination devices age and expire.
         m_LastSecondMs = nowMs;
-        m_DestinationTable.AgeWaiting();
+        if (m_DestinationTable.AgeWaiting() != 0)
+            SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
         m_Outputs.RemoveExpiredDestinations();
         if (m_LearningController != nullptr)
         {
@@ -706,8 +716,28 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
     if (firstPhase)
     {
         m_Inputs.ExpireSources();
+        SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
         m_WatchList.OnTick();
     }
+}
+
+void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code)
+{
+    std::uint16_t n = 0;
+    m_DestinationTable.ForEachUsed ([&] (const CDestinationDeviceEntry& entry) { n += entry.state == state ? 1 : 0; });
+    if (n == 0)
+        return;
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_ServiceDevice (Core().GetCHAIGroups(), m_Identity, code) == nullptr ||
+        container.InitializeDestinations (n) != 0)
+        return; // the next run tries again
+    m_DestinationTable.ForEachUsed (
+        [&] (const CDestinationDeviceEntry& entry)
+        {
+            if (entry.state == state)
+                container.AddDestination (CPNS::Endpoint (entry.id, 0));
+        });
+    Core().GetPort().Send (container);
 }
 
 void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value)
@@ -985,10 +1015,16 @@ void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalCont
         input->OnInternalControl (message);
 }
 
-void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)
+void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool reconnect)
 {
-    if (m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0)))
+    // Forced: the device came back (declared anew, or no longer knows us as a
+    // source) while we still held it reachable, so its inputs need connects again.
+    const bool changed = m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0));
+    if (changed || forced)
+    {
+        DestinationChanged_();
         m_Outputs.MarkEndpointReachable (endpoint, reconnect);
+    }
 }
 
 void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)

@@ -62,6 +62,7 @@ public:
         kCapabilityBit0 = 0x1,
         kHasPluggedPort = 0x80000,
         kHasSubDevices = 0x2000000,
+        kHasOutputs = 0x4000000,
         kMidiToNetwork = 0x20000000,
         kNetworkToMidi = 0x40000000,
         kCHAIBrand = 0x80000000u,
@@ -75,6 +76,12 @@ public:
     static constexpr std::uint32_t kResultNoMemory = 22;
     static constexpr std::uint32_t kResultNoRoutingBit = 20;
     static constexpr std::uint16_t kProbeInfoKind = 0x0101;
+    // Service-device codes: the probes of reachable and of waiting destination
+    // devices, and their answers.
+    static constexpr std::uint16_t kServiceAskReachable = 1;
+    static constexpr std::uint16_t kServiceAskWaiting = 2;
+    static constexpr std::uint16_t kServicePresent = 3;
+    static constexpr std::uint16_t kServiceNotASource = 4;
 
     CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager);
     ~CBaseLocalDevice() override;
@@ -188,6 +195,8 @@ public:
 
     // API lock held. The device's outputs and the remote devices they send to.
     COutput* CreateOutput (const char* name, std::uint32_t capabilities);
+    // An output took these capabilities: one that is neither plugged nor internal makes this a device with outputs.
+    void OutputCapabilitiesSet (std::uint32_t capabilities) noexcept;
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
     CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
     // API lock held. At most one controller of a device learns at a time.
@@ -273,6 +282,8 @@ private:
 
     CCHAICore& Core() const noexcept;
     void SendReachabilityProbe (const CPNS::DeviceID& target);
+    // One service-device message to every remote device in that state of the destination table.
+    void SendServiceProbe (std::uint32_t state, std::uint16_t code);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;

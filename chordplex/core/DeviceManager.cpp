@@ -483,7 +483,19 @@ void CDeviceManager::ApplyResolvedIdentity (const CPNS::DeviceID& requested, con
     }
     device->MarkDeclared (changed);
     TellCoreIfConnected();
-    // Endpoints held by the device's outputs and pipes follow the new number once those exist.
+    // Now that the network knows the device, its outputs connect again (the
+    // connects of destinations added while the link was down went nowhere),
+    // after following the new number where they send to this very device.
+    ForEachDevice (
+        [&] (CBaseLocalDevice& d)
+        {
+            if (&d != device && (! device->IsRoot() || d.GetRoot() != device))
+                return;
+            if (changed)
+                d.GetOutputs().RenumberDestinations (requested, resolved.dupNumber);
+            else
+                d.GetOutputs().ReconnectAll();
+        });
 }
 
 void CDeviceManager::RedeclareSubDevices (CBaseLocalDevice& root)

@@ -11,6 +11,9 @@
 #include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/core/ListID.h"
 
+#include <chrono>
+#include <thread>
+
 namespace CPCHAI
 {
 namespace
@@ -163,6 +166,13 @@ bool COutput::IsCompatible (std::uint32_t c) const noexcept
     if ((c & m_Capabilities & (kPortBits | kBit30 | kBit31)) != 0)
         return true;
     return (c & kClockGenerator) != 0 && (m_Capabilities & (kClockGenerator | kClockCommands)) != 0;
+}
+
+void COutput::SetCapabilities (std::uint32_t capabilities)
+{
+    Lock lock (*this);
+    m_Capabilities = capabilities;
+    m_Device.OutputCapabilitiesSet (capabilities);
 }
 
 CPNS::Endpoint COutput::GetEndpoint() const
@@ -403,6 +413,7 @@ std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previo
 
 void COutput::Reconnect (const CPNS::Endpoint& e)
 {
+    m_Clock.SendClockDefinition();
     const std::uint16_t n =
         (std::uint16_t) (m_Destinations.CountActive (true) + m_RecordingDestinations.CountActive (true));
     if (n == 0)
@@ -436,7 +447,25 @@ void COutput::Reconnect (const CPNS::Endpoint& e)
                 Core().GetPort().Send (container);
             connect->Release();
         }
+    // Paces a burst of reconnects (every output at once) for the network manager.
+    if (const std::uint32_t ms = Core().GetOptions().reconnectPauseMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     m_Device.DestinationChanged_();
+}
+
+void COutput::RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n)
+{
+    for (CDestinationCollection* list : {&m_Destinations, &m_RecordingDestinations})
+        for (std::uint16_t i = 0; i < list->GetCount(); ++i)
+        {
+            const CPNS::Endpoint e = list->Get (i);
+            if (e.IsNull() || ! e.deviceID.IsSameRoot (d) || e.deviceID.dupNumber == n)
+                continue;
+            const CPNS::DeviceID renumbered (e.deviceID.brandID, e.deviceID.modelID, n, e.deviceID.moduleID);
+            list->Replace (e, CPNS::Endpoint (renumbered, e.inoutID));
+        }
+    InvalidateContainer();
+    Reconnect ({});
 }
 
 void COutput::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)

@@ -8,6 +8,7 @@
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "chordplex/runtime/CPMessages_LM.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -156,6 +157,7 @@ inline CPCHAI::CCHAIOptions TestOptions (std::uint16_t port, ManualClock& clock)
     options.clock = &clock;
     options.disconnectPauseMs = 0;
     options.declarationPauseMs = 0;
+    options.reconnectPauseMs = 0;
     return options;
 }
 
@@ -265,6 +267,23 @@ inline void ExpectFourRetrySchedule (const std::vector<std::uint64_t>& sentAt, s
 }
 
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
+// The manager grants every identity, raising the duplicate number of `model` to `number`.
+inline void RaiseDuplicateOnResolution (CPMGR::CLocalManagerScript& script, std::uint16_t model, std::uint32_t number)
+{
+    script.SetResponder (
+        CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode,
+        [model, number] (CPMGR::CLocalManagerScript& s, std::uint64_t connection, const CPG::CCPMessage_Generic& m)
+        {
+            const auto& request = static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (m);
+            CPNS::DeviceID resolved = request.GetDeviceId();
+            if (resolved.modelID == model)
+                resolved.dupNumber = number;
+            CPG::CCPContainerMessage reply;
+            reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, 1);
+            s.SendContainer (reply, connection);
+        });
+}
+
 class CHAIOnTestManager : public ::testing::Test
 {
 protected:
