@@ -7,6 +7,7 @@
 #include "chordplex/core/InputCollection.h"
 #include "chordplex/core/InternalSnapshotData.h"
 #include "chordplex/core/OutputCollection.h"
+#include "chordplex/core/PipeCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
@@ -122,6 +123,12 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text,
                                    const CPNS::Endpoint& endpoint) override;
+    CPNS::IPipe* AddPipe (bool synapse) override;
+    void RemoveAllPipes() override;
+    std::uint16_t GetPipeCount() override;
+    CPNS::IPipe* GetFirstPipe() override;
+    CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
+    CPNS::IPipe* FindPipe (std::uint16_t number) override;
 
     // The stack's own operations.
     const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
@@ -176,6 +183,9 @@ public:
     // API lock held. The device's outputs and the remote devices they send to.
     COutput* CreateOutput (const char* name, std::uint32_t capabilities);
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
+    CPipeCollection& GetPipes() noexcept { return m_Pipes; }
+    // A GetDeviceInfo request whose answer makes the target reachable.
+    void SendReachabilityProbe (const CPNS::DeviceID& target);
     CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
     // API lock held. At most one controller of a device learns at a time.
     CController* GetLearningController() const noexcept { return m_LearningController; }
@@ -230,7 +240,6 @@ private:
     };
 
     CCHAICore& Core() const noexcept;
-    void SendReachabilityProbe (const CPNS::DeviceID& target);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;
@@ -264,6 +273,7 @@ private:
     // Outputs go before the table they refer to.
     CDestinationDeviceTable m_DestinationTable;
     COutputCollection m_Outputs;
+    CPipeCollection m_Pipes;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
     CInputCollection m_Inputs;

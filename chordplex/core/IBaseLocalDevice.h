@@ -14,6 +14,7 @@ namespace CPNS
 class ICHAI;
 class ILocalDevice;
 class IBaseLocalDevice_NotificationHandler;
+class IPipe;
 
 // A device the CHAI hosts, as the application holds it. Every operation takes
 // the CHAI's API lock unless it says "no lock".
@@ -69,6 +70,14 @@ public:
                                       const Endpoint& endpoint) = 0;
     virtual std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                            std::uint16_t v4, const UTF8String& text, const Endpoint& endpoint) = 0;
+    // Pipes, numbered from 0xFFFE down; walked from the highest number. Null when it cannot be made.
+    virtual IPipe* AddPipe (bool synapse) = 0;
+    virtual void RemoveAllPipes() = 0;
+    virtual std::uint16_t GetPipeCount() = 0;
+    virtual IPipe* GetFirstPipe() = 0;
+    // The pipe numbered one lower; null for numbers at or below 0x8000 and for numbers no pipe has.
+    virtual IPipe* GetNextPipe (std::uint16_t number) = 0;
+    virtual IPipe* FindPipe (std::uint16_t number) = 0;
 };
 
 } // namespace CPNS
