@@ -6,6 +6,7 @@
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -258,6 +259,18 @@ void CBaseLocalDevice::UnregisterNotificationHandler (CPNS::IBaseLocalDevice_Not
     m_Handlers.Unregister (handler);
 }
 
+void CBaseLocalDevice::RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SignalHandlers.Register (handler);
+}
+
+void CBaseLocalDevice::UnregisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SignalHandlers.Unregister (handler);
+}
+
 std::uint32_t CBaseLocalDevice::SetExtendedDevCaps (std::uint32_t capabilities)
 {
     if (m_Parent != nullptr && (capabilities & kExtendedDuplicateChangeable) != 0)
@@ -474,6 +487,20 @@ void CBaseLocalDevice::NotifyHandlers (std::uint32_t code)
                         { handler->OnBaseLocalDevice_Notification (view, code); });
 }
 
+void CBaseLocalDevice::NotifySignalHandlers (std::uint16_t code, const std::uint16_t (&arguments)[4],
+                                             const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint,
+                                             const CPNS::DeviceID& sender)
+{
+    CPNS::IBaseLocalDevice* view = this;
+    m_SignalHandlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                              [&] (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
+                              {
+                                  handler->OnBaseLocalDevice_Signal (view, code, arguments[0], arguments[1],
+                                                                     arguments[2], arguments[3], text, endpoint,
+                                                                     sender);
+                              });
+}
+
 void CBaseLocalDevice::UpdateCapabilities()
 {
     if (m_SubDevices.empty())
@@ -510,6 +537,7 @@ void CBaseLocalDevice::UpdateCapabilities()
 void CBaseLocalDevice::ClearCollections()
 {
     m_Handlers.Clear();
+    m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
     m_Outputs.ReleaseAll();

@@ -14,6 +14,7 @@ namespace CPNS
 class ICHAI;
 class ILocalDevice;
 class IBaseLocalDevice_NotificationHandler;
+class IBaseLocalDevice_SignalNotificationHandler;
 class IPipe;
 
 // A device the CHAI hosts, as the application holds it. Every operation takes
@@ -64,12 +65,6 @@ public:
     // 0; 37 for an id below 256; 17 when the id holds the other kind; 22 without memory.
     virtual std::uint32_t AddTextProperty (std::uint16_t id, const UTF8String& text) = 0;
     virtual std::uint32_t AddDataProperty (std::uint16_t id, const void* data) = 0;
-    // 0 when the port took the signal, 1 when not, 20 without the routing bit.
-    virtual std::uint32_t SendSignal (const DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
-                                      std::uint16_t v3, std::uint16_t v4, const UTF8String& text,
-                                      const Endpoint& endpoint) = 0;
-    virtual std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
-                                           std::uint16_t v4, const UTF8String& text, const Endpoint& endpoint) = 0;
     // Pipes, numbered from 0xFFFE down; walked from the highest number. Null when it cannot be made.
     virtual IPipe* AddPipe (bool synapse) = 0;
     virtual void RemoveAllPipes() = 0;
@@ -78,6 +73,15 @@ public:
     // The pipe numbered one lower; null for numbers at or below 0x8000 and for numbers no pipe has.
     virtual IPipe* GetNextPipe (std::uint16_t number) = 0;
     virtual IPipe* FindPipe (std::uint16_t number) = 0;
+    // Signals the device does not answer itself go to these, in registration order.
+    virtual void RegisterSignalNotificationHandler (IBaseLocalDevice_SignalNotificationHandler* handler) = 0;
+    virtual void UnregisterSignalNotificationHandler (IBaseLocalDevice_SignalNotificationHandler* handler) = 0;
+    // 0 when the port took the signal, 1 when not, 20 without the routing bit.
+    virtual std::uint32_t SendSignal (const DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
+                                      std::uint16_t v3, std::uint16_t v4, const UTF8String& text,
+                                      const Endpoint& endpoint) = 0;
+    virtual std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                           std::uint16_t v4, const UTF8String& text, const Endpoint& endpoint) = 0;
 };
 
 } // namespace CPNS
