@@ -10,6 +10,7 @@
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/Pipe.h"
 #include "chordplex/core/TaskProcessSMCollectSnapshotData.h"
 #include "chordplex/core/TaskProcessSMGetDeviceInfo.h"
 #include "chordplex/core/TaskProcessSMRestoreSnapshotData.h"
@@ -105,9 +106,12 @@ void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std
     }
     // The dispatcher owns the message; the application's handlers get a writable view of it.
     auto& received = const_cast<CBaseAppMessage&> (message);
-    if (control == nullptr)
+    // Shared-display controls travel between pipes as application messages.
+    const bool performance = control == nullptr || (message.GetKindByte() & CBaseAppMessage::kindMask) ==
+                                                       CAppInternalControlMessage::kSharedDisplayKind;
+    if (performance)
         OnAppMessage (number, received);
-    else if (! message.IsToOutput())
+    else if (! message.IsToOutput() || (number & kPipeNumberBit) != 0)
         OnInternalControl (number, static_cast<CAppInternalControlMessage&> (received));
     else if (COutput* output = m_Outputs.Get (number))
         output->DispatchControlMessage (*control);
@@ -562,6 +566,7 @@ void CBaseLocalDevice::ClearCollections()
     m_LearningController = nullptr;
     m_Outputs.ReleaseAll();
     m_Inputs.ReleaseAll();
+    m_Pipes.RemoveAll();
 }
 
 // ---- declaration
@@ -679,7 +684,7 @@ void CBaseLocalDevice::CtrlAssignChanged_()
     RecordPortChange (kAssignmentsChanged);
 }
 
-void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
+void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase)
 {
     if (m_LastSecondMs == 0)
         m_LastSecondMs = nowMs;
@@ -717,6 +722,8 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
     {
         m_Inputs.ExpireSources();
         SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
+        if ((m_StateFlags & kPeriodicPortWork) != 0)
+            m_Pipes.OnTick (secondPhase);
         m_WatchList.OnTick();
     }
 }
@@ -989,7 +996,8 @@ void CBaseLocalDevice::OnAppMessage (std::uint16_t number, CBaseAppMessage& mess
         if (CInput* input = m_Inputs.Find (number))
             input->OnAppMessage (message);
     }
-    // Pipes take numbers with the high bit once they exist.
+    else if (CPipe* pipe = m_Pipes.Find (number))
+        pipe->OnAppMessage (message);
 }
 
 void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message)
@@ -1008,9 +1016,13 @@ void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& m
 
 void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message)
 {
-    // Pipes and smart-connect types go their own ways once those exist.
+    // Smart-connect types go their own way once that exists.
     if ((number & kPipeNumberBit) != 0)
+    {
+        if (CPipe* pipe = m_Pipes.Find (number))
+            pipe->OnMessage (message);
         return;
+    }
     if (CInput* input = m_Inputs.Find (number))
         input->OnInternalControl (message);
 }
@@ -1024,13 +1036,55 @@ void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bo
     {
         DestinationChanged_();
         m_Outputs.MarkEndpointReachable (endpoint, reconnect);
+        m_Pipes.OnPeerDeviceReachable (endpoint.deviceID);
     }
 }
 
 void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
 {
     if (m_DestinationTable.MarkUnreachable (endpoint))
+    {
         m_Outputs.MarkEndpointUnreachable (endpoint);
+        m_Pipes.OnPeerDeviceLost (endpoint.deviceID);
+    }
+}
+
+// ---- pipes
+
+CPNS::IPipe* CBaseLocalDevice::AddPipe (bool synapse)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.AddPipe (*this, m_DestinationTable, synapse);
+}
+
+void CBaseLocalDevice::RemoveAllPipes()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Pipes.RemoveAll();
+}
+
+std::uint16_t CBaseLocalDevice::GetPipeCount()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.GetCount();
+}
+
+CPNS::IPipe* CBaseLocalDevice::GetFirstPipe()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.GetFirst();
+}
+
+CPNS::IPipe* CBaseLocalDevice::GetNextPipe (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.GetNext (number);
+}
+
+CPNS::IPipe* CBaseLocalDevice::FindPipe (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.Find (number);
 }
 
 } // namespace CPCHAI

@@ -8,6 +8,7 @@
 #include "chordplex/core/InputCollection.h"
 #include "chordplex/core/InternalSnapshotData.h"
 #include "chordplex/core/OutputCollection.h"
+#include "chordplex/core/PipeCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
@@ -136,6 +137,12 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text,
                                    const CPNS::Endpoint& endpoint) override;
+    CPNS::IPipe* AddPipe (bool synapse) override;
+    void RemoveAllPipes() override;
+    std::uint16_t GetPipeCount() override;
+    CPNS::IPipe* GetFirstPipe() override;
+    CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
+    CPNS::IPipe* FindPipe (std::uint16_t number) override;
 
     // The stack's own operations.
     const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
@@ -198,6 +205,9 @@ public:
     // An output took these capabilities: one that is neither plugged nor internal makes this a device with outputs.
     void OutputCapabilitiesSet (std::uint32_t capabilities) noexcept;
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
+    CPipeCollection& GetPipes() noexcept { return m_Pipes; }
+    // A GetDeviceInfo request whose answer makes the target reachable.
+    void SendReachabilityProbe (const CPNS::DeviceID& target);
     CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
     // API lock held. At most one controller of a device learns at a time.
     CController* GetLearningController() const noexcept { return m_LearningController; }
@@ -281,7 +291,6 @@ private:
     };
 
     CCHAICore& Core() const noexcept;
-    void SendReachabilityProbe (const CPNS::DeviceID& target);
     // One service-device message to every remote device in that state of the destination table.
     void SendServiceProbe (std::uint32_t state, std::uint16_t code);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
@@ -318,6 +327,7 @@ private:
     // Outputs go before the table they refer to.
     CDestinationDeviceTable m_DestinationTable;
     COutputCollection m_Outputs;
+    CPipeCollection m_Pipes;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
     CInputCollection m_Inputs;
