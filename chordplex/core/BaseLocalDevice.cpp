@@ -6,6 +6,7 @@
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Input.h"
@@ -284,6 +285,18 @@ void CBaseLocalDevice::SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConne
     CPG::CMACMutexLock lock (Core().GetMutex());
     m_SmartConnectHandler = handler;
     SetCapabilityBit (SmartConnect::kResponder, handler != nullptr);
+}
+
+void CBaseLocalDevice::RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SignalHandlers.Register (handler);
+}
+
+void CBaseLocalDevice::UnregisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SignalHandlers.Unregister (handler);
 }
 
 std::uint32_t CBaseLocalDevice::SetExtendedDevCaps (std::uint32_t capabilities)
@@ -577,6 +590,20 @@ void CBaseLocalDevice::NotifyHandlers (std::uint32_t code)
                         { handler->OnBaseLocalDevice_Notification (view, code); });
 }
 
+void CBaseLocalDevice::NotifySignalHandlers (std::uint16_t code, const std::uint16_t (&arguments)[4],
+                                             const CPNS::UTF8String& text, const CPNS::Endpoint& endpoint,
+                                             const CPNS::DeviceID& sender)
+{
+    CPNS::IBaseLocalDevice* view = this;
+    m_SignalHandlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                              [&] (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
+                              {
+                                  handler->OnBaseLocalDevice_Signal (view, code, arguments[0], arguments[1],
+                                                                     arguments[2], arguments[3], text, endpoint,
+                                                                     sender);
+                              });
+}
+
 void CBaseLocalDevice::UpdateCapabilities()
 {
     if (m_SubDevices.empty())
@@ -615,6 +642,7 @@ void CBaseLocalDevice::ClearCollections()
     m_Handlers.Clear();
     m_SmartConnectWireHandler = nullptr;
     m_SmartConnectHandler = nullptr;
+    m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
     m_Outputs.ReleaseAll();

@@ -27,6 +27,7 @@ class CCPMessage_Generic;
 namespace CPNS
 {
 class IBaseLocalDevice_NotificationHandler;
+class IBaseLocalDevice_SignalNotificationHandler;
 class IInput;
 } // namespace CPNS
 
@@ -119,6 +120,8 @@ public:
     void SetCapabilityBit0 (bool set) override;
     std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
     std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;
+    void RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler) override;
+    void UnregisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler) override;
     std::uint32_t SendSignal (const CPNS::DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
                               std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
                               const CPNS::Endpoint& endpoint) override;
@@ -158,6 +161,9 @@ public:
     // The eight words a declaration carries, groups last.
     CPG::CDeclarationWords GetDeclarationWords() const;
     void NotifyHandlers (std::uint32_t code);
+    // A signal the device does not answer itself, to its signal handlers.
+    void NotifySignalHandlers (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
+                               const CPNS::Endpoint& endpoint, const CPNS::DeviceID& sender);
     void UpdateCapabilities();
     void ChangeDuplicateNumber (std::uint32_t number) noexcept { m_Identity.dupNumber = number; }
     void ClearCollections();
@@ -291,6 +297,7 @@ private:
     std::vector<CBaseLocalDevice*> m_SubDevices;
     SectionNameCollection m_SectionNames;
     CHandlerCollection<CPNS::IBaseLocalDevice_NotificationHandler*> m_Handlers;
+    CHandlerCollection<CPNS::IBaseLocalDevice_SignalNotificationHandler*> m_SignalHandlers;
     CBaseLocalDevice* m_Parent = nullptr;
     CBaseLocalDevice* m_Root = nullptr;
     std::uint32_t m_LastPortChangeMs = 0;

@@ -291,16 +291,29 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
             }
             return true;
         default:
-            if (! CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
-                return false;
-            {
-                const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2),
-                                                    signal.GetArgument (3), signal.GetArgument (4)};
-                m_Device.GetCore()->GetCHAIDevice().OnSignal (signal.GetSignal(), arguments, signal.GetText(),
-                                                              signal.GetEndpoint(), sender);
-                return true;
-            }
+            break;
     }
+    const std::uint16_t code = signal.GetSignal();
+    const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2), signal.GetArgument (3),
+                                        signal.GetArgument (4)};
+    // Only what is addressed to the CHAI's own device is the CHAI's; a broadcast
+    // reaches that device like any other.
+    if (signal.GetKind() == kSignal && CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
+    {
+        m_Device.GetCore()->GetCHAIDevice().OnSignal (code, arguments, signal.GetText(), signal.GetEndpoint(), sender);
+        return true;
+    }
+    if (code >= kSnapshotMode1Stop && code <= kSnapshotMode2Start &&
+        (m_Device.GetOwnDeviceCapabilities() & CBaseLocalDevice::kCHAIBrand) != 0)
+    {
+        const std::uint32_t mode = code <= kSnapshotMode1Start ? 1 : 2;
+        if ((code & 1) != 0)
+            m_Device.GetCore()->OnSnapshotModeStart (mode);
+        else
+            m_Device.GetCore()->OnSnapshotModeStop (mode);
+    }
+    m_Device.NotifySignalHandlers (code, arguments, signal.GetText(), signal.GetEndpoint(), sender);
+    return true;
 }
 
 void CDeviceServiceHandler::OnLearnPick (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal)

@@ -16,6 +16,7 @@ namespace CPNS
 class ICHAI;
 class ILocalDevice;
 class IBaseLocalDevice_NotificationHandler;
+class IBaseLocalDevice_SignalNotificationHandler;
 class IBaseLocalDevice_SmartConnectHandler;
 class IBaseLocalDevice_SmartConnectWireHandler;
 
@@ -71,6 +72,9 @@ public:
     // 0; 37 for an id below 256; 17 when the id holds the other kind; 22 without memory.
     virtual std::uint32_t AddTextProperty (std::uint16_t id, const UTF8String& text) = 0;
     virtual std::uint32_t AddDataProperty (std::uint16_t id, const void* data) = 0;
+    // Signals the device does not answer itself go to these, in registration order.
+    virtual void RegisterSignalNotificationHandler (IBaseLocalDevice_SignalNotificationHandler* handler) = 0;
+    virtual void UnregisterSignalNotificationHandler (IBaseLocalDevice_SignalNotificationHandler* handler) = 0;
     // 0 when the port took the signal, 1 when not, 20 without the routing bit.
     virtual std::uint32_t SendSignal (const DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
                                       std::uint16_t v3, std::uint16_t v4, const UTF8String& text,
