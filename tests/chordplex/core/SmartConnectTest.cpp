@@ -2,8 +2,10 @@
 #include "SeenLog.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
+#include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/SmartConnect.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
@@ -627,6 +629,45 @@ TEST_F (SmartConnectOnTestManager, watchersHearOfKind4WhenAnInitiatorStartsAndEn
     EXPECT_EQ (log.Last(), "end 0");
     Sync();
     EXPECT_EQ (SmartConnectNotices().size(), 2u);
+}
+
+// What the CHAI's application hears of the watched devices' smart-connect state.
+class DeviceChanges : public SeenLog, public CPNS::ICHAI_WatcherNotificationHandler
+{
+public:
+    void OnWatch_OutputsChanged (const CPNS::DeviceID&, std::uint16_t) override {}
+    void OnWatch_InputsChanged (const CPNS::DeviceID&, std::uint16_t) override {}
+    void OnWatch_OutputChanged (const CPNS::Endpoint&) override {}
+    void OnWatch_DeviceChanged (const CPNS::DeviceID& sender, std::uint16_t value) override
+    {
+        Add ("changed " + std::to_string (sender.modelID) + " " + std::to_string (value));
+    }
+    void OnWatch_DeviceStateChanged (const CPNS::DeviceID&, std::uint16_t) override { Add ("state changed"); }
+    void OnWatch_DeviceEvent (const CPNS::DeviceID&, std::uint16_t) override {}
+};
+
+TEST_F (SmartConnectOnTestManager, aWatchingCHAIHearsAnInitiatorsStartAndEndAsDeviceChanges)
+{
+    // The CHAI's own device watches the local device, so the notices come back through the loop-back.
+    DeviceChanges changes;
+    chai->RegisterWatcherNotificationHandler (0x08, &changes);
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        ASSERT_EQ (chai->GetCHAIDevice().SendSignal (device->GetIdentity(), 0x1203, 0x08, 0, 0, 0, {}, {}), 0u);
+    }
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            CPG::CMACMutexLock lock (chai->GetMutex());
+            return ! device->GetWatchList().IsEmpty();
+        }));
+
+    Roles (true, false);
+    ASSERT_EQ (Start ({kKeys}), SmartConnect::kSent);
+    ASSERT_EQ (device->SmartConnectEnd (1, 0), SmartConnect::kSent);
+    ASSERT_TRUE (WaitUntil ([&] { return changes.Count() >= 2; }));
+    EXPECT_EQ (changes.Seen(), std::vector<std::string> ({"changed 48 1", "changed 48 1"}));
+    chai->UnregisterWatcherNotificationHandler (&changes);
 }
 
 TEST_F (SmartConnectOnTestManager, twoLocalDevicesCompleteAnExchangeThroughTheCHAIsLoopBack)
