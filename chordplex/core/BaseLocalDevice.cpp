@@ -7,6 +7,8 @@
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -97,6 +99,8 @@ void CBaseLocalDevice::OutputCapabilitiesSet (std::uint32_t capabilities) noexce
 void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
 {
     const auto* control = dynamic_cast<const CAppInternalControlMessage*> (&message);
+    // The exchange's commands reach it whatever their direction flag says.
+    const bool smartConnect = control != nullptr && SmartConnect::IsCommand (control->GetControlType());
     // A flow report speaks for the whole receiving device, whatever the number.
     if (control != nullptr && control->GetControlType() == CAppInternalControlMessage::flowControlReport)
     {
@@ -111,7 +115,7 @@ void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std
                                                        CAppInternalControlMessage::kSharedDisplayKind;
     if (performance)
         OnAppMessage (number, received);
-    else if (! message.IsToOutput() || (number & kPipeNumberBit) != 0)
+    else if (smartConnect || ! message.IsToOutput() || (number & kPipeNumberBit) != 0)
         OnInternalControl (number, static_cast<CAppInternalControlMessage&> (received));
     else if (COutput* output = m_Outputs.Get (number))
         output->DispatchControlMessage (*control);
@@ -269,6 +273,34 @@ void CBaseLocalDevice::UnregisterNotificationHandler (CPNS::IBaseLocalDevice_Not
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
     m_Handlers.Unregister (handler);
+}
+
+void CBaseLocalDevice::SetCapabilityBit (std::uint32_t bit, bool set) noexcept
+{
+    if (set)
+    {
+        m_OwnDeviceCapabilities |= bit;
+        m_DeviceCapabilities |= bit;
+    }
+    else
+    {
+        m_OwnDeviceCapabilities &= ~bit;
+        m_DeviceCapabilities &= ~bit;
+    }
+}
+
+void CBaseLocalDevice::SetSmartConnectWireHandler (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SmartConnectWireHandler = handler;
+    SetCapabilityBit (SmartConnect::kInitiator, handler != nullptr);
+}
+
+void CBaseLocalDevice::SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConnectHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SmartConnectHandler = handler;
+    SetCapabilityBit (SmartConnect::kResponder, handler != nullptr);
 }
 
 void CBaseLocalDevice::RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
@@ -476,6 +508,81 @@ std::uint32_t CBaseLocalDevice::BroadcastSignal (std::uint16_t code, std::uint16
     return Core().GetPort().Send (container) ? 0 : 1;
 }
 
+// ---- smart connect
+
+void CBaseLocalDevice::SetSmartConnectKeepAlive (std::uint8_t keepAlive)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SmartConnect.SetKeepAlive (keepAlive != 0);
+}
+
+template <typename Operation> std::uint32_t CBaseLocalDevice::OnExchange (std::uint16_t exchange, Operation&& operation)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return exchange == SmartConnect::kExchange ? operation (m_SmartConnect) : (std::uint32_t)SmartConnect::kWrongState;
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectStart (const CPNS::DeviceID& peer, std::uint16_t count,
+                                                   const CPNS::SectionID* sections, std::uint16_t& exchange)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    NotifySmartConnectWatchers();
+    exchange = SmartConnect::kExchange;
+    return m_SmartConnect.Start (peer, count, sections);
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectRequestEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                             std::uint32_t value)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.RequestEndpoint (section, value); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectRequestParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                              const CPNS::ControllerID& controller, std::uint16_t v1,
+                                                              std::uint16_t v2, std::uint16_t v3, std::uint16_t v4)
+{
+    return OnExchange (exchange,
+                       [&] (SmartConnect& s) { return s.RequestParameter (section, controller, v1, v2, v3, v4); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectSendSectionNotice (std::uint16_t exchange, const CPNS::SectionID& section)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.SendSectionNotice (section); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectSendSectionValue (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                              std::uint16_t value)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.SendSectionValue (section, value); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectReplyEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                           const CPNS::Endpoint& endpoint)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.ReplyEndpoint (section, endpoint); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectReplyParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                            const CPNS::Endpoint& endpoint,
+                                                            const CPNS::ParameterID& parameter, std::uint16_t w1,
+                                                            std::uint16_t w2, std::uint16_t w3,
+                                                            const CPNS::UTF8String& text, std::uint16_t value)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s)
+                       { return s.ReplyParameter (section, endpoint, parameter, w1, w2, w3, text, value); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.End (reason); });
+}
+
+void CBaseLocalDevice::NotifySmartConnectWatchers()
+{
+    Core().GetWatchList().NotifyDeviceChanged (Core(), m_Identity, SmartConnect::kExchange);
+    m_WatchList.NotifyDeviceChanged (Core(), m_Identity, SmartConnect::kExchange);
+}
+
 CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const
 {
     namespace W = CPG::DeclarationWord;
@@ -561,6 +668,8 @@ void CBaseLocalDevice::UpdateCapabilities()
 void CBaseLocalDevice::ClearCollections()
 {
     m_Handlers.Clear();
+    m_SmartConnectWireHandler = nullptr;
+    m_SmartConnectHandler = nullptr;
     m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
@@ -718,6 +827,8 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
                     m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
+    // On every run, not only in the first phase: the exchange's time-out counts these.
+    m_SmartConnect.OnTick();
     if (firstPhase)
     {
         m_Inputs.ExpireSources();
@@ -1016,7 +1127,11 @@ void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& m
 
 void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message)
 {
-    // Smart-connect types go their own way once that exists.
+    if (SmartConnect::IsCommand (message.GetControlType()))
+    {
+        m_SmartConnect.OnCommand (message);
+        return;
+    }
     if ((number & kPipeNumberBit) != 0)
     {
         if (CPipe* pipe = m_Pipes.Find (number))

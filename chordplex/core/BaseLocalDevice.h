@@ -10,6 +10,7 @@
 #include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/PipeCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
+#include "chordplex/core/SmartConnect.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
@@ -112,6 +113,8 @@ public:
     std::uint32_t GetExtendedDeviceCapabilities() override;
     void RegisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
+    void SetSmartConnectWireHandler (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler) override;
+    void SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConnectHandler* handler) override;
     CPNS::DeviceID GetDeviceID() override { return m_Identity; }
     std::uint32_t SetExtendedDevCaps (std::uint32_t capabilities) override;
     std::uint32_t GetExtendedDevCaps() override { return m_ExtendedCapabilities; }
@@ -143,6 +146,24 @@ public:
     CPNS::IPipe* GetFirstPipe() override;
     CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
     CPNS::IPipe* FindPipe (std::uint16_t number) override;
+    void SetSmartConnectKeepAlive (std::uint8_t keepAlive) override;
+    std::uint32_t SmartConnectStart (const CPNS::DeviceID& peer, std::uint16_t count, const CPNS::SectionID* sections,
+                                     std::uint16_t& exchange) override;
+    std::uint32_t SmartConnectRequestEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                               std::uint32_t value) override;
+    std::uint32_t SmartConnectRequestParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                const CPNS::ControllerID& controller, std::uint16_t v1,
+                                                std::uint16_t v2, std::uint16_t v3, std::uint16_t v4) override;
+    std::uint32_t SmartConnectSendSectionNotice (std::uint16_t exchange, const CPNS::SectionID& section) override;
+    std::uint32_t SmartConnectSendSectionValue (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                std::uint16_t value) override;
+    std::uint32_t SmartConnectReplyEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                             const CPNS::Endpoint& endpoint) override;
+    std::uint32_t SmartConnectReplyParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                              const CPNS::Endpoint& endpoint, const CPNS::ParameterID& parameter,
+                                              std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                              const CPNS::UTF8String& text, std::uint16_t value) override;
+    std::uint32_t SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason) override;
 
     // The stack's own operations.
     const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
@@ -189,6 +210,18 @@ public:
     CPNS::IInput* AddInput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section);
     CInputCollection& GetInputs() noexcept { return m_Inputs; }
     CWatchList& GetWatchList() noexcept { return m_WatchList; }
+    // API lock held. The smart-connect exchange and the handlers it tells.
+    SmartConnect& GetSmartConnect() noexcept { return m_SmartConnect; }
+    CPNS::IBaseLocalDevice_SmartConnectHandler* GetSmartConnectHandler() const noexcept
+    {
+        return m_SmartConnectHandler;
+    }
+    CPNS::IBaseLocalDevice_SmartConnectWireHandler* GetSmartConnectWireHandler() const noexcept
+    {
+        return m_SmartConnectWireHandler;
+    }
+    // Watch notice of kind 4 (change code 1) to the CHAI's watchers and to this device's own.
+    void NotifySmartConnectWatchers();
     // Application messages routed by input number (0xFFFF every input).
     void OnAppMessage (std::uint16_t number, CBaseAppMessage& message);
     void OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message);
@@ -299,6 +332,9 @@ private:
     void RecordPortChange (std::uint8_t flag);
     // A watch notice to the CHAI's watchers and to this device's own.
     void NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value);
+    void SetCapabilityBit (std::uint32_t bit, bool set) noexcept;
+    // Under the lock; 18 for an exchange other than the one there is.
+    template <typename Operation> std::uint32_t OnExchange (std::uint16_t exchange, Operation&& operation);
     CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
 
     CDeviceManager& m_Manager;
@@ -333,6 +369,9 @@ private:
     CInputCollection m_Inputs;
     CWatchList m_WatchList;
     CInternalSnapshotData m_Snapshot;
+    CPNS::IBaseLocalDevice_SmartConnectWireHandler* m_SmartConnectWireHandler = nullptr;
+    CPNS::IBaseLocalDevice_SmartConnectHandler* m_SmartConnectHandler = nullptr;
+    SmartConnect m_SmartConnect{*this};
 };
 
 } // namespace CPCHAI

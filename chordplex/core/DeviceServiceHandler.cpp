@@ -5,6 +5,7 @@
 #include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
@@ -27,6 +28,7 @@ enum Kind : std::uint8_t
     kServiceDevice = 0x90,
     kAssignController = 0x91,
     kLearn = 0x92,
+    kSmartConnectWire = 0x93,
     kRemoteDestination = 0x51,
     kGenericChange = 0x52,
     kRecordingBroadcast = 0x60,
@@ -104,6 +106,16 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
                     if (CController* controller = FindController (learn->GetController()))
                         controller->Learn();
             }
+            return true;
+        case kSmartConnectWire:
+            if (const auto* wire = dynamic_cast<const CPG::CCPMessage_SM_SmartConnectWire*> (&message))
+                if (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler = m_Device.GetSmartConnectWireHandler())
+                {
+                    CPG::CTimingStatistics& record = m_Device.GetCore()->GetCerbere().GetCallbackRecord();
+                    record.Start();
+                    handler->OnSmartConnectWire_Request (&m_Device, SmartConnect::kExchange, wire->GetDeviceId());
+                    record.Stop();
+                }
             return true;
         case kRemoteDestination:
             if (const auto* remote = dynamic_cast<const CPG::CCPMessage_SM_Remote_Destination*> (&message))

@@ -9,6 +9,7 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -264,6 +265,32 @@ inline void ExpectFourRetrySchedule (const std::vector<std::uint64_t>& sentAt, s
     for (int i = 0; i < 4; ++i)
         EXPECT_PRED2 (NearAfter, sentAt[i + 1] - sentAt[0], expected[i]) << i;
     EXPECT_PRED2 (NearAfter, failedAtMs - sentAt[0], 62000u);
+}
+
+// Both ways in order: sends `device` an output query for its output 0 carrying `mark`, from `from`,
+// and waits for its answer. Once it is in, the CHAI has dispatched everything sent to it before and
+// the manager has read everything the CHAI wrote before. The device needs an output 0.
+inline bool AwaitOutputQueryAnswer (CPMGR::CLocalManagerScript& script, const CPMGR::CTestNetworkManager& manager,
+                                    const CPNS::DeviceID& from, const CPNS::DeviceID& device, std::uint16_t mark)
+{
+    CPG::CCPContainerMessage query;
+    if (query.AddSM_SignalToDevice (0, from, device, 0x5201, 0, mark, 0, 0, {}, {}) == nullptr)
+        return false;
+    query.SetSourceDeviceID (from);
+    return script.SendContainer (query) &&
+           WaitUntil (
+               [&]
+               {
+                   bool answered = false;
+                   ForEachReceivedMessage (manager,
+                                           [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                           {
+                                               const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                               answered = answered || (s != nullptr && s->GetSignal() == 0x9202 &&
+                                                                       s->GetArgument (2) == mark);
+                                           });
+                   return answered;
+               });
 }
 
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
