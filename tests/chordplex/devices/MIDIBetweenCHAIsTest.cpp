@@ -19,8 +19,8 @@ using Log = std::vector<std::string>;
 using Code = CPNS::ICHAI_NotificationHandler;
 
 // Two CHAIs on one test manager in router mode: MIDI goes into a bridge on
-// the first and comes out of the sinks of a bridge on the second, its system
-// and first channel outputs connected to the second's matching inputs.
+// the first and comes out of the sinks of a bridge on the second, its clock,
+// system and first channel outputs connected to the second's matching inputs.
 class MIDIBetweenCHAIs : public ::testing::Test
 {
 protected:
@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE (router.WaitForDeclared (in->GetDeviceID(), kPatience));
         ASSERT_TRUE (router.WaitForDeclared (out->GetDeviceID(), kPatience));
         const std::uint16_t pairs[][2] = {
+            {CPCHAI::CMIDITranslator::kClockOutput, CPCHAI::CMIDITranslator::kSystemInput},
             {CPCHAI::CMIDITranslator::kSystemOutput, CPCHAI::CMIDITranslator::kSystemInput},
             {CPCHAI::CMIDITranslator::kFirstChannelOutput, 1}};
         for (const auto& pair : pairs)
@@ -153,6 +154,22 @@ TEST_F (MIDIBetweenCHAIs, aNoteRefusedWhileTheTransportIsBlockedIsHeldAndSentOnR
     ASSERT_TRUE (WaitForReceived (2));
     const std::string from = "@" + std::to_string (CPCHAI::CMIDITranslator::kFirstChannelOutput);
     EXPECT_EQ (Received(), (Log{"90 3C 40" + from, "90 3D 40" + from}));
+}
+
+TEST_F (MIDIBetweenCHAIs, theClockOutputsTimingTransportAndSongPositionComeOutAsTheirBytes)
+{
+    ASSERT_EQ (SendMIDI ({0xFA, 0xF8, 0xF2, 0x10, 0x21, 0xFC}), 0u);
+    ASSERT_TRUE (WaitForReceived (4));
+    EXPECT_EQ (Received(), (Log{"FA", "F8", "F2 10 21", "FC"}));
+}
+
+TEST_F (MIDIBetweenCHAIs, aPanicOnTheSendingBridgeSilencesTheReceivingSinks)
+{
+    in->Panic();
+    ASSERT_TRUE (WaitForReceived (16));
+    const Log log = Received();
+    EXPECT_EQ (log.front(), "B0 7B 00 B0 79 00");
+    EXPECT_EQ (log.back(), "BF 7B 00 BF 79 00");
 }
 
 } // namespace
