@@ -60,7 +60,6 @@ public:
     }
 
     // The stack's own, API lock held.
-    CPNS::IIndexList* GetIndexList() const noexcept { return m_IndexList; }
     std::uint32_t GetKind() const noexcept { return m_Kind; }
     std::uint16_t GetNumber() const noexcept { return m_Number; }
     std::uint16_t GetIndexCount() const noexcept { return m_IndexCount; }
