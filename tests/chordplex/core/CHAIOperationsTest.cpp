@@ -252,7 +252,7 @@ TEST_F (OutputOnTestManager, aProxyOfOurOwnDeviceDescribesItAtOnceAndIsFoundAgai
     CPNS::IBaseLocalDevice* gone = api.AddLocalDevice (0x31, 1, 1, 0, 0, "Gone");
     ASSERT_NE (gone, nullptr);
     EXPECT_TRUE (api.RemoveLocalDevice (gone));
-    // Only compared from now on: the sanitizers would see a read of the freed device.
+    // A removed device is no longer one of ours.
     EXPECT_EQ (api.CreateRemoteDeviceFromLocalDevice (gone), nullptr);
     EXPECT_TRUE (api.RemoveLocalDevice (gone)) << "removing twice does nothing the second time";
     EXPECT_EQ (chai->FindLocalDevice (device->GetIdentity()), static_cast<CPNS::IBaseLocalDevice*> (device));
@@ -264,4 +264,12 @@ TEST_F (CHAIOnTestManager, theApplicationsNameTitlesTheCHAIAndNamesItsDevice)
     EXPECT_STREQ (chai->GetCHAITitle().GetText(), " [VIMO]");
     ASSERT_NE (chai->GetCHAIDevice().GetDevice(), nullptr);
     EXPECT_STREQ (chai->GetCHAIDevice().GetDevice()->GetDisplayName().GetText(), "VIMO's CHAI");
+}
+
+TEST_F (CHAIOnTestManager, theMachineIdentifierIsTheSameBeforeAndAfterConnectingThoughConnectForgetsIt)
+{
+    const std::uint32_t before = chai->GetMachineID();
+    ASSERT_EQ (chai->Connect(), 0u);
+    EXPECT_EQ (chai->GetMachineID(), before);
+    EXPECT_NE (before, 0u);
 }
