@@ -273,3 +273,32 @@ TEST_F (CHAIOnTestManager, theMachineIdentifierIsTheSameBeforeAndAfterConnecting
     EXPECT_EQ (chai->GetMachineID(), before);
     EXPECT_NE (before, 0u);
 }
+
+// Addressed to a device of this CHAI, the container loops back inside the port.
+TEST_F (OutputOnTestManager, recordingControlSentToOurOwnDeviceSwitchesItsOutputs)
+{
+    using Recording = CPNS::ICHAI::Recording;
+    COutput* other = device->CreateOutput ("Other", 0);
+    ASSERT_NE (other, nullptr);
+    auto recording = [&] (COutput* o)
+    {
+        chai->CHAILock();
+        const bool on = o->IsRecording();
+        chai->CHAIUnlock();
+        return on;
+    };
+    CPNS::ICHAI& api = *chai;
+
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStart, other->GetOutputID()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return recording (other); })) << "command 5";
+    EXPECT_FALSE (recording (output)) << "only the output numbered";
+
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStart), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return recording (output); })) << "command 1: every output";
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStop, other->GetOutputID()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return ! recording (other); })) << "command 6";
+    EXPECT_TRUE (recording (output));
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStop), 0u);
+    EXPECT_TRUE (WaitUntil ([&] { return ! recording (output); })) << "command 2";
+    // Broadcasts leave for the network manager, which the test manager does not echo.
+}
