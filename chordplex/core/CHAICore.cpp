@@ -1016,8 +1016,15 @@ bool CCHAICore::ReleaseSelectorItemList (CPNS::ISelectorItemList* list)
 namespace
 {
 using Recording = CPNS::ICHAI::Recording;
-constexpr std::uint16_t kRecordAll[] = {1, 2};
-constexpr std::uint16_t kRecordOutput[] = {5, 6};
+// Commands 1 and 2 switch every output, 5 and 6 the one numbered.
+std::uint16_t RecordAll (Recording command) noexcept
+{
+    return command == Recording::kStart ? 1 : 2;
+}
+std::uint16_t RecordOutput (Recording command) noexcept
+{
+    return command == Recording::kStart ? 5 : 6;
+}
 } // namespace
 
 std::uint32_t CCHAICore::SendRecordingCommand (const CPNS::DeviceID* device, std::uint16_t command,
@@ -1036,12 +1043,12 @@ std::uint32_t CCHAICore::SendRecordingCommand (const CPNS::DeviceID* device, std
 
 std::uint32_t CCHAICore::BroadcastRecordingControl (Recording command)
 {
-    return SendRecordingCommand (nullptr, kRecordAll[(std::size_t)command], 0);
+    return SendRecordingCommand (nullptr, RecordAll (command), 0);
 }
 
 std::uint32_t CCHAICore::SendRecordingControl (const CPNS::DeviceID& device, Recording command)
 {
-    return SendRecordingCommand (&device, kRecordAll[(std::size_t)command], 0);
+    return SendRecordingCommand (&device, RecordAll (command), 0);
 }
 
 std::uint32_t CCHAICore::SendRecordingControl (const CPNS::DeviceID& device, Recording command, std::int32_t output)
@@ -1049,7 +1056,7 @@ std::uint32_t CCHAICore::SendRecordingControl (const CPNS::DeviceID& device, Rec
     // Cut to 16 bits, another number would name some other output.
     if (output < 0 || output > 0xFFFF)
         return 1;
-    return SendRecordingCommand (&device, kRecordOutput[(std::size_t)command], (std::uint16_t)output);
+    return SendRecordingCommand (&device, RecordOutput (command), (std::uint16_t)output);
 }
 
 // ---- remote devices of our own

@@ -141,7 +141,8 @@ public:
     virtual bool ReleaseTimer (ITimer* timer) = 0;
     // Recording control from the CHAI's own device: kStart and kStop switch every output of the
     // receiving devices (commands 1 and 2), or with an output number only that output (5 and 6).
-    // 0 when handed to the link, 1 otherwise (also when the CHAI has no device).
+    // 0 when handed to the link, 1 otherwise (also when the CHAI has no device, or for an output
+    // number outside 0 to 65535, which would name another output once cut to 16 bits).
     enum class Recording : std::uint16_t
     {
         kStart,

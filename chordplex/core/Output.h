@@ -181,6 +181,7 @@ public:
     const CPG::CCPContainerMessage& GetContainer() const noexcept { return m_Send.GetContainer(); }
     std::uint8_t GetBulkWait() const noexcept { return m_Send.GetBulkWait(); }
     bool IsFlowFree() const noexcept { return (m_Flags & kFlowFree) != 0; }
+    bool IsRecording() const noexcept { return (m_Flags & kRecordingOn) != 0; }
 
 private:
     enum Flag : std::uint8_t

@@ -252,7 +252,7 @@ TEST_F (OutputOnTestManager, aProxyOfOurOwnDeviceDescribesItAtOnceAndIsFoundAgai
     CPNS::IBaseLocalDevice* gone = api.AddLocalDevice (0x31, 1, 1, 0, 0, "Gone");
     ASSERT_NE (gone, nullptr);
     EXPECT_TRUE (api.RemoveLocalDevice (gone));
-    // Only compared from now on: the sanitizers would see a read of the freed device.
+    // A removed device is no longer one of ours.
     EXPECT_EQ (api.CreateRemoteDeviceFromLocalDevice (gone), nullptr);
     EXPECT_TRUE (api.RemoveLocalDevice (gone)) << "removing twice does nothing the second time";
     EXPECT_EQ (chai->FindLocalDevice (device->GetIdentity()), static_cast<CPNS::IBaseLocalDevice*> (device));
@@ -264,4 +264,41 @@ TEST_F (CHAIOnTestManager, theApplicationsNameTitlesTheCHAIAndNamesItsDevice)
     EXPECT_STREQ (chai->GetCHAITitle().GetText(), " [VIMO]");
     ASSERT_NE (chai->GetCHAIDevice().GetDevice(), nullptr);
     EXPECT_STREQ (chai->GetCHAIDevice().GetDevice()->GetDisplayName().GetText(), "VIMO's CHAI");
+}
+
+TEST_F (CHAIOnTestManager, theMachineIdentifierIsTheSameBeforeAndAfterConnectingThoughConnectForgetsIt)
+{
+    const std::uint32_t before = chai->GetMachineID();
+    ASSERT_EQ (chai->Connect(), 0u);
+    EXPECT_EQ (chai->GetMachineID(), before);
+    EXPECT_NE (before, 0u);
+}
+
+// Addressed to a device of this CHAI, the container loops back inside the port.
+TEST_F (OutputOnTestManager, recordingControlSentToOurOwnDeviceSwitchesItsOutputs)
+{
+    using Recording = CPNS::ICHAI::Recording;
+    COutput* other = device->CreateOutput ("Other", 0);
+    ASSERT_NE (other, nullptr);
+    auto recording = [&] (COutput* o)
+    {
+        chai->CHAILock();
+        const bool on = o->IsRecording();
+        chai->CHAIUnlock();
+        return on;
+    };
+    CPNS::ICHAI& api = *chai;
+
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStart, other->GetOutputID()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return recording (other); })) << "command 5";
+    EXPECT_FALSE (recording (output)) << "only the output numbered";
+
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStart), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return recording (output); })) << "command 1: every output";
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStop, other->GetOutputID()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return ! recording (other); })) << "command 6";
+    EXPECT_TRUE (recording (output));
+    ASSERT_EQ (api.SendRecordingControl (device->GetIdentity(), Recording::kStop), 0u);
+    EXPECT_TRUE (WaitUntil ([&] { return ! recording (output); })) << "command 2";
+    // Broadcasts leave for the network manager, which the test manager does not echo.
 }

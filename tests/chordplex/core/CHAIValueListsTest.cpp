@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using CPCHAI::CIndexList;
@@ -182,12 +183,16 @@ public:
         std::lock_guard<std::mutex> lock (m_Mutex);
         return m_Kept;
     }
+    // Released outside the log's lock: the release takes the API lock, which a handler call holds before it.
     void Drop()
     {
-        std::lock_guard<std::mutex> lock (m_Mutex);
-        if (m_Kept != nullptr)
-            m_Kept->Release();
-        m_Kept = nullptr;
+        CPNS::IListID* kept = nullptr;
+        {
+            std::lock_guard<std::mutex> lock (m_Mutex);
+            std::swap (kept, m_Kept);
+        }
+        if (kept != nullptr)
+            kept->Release();
     }
 
 private:
