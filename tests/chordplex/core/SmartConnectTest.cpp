@@ -326,10 +326,16 @@ TEST_F (SmartConnectOnTestManager, aResponderWalksEveryStateWithARemoteInitiator
     EXPECT_EQ (sent[2].payload.size(), 46u) << "42 + 4 bytes of text";
     EXPECT_EQ (sent[2].Word (44), 99);
 
-    ASSERT_TRUE (remote.SendSectionNotice (device->GetIdentity(), kPads));
+    // A command taken from a third device makes it the peer.
+    ASSERT_TRUE (stranger.SendSectionNotice (device->GetIdentity(), kPads));
+    ASSERT_TRUE (log.WaitFor (4));
+    EXPECT_EQ (log.Last(), "notice pads");
+    EXPECT_EQ (PeerDevice(), kStranger);
+    EXPECT_EQ (device->SmartConnectSendSectionValue (1, kPads, 1), SmartConnect::kSent);
+    EXPECT_TRUE (WaitUntil ([&] { return stranger.Received().size() == 1; }));
+
     ASSERT_TRUE (remote.SendEnd (device->GetIdentity(), 7));
     ASSERT_TRUE (log.WaitFor (5));
-    EXPECT_EQ (log.Seen()[3], "notice pads");
     EXPECT_EQ (log.Last(), "end 7");
     EXPECT_EQ (State(), SmartConnect::kIdle);
     Sync();
@@ -460,6 +466,10 @@ TEST_F (SmartConnectOnTestManager, shortOrOverlongCommandsAreDroppedAndTheExchan
     ASSERT_TRUE (remote.SendPayload (device->GetIdentity(), Peer::Single (0x62, kKeys)));
     ASSERT_TRUE (log.WaitFor (2));
     EXPECT_EQ (log.Last(), "value keys 65535");
+    // The exchange's commands reach it whatever their direction bit says.
+    ASSERT_TRUE (remote.SendPayload (device->GetIdentity(), Peer::Single (0x67, kKeys), 0x88));
+    ASSERT_TRUE (log.WaitFor (3));
+    EXPECT_EQ (log.Last(), "notice keys");
 }
 
 TEST_F (SmartConnectOnTestManager, operationsOutsideTheirRoleStateOrExchangeSendNothing)
