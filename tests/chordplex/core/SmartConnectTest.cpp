@@ -601,18 +601,30 @@ TEST_F (SmartConnectOnTestManager, receivedCommandsRenewTheTimeOutAndTheKeepAliv
     EXPECT_EQ (log.Count(), 3u) << "one end, told once";
 }
 
-TEST_F (SmartConnectOnTestManager, aStartThatCannotBeSentLeavesTheStateAndStillTimesOut)
+TEST_F (SmartConnectOnTestManager, commandsThatCannotBeSentLeaveTheStateAndTheTimeOutStillEndsTheExchange)
 {
     Roles (true, false);
+    ASSERT_EQ (Start ({kKeys}), SmartConnect::kSent);
+    ASSERT_TRUE (remote.SendSectionValue (device->GetIdentity(), kKeys, 1));
+    Sync();
     chai->Disconnect();
     ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kDisconnected, 1));
+    // Still open, so that the request can be made again; the time-out runs from the attempt.
+    EXPECT_EQ (device->SmartConnectRequestEndpoint (1, kKeys, 1), SmartConnect::kNotSent);
+    EXPECT_EQ (State(), SmartConnect::kOpen);
+    Tick (3);
+    EXPECT_EQ (log.Seen(), std::vector<std::string> ({"value keys 1"}));
+    Tick();
+    EXPECT_EQ (log.Last(), "wire end 28");
+
     EXPECT_EQ (Start ({kKeys}), SmartConnect::kNotSent);
     EXPECT_EQ (State(), SmartConnect::kIdle);
     EXPECT_EQ (device->SmartConnectRequestEndpoint (1, kKeys, 1), SmartConnect::kWrongState);
     Tick (3);
-    EXPECT_EQ (log.Count(), 0u);
+    EXPECT_EQ (log.Count(), 2u);
     Tick();
-    EXPECT_EQ (log.Seen(), std::vector<std::string> ({"wire end 28"}));
+    EXPECT_EQ (log.Count(), 3u);
+    EXPECT_EQ (log.Last(), "wire end 28") << "the failed start's time-out ends it too";
 }
 
 TEST_F (SmartConnectOnTestManager, watchersHearOfKind4WhenAnInitiatorStartsAndEndsButNotWhenAResponderEnds)
