@@ -12,6 +12,7 @@
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/Pipe.h"
 #include "chordplex/core/TaskProcessSMCollectSnapshotData.h"
 #include "chordplex/core/TaskProcessSMGetDeviceInfo.h"
 #include "chordplex/core/TaskProcessSMRestoreSnapshotData.h"
@@ -19,7 +20,10 @@
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
+#include "chordplex/runtime/SystemText.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace CPCHAI
@@ -80,7 +84,16 @@ void CBaseLocalDevice::SendReachabilityProbe (const CPNS::DeviceID& target)
 COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities)
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
-    return m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    COutput* output = m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    if (output != nullptr)
+        OutputCapabilitiesSet (capabilities);
+    return output;
+}
+
+void CBaseLocalDevice::OutputCapabilitiesSet (std::uint32_t capabilities) noexcept
+{
+    if ((capabilities & (kPortPlugged | COutput::kInternal)) == 0)
+        m_OwnDeviceCapabilities |= kHasOutputs;
 }
 
 void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
@@ -97,9 +110,12 @@ void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std
     }
     // The dispatcher owns the message; the application's handlers get a writable view of it.
     auto& received = const_cast<CBaseAppMessage&> (message);
-    if (control == nullptr)
+    // Shared-display controls travel between pipes as application messages.
+    const bool performance = control == nullptr || (message.GetKindByte() & CBaseAppMessage::kindMask) ==
+                                                       CAppInternalControlMessage::kSharedDisplayKind;
+    if (performance)
         OnAppMessage (number, received);
-    else if (smartConnect || ! message.IsToOutput())
+    else if (smartConnect || ! message.IsToOutput() || (number & kPipeNumberBit) != 0)
         OnInternalControl (number, static_cast<CAppInternalControlMessage&> (received));
     else if (COutput* output = m_Outputs.Get (number))
         output->DispatchControlMessage (*control);
@@ -582,6 +598,18 @@ CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const
     return words;
 }
 
+void CBaseLocalDevice::IndexListChanged (CIndexList& list)
+{
+    for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+        m_Inputs.GetAt (i)->IndexListChanged (list);
+}
+
+void CBaseLocalDevice::SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size)
+{
+    for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+        m_Inputs.GetAt (i)->SelectorItemListChanged (list, size);
+}
+
 void CBaseLocalDevice::NotifyHandlers (std::uint32_t code)
 {
     CPNS::IBaseLocalDevice* view = this;
@@ -611,9 +639,9 @@ void CBaseLocalDevice::UpdateCapabilities()
     else
         m_OwnDeviceCapabilities |= kHasSubDevices;
 
-    // Ports arrive with the output and input collections; until then the words stay 0.
-    m_OwnInputCapabilities = m_InputCapabilities = 0;
-    m_OwnOutputCapabilities = m_OutputCapabilities = 0;
+    // Hidden ports stay out of the words the network sees.
+    m_OwnInputCapabilities = m_InputCapabilities = m_Inputs.GetCapabilityUnion();
+    m_OwnOutputCapabilities = m_OutputCapabilities = m_Outputs.GetCapabilityUnion();
     const bool plugged = ((m_InputCapabilities | m_OutputCapabilities) & kPortPlugged) != 0;
     if ((m_OwnDeviceCapabilities & kNetworkToMidi) == 0 && plugged)
         m_OwnDeviceCapabilities |= kHasPluggedPort;
@@ -647,6 +675,7 @@ void CBaseLocalDevice::ClearCollections()
     m_LearningController = nullptr;
     m_Outputs.ReleaseAll();
     m_Inputs.ReleaseAll();
+    m_Pipes.RemoveAll();
 }
 
 // ---- declaration
@@ -764,7 +793,7 @@ void CBaseLocalDevice::CtrlAssignChanged_()
     RecordPortChange (kAssignmentsChanged);
 }
 
-void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
+void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase)
 {
     if (m_LastSecondMs == 0)
         m_LastSecondMs = nowMs;
@@ -772,7 +801,8 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
     {
         // About once a second: unanswered destination devices age and expire.
         m_LastSecondMs = nowMs;
-        m_DestinationTable.AgeWaiting();
+        if (m_DestinationTable.AgeWaiting() != 0)
+            SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
         m_Outputs.RemoveExpiredDestinations();
         if (m_LearningController != nullptr)
         {
@@ -802,8 +832,30 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool)
     if (firstPhase)
     {
         m_Inputs.ExpireSources();
+        SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
+        if ((m_StateFlags & kPeriodicPortWork) != 0)
+            m_Pipes.OnTick (secondPhase);
         m_WatchList.OnTick();
     }
+}
+
+void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code)
+{
+    std::uint16_t n = 0;
+    m_DestinationTable.ForEachUsed ([&] (const CDestinationDeviceEntry& entry) { n += entry.state == state ? 1 : 0; });
+    if (n == 0)
+        return;
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_ServiceDevice (Core().GetCHAIGroups(), m_Identity, code) == nullptr ||
+        container.InitializeDestinations (n) != 0)
+        return; // the next run tries again
+    m_DestinationTable.ForEachUsed (
+        [&] (const CDestinationDeviceEntry& entry)
+        {
+            if (entry.state == state)
+                container.AddDestination (CPNS::Endpoint (entry.id, 0));
+        });
+    Core().GetPort().Send (container);
 }
 
 void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value)
@@ -820,6 +872,135 @@ void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID& sender, const CPG
         CTaskProcessSMCollectSnapshotData::Create (*this, sender, *collect);
     else if (const auto* restore = dynamic_cast<const CPG::CCPMessage_SM_D_RestoreSetupDataRequest*> (&message))
         CTaskProcessSMRestoreSnapshotData::Create (*this, sender, *restore);
+}
+
+namespace
+{
+bool IsVisible (const COutput& output)
+{
+    return (output.GetCapabilities() & (COutput::kHidden | COutput::kInternal)) == 0;
+}
+
+bool HasVisibleDestination (CBaseLocalDevice& device)
+{
+    COutputCollection& outputs = device.GetOutputs();
+    for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
+        if (IsVisible (*outputs.Get (i)) && outputs.Get (i)->GetDestinationNumber() > 0)
+            return true;
+    for (CBaseLocalDevice* sub : device.GetSubDevices())
+        if (HasVisibleDestination (*sub))
+            return true;
+    return false;
+}
+
+// The id of the property after `id` among the built-in ones, 0 when none follows or `id` is none of them.
+std::uint16_t NextBuiltInProperty (std::uint16_t id)
+{
+    if (id >= 1 && id <= 5)
+        return (std::uint16_t) (id + 1);
+    if (id == 6)
+        return 128;
+    if (id >= 128 && id <= 134)
+        return (std::uint16_t) (id + 1);
+    return 0;
+}
+} // namespace
+
+bool CBaseLocalDevice::GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    constexpr std::uint16_t kLastBuiltIn = 135;
+    constexpr std::uint16_t kFirstOwn = 256;
+    std::uint16_t wanted = 0;
+    const PropertyInfo* own = nullptr;
+    switch (requestType)
+    {
+        case 1:
+            wanted = 1;
+            break;
+        case 2:
+            if (id == kLastBuiltIn)
+                own = m_Properties;
+            else if (id >= kFirstOwn)
+                own = FindProperty (id) != nullptr ? FindProperty (id)->next : nullptr;
+            else
+                wanted = NextBuiltInProperty (id);
+            if (own == nullptr && wanted == 0)
+                return false;
+            break;
+        case 5:
+            if (id >= kFirstOwn && (own = FindProperty (id)) == nullptr)
+                return false;
+            wanted = id;
+            break;
+        default:
+            return false;
+    }
+    if (own != nullptr)
+    {
+        if (own->kind == 1)
+            return task.ReplyPropertyText (own->id, own->text) == 0;
+        std::uint64_t data = 0;
+        if (own->data != nullptr)
+            std::memcpy (&data, own->data, sizeof data);
+        return task.ReplyPropertyData (own->id, data) == 0;
+    }
+
+    std::uint16_t stackVersion = 0;
+    std::uint16_t managerVersion = 0;
+    Core().GetVersions (stackVersion, managerVersion);
+    auto text = [&] (const CPNS::UTF8String& t) { return task.ReplyPropertyText (wanted, t) == 0; };
+    auto number = [&] (std::uint64_t n) { return task.ReplyPropertyData (wanted, n) == 0; };
+    std::uint32_t destinations = 0;
+    std::uint32_t recording = 0;
+    for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+        if (IsVisible (*m_Outputs.Get (i)))
+        {
+            destinations += m_Outputs.Get (i)->GetDestinationNumber();
+            recording += m_Outputs.Get (i)->GetRecordingDestinationNumber();
+        }
+    switch (wanted)
+    {
+        case 1:
+            return text (Core().GetVersionText());
+        case 2:
+            return text (GetPathName());
+        case 3:
+            return text (GetBrandName());
+        case 4:
+            return text (GetName());
+        case 5:
+        {
+            CPNS::UTF8String bytes;
+            for (int i = 0; i < 6; ++i)
+            {
+                char hex[4];
+                std::snprintf (hex, sizeof hex, "%02x ", Core().GetVNMInformation()[i]);
+                bytes += hex;
+            }
+            return text (bytes);
+        }
+        case 6:
+            return text (CPG::GetOSVersionText());
+        case 128:
+            return number (m_Inputs.GetCount());
+        case 129:
+            return number (m_Outputs.GetCount());
+        case 130:
+            return number (destinations);
+        case 131:
+            return number (recording);
+        case 132:
+            return number (HasVisibleDestination (*this) ? 1 : 0);
+        case 133:
+            return number (managerVersion);
+        case 134:
+            return number (stackVersion);
+        case kLastBuiltIn:
+            return number (m_DuplicateMode);
+        default:
+            return false;
+    }
 }
 
 bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,
@@ -926,7 +1107,8 @@ void CBaseLocalDevice::OnAppMessage (std::uint16_t number, CBaseAppMessage& mess
         if (CInput* input = m_Inputs.Find (number))
             input->OnAppMessage (message);
     }
-    // Pipes take numbers with the high bit once they exist.
+    else if (CPipe* pipe = m_Pipes.Find (number))
+        pipe->OnAppMessage (message);
 }
 
 void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message)
@@ -950,23 +1132,74 @@ void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalCont
         m_SmartConnect.OnCommand (message);
         return;
     }
-    // Pipes go their own way once they exist.
     if ((number & kPipeNumberBit) != 0)
+    {
+        if (CPipe* pipe = m_Pipes.Find (number))
+            pipe->OnMessage (message);
         return;
+    }
     if (CInput* input = m_Inputs.Find (number))
         input->OnInternalControl (message);
 }
 
-void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)
+void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool reconnect)
 {
-    if (m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0)))
+    // Forced: the device came back (declared anew, or no longer knows us as a
+    // source) while we still held it reachable, so its inputs need connects again.
+    const bool changed = m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0));
+    if (changed || forced)
+    {
+        DestinationChanged_();
         m_Outputs.MarkEndpointReachable (endpoint, reconnect);
+        m_Pipes.OnPeerDeviceReachable (endpoint.deviceID);
+    }
 }
 
 void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
 {
     if (m_DestinationTable.MarkUnreachable (endpoint))
+    {
         m_Outputs.MarkEndpointUnreachable (endpoint);
+        m_Pipes.OnPeerDeviceLost (endpoint.deviceID);
+    }
+}
+
+// ---- pipes
+
+CPNS::IPipe* CBaseLocalDevice::AddPipe (bool synapse)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.AddPipe (*this, m_DestinationTable, synapse);
+}
+
+void CBaseLocalDevice::RemoveAllPipes()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Pipes.RemoveAll();
+}
+
+std::uint16_t CBaseLocalDevice::GetPipeCount()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.GetCount();
+}
+
+CPNS::IPipe* CBaseLocalDevice::GetFirstPipe()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.GetFirst();
+}
+
+CPNS::IPipe* CBaseLocalDevice::GetNextPipe (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.GetNext (number);
+}
+
+CPNS::IPipe* CBaseLocalDevice::FindPipe (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Pipes.Find (number);
 }
 
 } // namespace CPCHAI

@@ -4,6 +4,7 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
@@ -66,18 +67,25 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
         case kServiceDevice:
             if (const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&message))
             {
+                using D = CBaseLocalDevice;
                 const std::uint16_t code = service->GetService();
-                if (code == 3 || code == 4)
-                    m_Device.MarkEndpointReachable (CPNS::Endpoint (sender, 0), code == 4, true);
-                else if (code == 2 && ! sender.IsNull())
+                auto answer = [&] (std::uint16_t with)
                 {
-                    CPG::CCPContainerMessage answer;
-                    if (answer.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), 3) !=
+                    CPG::CCPContainerMessage reply;
+                    if (reply.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), with) !=
                             nullptr &&
-                        answer.AddSingleTarget (sender) == 0)
-                        m_Device.GetCore()->GetPort().Send (answer);
-                }
-                // Code 1 asks about sources, which inputs and pipes keep.
+                        reply.AddSingleTarget (sender) == 0)
+                        m_Device.GetCore()->GetPort().Send (reply);
+                };
+                if (code == D::kServicePresent || code == D::kServiceNotASource)
+                    m_Device.GetCore()->GetDeviceManager().MarkEndpointReachable (CPNS::Endpoint (sender, 0),
+                                                                                  code == D::kServiceNotASource);
+                else if (code == D::kServiceAskWaiting && ! sender.IsNull())
+                    answer (D::kServicePresent);
+                // A sender that sends to us but is no source of ours lost its connect: it should send it
+                // again. (A pipe connected to the sender will count as a source too.)
+                else if (code == D::kServiceAskReachable && ! m_Device.GetInputs().HasSourceDevice (sender))
+                    answer (D::kServiceNotASource);
             }
             return true;
         case kAssignController:

@@ -17,6 +17,7 @@ class ICHAI;
 class ILocalDevice;
 class IBaseLocalDevice_NotificationHandler;
 class IBaseLocalDevice_SignalNotificationHandler;
+class IPipe;
 class IBaseLocalDevice_SmartConnectHandler;
 class IBaseLocalDevice_SmartConnectWireHandler;
 
@@ -72,6 +73,14 @@ public:
     // 0; 37 for an id below 256; 17 when the id holds the other kind; 22 without memory.
     virtual std::uint32_t AddTextProperty (std::uint16_t id, const UTF8String& text) = 0;
     virtual std::uint32_t AddDataProperty (std::uint16_t id, const void* data) = 0;
+    // Pipes, numbered from 0xFFFE down; walked from the highest number. Null when it cannot be made.
+    virtual IPipe* AddPipe (bool synapse) = 0;
+    virtual void RemoveAllPipes() = 0;
+    virtual std::uint16_t GetPipeCount() = 0;
+    virtual IPipe* GetFirstPipe() = 0;
+    // The pipe numbered one lower; null for numbers at or below 0x8000 and for numbers no pipe has.
+    virtual IPipe* GetNextPipe (std::uint16_t number) = 0;
+    virtual IPipe* FindPipe (std::uint16_t number) = 0;
     // Signals the device does not answer itself go to these, in registration order.
     virtual void RegisterSignalNotificationHandler (IBaseLocalDevice_SignalNotificationHandler* handler) = 0;
     virtual void UnregisterSignalNotificationHandler (IBaseLocalDevice_SignalNotificationHandler* handler) = 0;
