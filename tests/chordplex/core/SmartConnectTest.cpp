@@ -1,10 +1,8 @@
 #include "CHAITestSupport.h"
-#include "SeenLog.h"
+#include "SmartConnectTestSupport.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAIDevice.h"
-#include "chordplex/core/IBaseLocalDevice_SmartConnectHandler.h"
-#include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/SmartConnect.h"
@@ -21,107 +19,13 @@
 namespace
 {
 using namespace CHAITest;
-using CPCHAI::SmartConnect;
+using namespace SmartConnectTest;
 using Peer = CPMGR::CSmartConnectPeer;
 
 const CPNS::DeviceID kPeer (0x2222, 0x10, 5, 0);
 const CPNS::DeviceID kStranger (0x2222, 0x11, 1, 0);
 const CPNS::DeviceID kWatcher (0x3333, 0x12, 1, 0);
-const CPNS::SectionID kKeys (0x4000000000000001ull, 0);
-const CPNS::SectionID kPads (0x4000000000000002ull, 3);
 const CPNS::Endpoint kPeerInput (kPeer, 7);
-
-std::string Name (const CPNS::SectionID& section)
-{
-    return section == kKeys ? "keys" : section == kPads ? "pads" : "?";
-}
-
-// Both sides of an exchange as the application hears them, one line per call.
-class ExchangeLog : public SeenLog,
-                    public CPNS::IBaseLocalDevice_SmartConnectHandler,
-                    public CPNS::IBaseLocalDevice_SmartConnectWireHandler
-{
-public:
-    void OnSmartConnect_Start (CPNS::IBaseLocalDevice*, std::uint16_t exchange, std::uint16_t count,
-                               const CPNS::SectionID* sections) override
-    {
-        std::string line = "start" + Exchange (exchange);
-        for (std::uint16_t i = 0; i < count; ++i)
-            line += " " + Name (sections[i]);
-        Add (line);
-    }
-    void OnSmartConnect_EndpointRequest (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                         const CPNS::SectionID& section, std::uint32_t value) override
-    {
-        Add ("endpoint request" + Exchange (exchange) + " " + Name (section) + " " + std::to_string (value));
-    }
-    void OnSmartConnect_ParameterRequest (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                          const CPNS::SectionID& section, const CPNS::ControllerID& controller,
-                                          std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
-                                          std::uint16_t v4) override
-    {
-        Add ("parameter request" + Exchange (exchange) + " " + Name (section) + " " + controller.ToText().GetText() +
-             " " + std::to_string (v1) + " " + std::to_string (v2) + " " + std::to_string (v3) + " " +
-             std::to_string (v4));
-    }
-    void OnSmartConnect_SectionNotice (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                       const CPNS::SectionID& section) override
-    {
-        Add ("notice" + Exchange (exchange) + " " + Name (section));
-    }
-    void OnSmartConnect_End (CPNS::IBaseLocalDevice*, std::uint16_t exchange, std::uint16_t reason) override
-    {
-        Add ("end" + Exchange (exchange) + " " + std::to_string (reason));
-    }
-
-    void OnSmartConnectWire_Request (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                     const CPNS::DeviceID& peer) override
-    {
-        Add ("wire request" + Exchange (exchange) + " " + std::to_string (peer.modelID));
-    }
-    void OnSmartConnectWire_SectionValue (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                          const CPNS::SectionID& section, std::uint16_t value) override
-    {
-        Add ("value" + Exchange (exchange) + " " + Name (section) + " " + std::to_string (value));
-    }
-    void OnSmartConnectWire_EndpointReply (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                           const CPNS::SectionID& section, const CPNS::Endpoint& endpoint) override
-    {
-        Add ("endpoint reply" + Exchange (exchange) + " " + Name (section) + " " +
-             std::to_string (endpoint.deviceID.modelID) + "/" + std::to_string (endpoint.inoutID));
-    }
-    void OnSmartConnectWire_ParameterReply (CPNS::IBaseLocalDevice*, std::uint16_t exchange,
-                                            const CPNS::SectionID& section, const CPNS::Endpoint& endpoint,
-                                            const CPNS::ParameterID& parameter, std::uint16_t w1, std::uint16_t w2,
-                                            std::uint16_t w3, const CPNS::UTF8String& text,
-                                            std::uint16_t value) override
-    {
-        Add ("parameter reply" + Exchange (exchange) + " " + Name (section) + " " + std::to_string (endpoint.inoutID) +
-             " " + std::to_string (parameter.GetWord (0)) + " " + std::to_string (w1) + " " + std::to_string (w2) +
-             " " + std::to_string (w3) + " " + text.GetText() + " " + std::to_string (value));
-    }
-    void OnSmartConnectWire_End (CPNS::IBaseLocalDevice*, std::uint16_t exchange, std::uint16_t reason) override
-    {
-        Add ("wire end" + Exchange (exchange) + " " + std::to_string (reason));
-    }
-
-    bool WaitFor (std::size_t count) const
-    {
-        return WaitUntil ([&] { return Count() >= count; });
-    }
-    std::string Last() const
-    {
-        const auto seen = Seen();
-        return seen.empty() ? std::string() : seen.back();
-    }
-
-private:
-    // Every call names exchange 1; anything else shows in the line.
-    static std::string Exchange (std::uint16_t exchange)
-    {
-        return exchange == SmartConnect::kExchange ? "" : " (exchange " + std::to_string (exchange) + ")";
-    }
-};
 
 class SmartConnectOnTestManager : public CHAIOnTestManager
 {
@@ -326,10 +230,16 @@ TEST_F (SmartConnectOnTestManager, aResponderWalksEveryStateWithARemoteInitiator
     EXPECT_EQ (sent[2].payload.size(), 46u) << "42 + 4 bytes of text";
     EXPECT_EQ (sent[2].Word (44), 99);
 
-    ASSERT_TRUE (remote.SendSectionNotice (device->GetIdentity(), kPads));
+    // A command taken from a third device makes it the peer.
+    ASSERT_TRUE (stranger.SendSectionNotice (device->GetIdentity(), kPads));
+    ASSERT_TRUE (log.WaitFor (4));
+    EXPECT_EQ (log.Last(), "notice pads");
+    EXPECT_EQ (PeerDevice(), kStranger);
+    EXPECT_EQ (device->SmartConnectSendSectionValue (1, kPads, 1), SmartConnect::kSent);
+    EXPECT_TRUE (WaitUntil ([&] { return stranger.Received().size() == 1; }));
+
     ASSERT_TRUE (remote.SendEnd (device->GetIdentity(), 7));
     ASSERT_TRUE (log.WaitFor (5));
-    EXPECT_EQ (log.Seen()[3], "notice pads");
     EXPECT_EQ (log.Last(), "end 7");
     EXPECT_EQ (State(), SmartConnect::kIdle);
     Sync();
@@ -460,6 +370,10 @@ TEST_F (SmartConnectOnTestManager, shortOrOverlongCommandsAreDroppedAndTheExchan
     ASSERT_TRUE (remote.SendPayload (device->GetIdentity(), Peer::Single (0x62, kKeys)));
     ASSERT_TRUE (log.WaitFor (2));
     EXPECT_EQ (log.Last(), "value keys 65535");
+    // The exchange's commands reach it whatever their direction bit says.
+    ASSERT_TRUE (remote.SendPayload (device->GetIdentity(), Peer::Single (0x67, kKeys), 0x88));
+    ASSERT_TRUE (log.WaitFor (3));
+    EXPECT_EQ (log.Last(), "notice keys");
 }
 
 TEST_F (SmartConnectOnTestManager, operationsOutsideTheirRoleStateOrExchangeSendNothing)
@@ -591,18 +505,30 @@ TEST_F (SmartConnectOnTestManager, receivedCommandsRenewTheTimeOutAndTheKeepAliv
     EXPECT_EQ (log.Count(), 3u) << "one end, told once";
 }
 
-TEST_F (SmartConnectOnTestManager, aStartThatCannotBeSentLeavesTheStateAndStillTimesOut)
+TEST_F (SmartConnectOnTestManager, commandsThatCannotBeSentLeaveTheStateAndTheTimeOutStillEndsTheExchange)
 {
     Roles (true, false);
+    ASSERT_EQ (Start ({kKeys}), SmartConnect::kSent);
+    ASSERT_TRUE (remote.SendSectionValue (device->GetIdentity(), kKeys, 1));
+    Sync();
     chai->Disconnect();
     ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kDisconnected, 1));
+    // Still open, so that the request can be made again; the time-out runs from the attempt.
+    EXPECT_EQ (device->SmartConnectRequestEndpoint (1, kKeys, 1), SmartConnect::kNotSent);
+    EXPECT_EQ (State(), SmartConnect::kOpen);
+    Tick (3);
+    EXPECT_EQ (log.Seen(), std::vector<std::string> ({"value keys 1"}));
+    Tick();
+    EXPECT_EQ (log.Last(), "wire end 28");
+
     EXPECT_EQ (Start ({kKeys}), SmartConnect::kNotSent);
     EXPECT_EQ (State(), SmartConnect::kIdle);
     EXPECT_EQ (device->SmartConnectRequestEndpoint (1, kKeys, 1), SmartConnect::kWrongState);
     Tick (3);
-    EXPECT_EQ (log.Count(), 0u);
+    EXPECT_EQ (log.Count(), 2u);
     Tick();
-    EXPECT_EQ (log.Seen(), std::vector<std::string> ({"wire end 28"}));
+    EXPECT_EQ (log.Count(), 3u);
+    EXPECT_EQ (log.Last(), "wire end 28") << "the failed start's time-out ends it too";
 }
 
 TEST_F (SmartConnectOnTestManager, watchersHearOfKind4WhenAnInitiatorStartsAndEndsButNotWhenAResponderEnds)

@@ -2,9 +2,8 @@
 #include "chordplex/core/Output.h"
 #include "chordplex/devices/CP2MIDILocalDevice.h"
 #include "chordplex/devices/MIDI2CPLocalDevice.h"
-#include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/core/CHAIPairTestSupport.h"
 #include "tests/chordplex/devices/MIDITestSupport.h"
-#include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +20,12 @@ using Code = CPNS::ICHAI_NotificationHandler;
 // Two CHAIs on one test manager in router mode: MIDI goes into a bridge on
 // the first and comes out of the sinks of a bridge on the second, its clock,
 // system and first channel outputs connected to the second's matching inputs.
-class MIDIBetweenCHAIs : public ::testing::Test
+class MIDIBetweenCHAIs : public CHAIPairOnRouter
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (manager.Start());
-        for (auto* chai : {&sender, &receiver})
-        {
-            *chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
-            ASSERT_NE (*chai, nullptr);
-        }
+        CHAIPairOnRouter::SetUp();
         // Devices are declared when their CHAI connects.
         in = CPCHAI::CMIDI2CPLocalDevice::Create (sender, 0x40, 1, 0, 1, 0, 0, "From MIDI");
         out = CPCHAI::CCP2MIDILocalDevice::Create (receiver, 0x41, 1, 0, 1, 0, 0, "To MIDI");
@@ -53,13 +47,6 @@ protected:
                 << "the receiving CHAI answers the probe through the router";
         }
     }
-    void TearDown() override
-    {
-        for (auto* chai : {&sender, &receiver})
-            if (*chai != nullptr)
-                (*chai)->Shutdown();
-    }
-
     CPCHAI::COutput* Output (std::uint16_t id)
     {
         sender->CHAILock();
@@ -100,12 +87,8 @@ protected:
             }));
     }
 
-    ManualClock clock;
-    CPMGR::CTestNetworkManager manager;
-    CPMGR::CLocalManagerScript script{manager};
-    CPMGR::CManagerRouter router{manager, script};
-    CPCHAI::CComputerCHAI* sender = nullptr;
-    CPCHAI::CComputerCHAI* receiver = nullptr;
+    CPCHAI::CComputerCHAI*& sender = first;
+    CPCHAI::CComputerCHAI*& receiver = second;
     CPCHAI::CMIDI2CPLocalDevice* in = nullptr;
     CPCHAI::CCP2MIDILocalDevice* out = nullptr;
     MIDITest::RecordingSink sink;
