@@ -2,12 +2,15 @@
 
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationDeviceTable.h"
+#include "chordplex/core/DeviceInfoSearch.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
 #include "chordplex/core/InputCollection.h"
 #include "chordplex/core/InternalSnapshotData.h"
 #include "chordplex/core/OutputCollection.h"
+#include "chordplex/core/PipeCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
+#include "chordplex/core/SmartConnect.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
@@ -26,6 +29,7 @@ class CCPMessage_Generic;
 namespace CPNS
 {
 class IBaseLocalDevice_NotificationHandler;
+class IBaseLocalDevice_SignalNotificationHandler;
 class IInput;
 } // namespace CPNS
 
@@ -36,6 +40,9 @@ class CAppInternalControlMessage;
 class CBaseAppMessage;
 class CController;
 class CDeviceManager;
+class CIndexList;
+class CSelectorItemList;
+class CTaskProcessSMGetDeviceInfo;
 
 // What every device the CHAI hosts shares: its identity, capability words,
 // names, sub-devices, properties, section names and declaration on the
@@ -57,6 +64,7 @@ public:
         kCapabilityBit0 = 0x1,
         kHasPluggedPort = 0x80000,
         kHasSubDevices = 0x2000000,
+        kHasOutputs = 0x4000000,
         kMidiToNetwork = 0x20000000,
         kNetworkToMidi = 0x40000000,
         kCHAIBrand = 0x80000000u,
@@ -70,6 +78,12 @@ public:
     static constexpr std::uint32_t kResultNoMemory = 22;
     static constexpr std::uint32_t kResultNoRoutingBit = 20;
     static constexpr std::uint16_t kProbeInfoKind = 0x0101;
+    // Service-device codes: the probes of reachable and of waiting destination
+    // devices, and their answers.
+    static constexpr std::uint16_t kServiceAskReachable = 1;
+    static constexpr std::uint16_t kServiceAskWaiting = 2;
+    static constexpr std::uint16_t kServicePresent = 3;
+    static constexpr std::uint16_t kServiceNotASource = 4;
 
     CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager);
     ~CBaseLocalDevice() override;
@@ -99,6 +113,8 @@ public:
     std::uint32_t GetExtendedDeviceCapabilities() override;
     void RegisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
+    void SetSmartConnectWireHandler (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler) override;
+    void SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConnectHandler* handler) override;
     CPNS::DeviceID GetDeviceID() override { return m_Identity; }
     std::uint32_t SetExtendedDevCaps (std::uint32_t capabilities) override;
     std::uint32_t GetExtendedDevCaps() override { return m_ExtendedCapabilities; }
@@ -116,12 +132,38 @@ public:
     void SetCapabilityBit0 (bool set) override;
     std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
     std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;
+    void RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler) override;
+    void UnregisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler) override;
     std::uint32_t SendSignal (const CPNS::DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
                               std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
                               const CPNS::Endpoint& endpoint) override;
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text,
                                    const CPNS::Endpoint& endpoint) override;
+    CPNS::IPipe* AddPipe (bool synapse) override;
+    void RemoveAllPipes() override;
+    std::uint16_t GetPipeCount() override;
+    CPNS::IPipe* GetFirstPipe() override;
+    CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
+    CPNS::IPipe* FindPipe (std::uint16_t number) override;
+    void SetSmartConnectKeepAlive (std::uint8_t keepAlive) override;
+    std::uint32_t SmartConnectStart (const CPNS::DeviceID& peer, std::uint16_t count, const CPNS::SectionID* sections,
+                                     std::uint16_t& exchange) override;
+    std::uint32_t SmartConnectRequestEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                               std::uint32_t value) override;
+    std::uint32_t SmartConnectRequestParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                const CPNS::ControllerID& controller, std::uint16_t v1,
+                                                std::uint16_t v2, std::uint16_t v3, std::uint16_t v4) override;
+    std::uint32_t SmartConnectSendSectionNotice (std::uint16_t exchange, const CPNS::SectionID& section) override;
+    std::uint32_t SmartConnectSendSectionValue (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                std::uint16_t value) override;
+    std::uint32_t SmartConnectReplyEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                             const CPNS::Endpoint& endpoint) override;
+    std::uint32_t SmartConnectReplyParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                              const CPNS::Endpoint& endpoint, const CPNS::ParameterID& parameter,
+                                              std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                              const CPNS::UTF8String& text, std::uint16_t value) override;
+    std::uint32_t SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason) override;
 
     // The stack's own operations.
     const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
@@ -137,9 +179,15 @@ public:
     // The eight words a declaration carries, groups last.
     CPG::CDeclarationWords GetDeclarationWords() const;
     void NotifyHandlers (std::uint32_t code);
+    // A signal the device does not answer itself, to its signal handlers.
+    void NotifySignalHandlers (std::uint16_t code, const std::uint16_t (&arguments)[4], const CPNS::UTF8String& text,
+                               const CPNS::Endpoint& endpoint, const CPNS::DeviceID& sender);
     void UpdateCapabilities();
     void ChangeDuplicateNumber (std::uint32_t number) noexcept { m_Identity.dupNumber = number; }
     void ClearCollections();
+    // A value list of this CHAI changed: each of this device's inputs is told.
+    void IndexListChanged (CIndexList& list);
+    void SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size);
 
     // Declaration on the network.
     void DeclareRoot();
@@ -162,6 +210,18 @@ public:
     CPNS::IInput* AddInput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section);
     CInputCollection& GetInputs() noexcept { return m_Inputs; }
     CWatchList& GetWatchList() noexcept { return m_WatchList; }
+    // API lock held. The smart-connect exchange and the handlers it tells.
+    SmartConnect& GetSmartConnect() noexcept { return m_SmartConnect; }
+    CPNS::IBaseLocalDevice_SmartConnectHandler* GetSmartConnectHandler() const noexcept
+    {
+        return m_SmartConnectHandler;
+    }
+    CPNS::IBaseLocalDevice_SmartConnectWireHandler* GetSmartConnectWireHandler() const noexcept
+    {
+        return m_SmartConnectWireHandler;
+    }
+    // Watch notice of kind 4 (change code 1) to the CHAI's watchers and to this device's own.
+    void NotifySmartConnectWatchers();
     // Application messages routed by input number (0xFFFF every input).
     void OnAppMessage (std::uint16_t number, CBaseAppMessage& message);
     void OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message);
@@ -175,7 +235,12 @@ public:
 
     // API lock held. The device's outputs and the remote devices they send to.
     COutput* CreateOutput (const char* name, std::uint32_t capabilities);
+    // An output took these capabilities: one that is neither plugged nor internal makes this a device with outputs.
+    void OutputCapabilitiesSet (std::uint32_t capabilities) noexcept;
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
+    CPipeCollection& GetPipes() noexcept { return m_Pipes; }
+    // A GetDeviceInfo request whose answer makes the target reachable.
+    void SendReachabilityProbe (const CPNS::DeviceID& target);
     CDestinationDeviceTable& GetDestinationTable() noexcept { return m_DestinationTable; }
     // API lock held. At most one controller of a device learns at a time.
     CController* GetLearningController() const noexcept { return m_LearningController; }
@@ -201,10 +266,39 @@ public:
     std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
     std::uint32_t ReplyToRequest (std::uint16_t transactionId);
 
+    // Device-information answers given through the served task: true when the device answered (or will).
+    bool GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id);
+    bool GetControllerInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
+                            std::uint16_t output, const CPNS::ControllerID& controller)
+    {
+        return CDeviceInfoSearch::Controller (*this, task, mode, section, output, controller);
+    }
+    bool GetParameterInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
+                           std::uint16_t input, const CPNS::ParameterID& parameter)
+    {
+        return CDeviceInfoSearch::Parameter (*this, task, mode, section, input, parameter);
+    }
+    bool GetIndexListInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t list, std::uint16_t first, bool more)
+    {
+        return CDeviceInfoSearch::IndexList (*this, task, list, first, more);
+    }
+    bool GetSelectorItemListInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t list, std::uint16_t first, bool more)
+    {
+        return CDeviceInfoSearch::SelectorItemList (*this, task, list, first, more);
+    }
+    bool GetParameterListInfo (CTaskProcessSMGetDeviceInfo& task, const CPNS::ParameterID& parameter,
+                               std::uint16_t listType, std::uint16_t dataType)
+    {
+        return CDeviceInfoSearch::ParameterList (*this, task, parameter, listType, dataType);
+    }
+
 protected:
     // The outputs' destination records, 19 bytes each, in output order, and their restore (0 or its error).
-    virtual std::vector<std::uint8_t> GetDestinationRecords() { return {}; }
-    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>&) { return 0; }
+    virtual std::vector<std::uint8_t> GetDestinationRecords() { return m_Outputs.WriteSetupRecords (0xFFFF); }
+    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>& records)
+    {
+        return (std::uint8_t)m_Outputs.RestoreSetupRecords (records.data(), (std::uint32_t)records.size());
+    }
 
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
@@ -230,13 +324,17 @@ private:
     };
 
     CCHAICore& Core() const noexcept;
-    void SendReachabilityProbe (const CPNS::DeviceID& target);
+    // One service-device message to every remote device in that state of the destination table.
+    void SendServiceProbe (std::uint32_t state, std::uint16_t code);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;
     void RecordPortChange (std::uint8_t flag);
     // A watch notice to the CHAI's watchers and to this device's own.
     void NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value);
+    void SetCapabilityBit (std::uint32_t bit, bool set) noexcept;
+    // Under the lock; 18 for an exchange other than the one there is.
+    template <typename Operation> std::uint32_t OnExchange (std::uint16_t exchange, Operation&& operation);
     CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
 
     CDeviceManager& m_Manager;
@@ -255,6 +353,7 @@ private:
     std::vector<CBaseLocalDevice*> m_SubDevices;
     SectionNameCollection m_SectionNames;
     CHandlerCollection<CPNS::IBaseLocalDevice_NotificationHandler*> m_Handlers;
+    CHandlerCollection<CPNS::IBaseLocalDevice_SignalNotificationHandler*> m_SignalHandlers;
     CBaseLocalDevice* m_Parent = nullptr;
     CBaseLocalDevice* m_Root = nullptr;
     std::uint32_t m_LastPortChangeMs = 0;
@@ -264,11 +363,15 @@ private:
     // Outputs go before the table they refer to.
     CDestinationDeviceTable m_DestinationTable;
     COutputCollection m_Outputs;
+    CPipeCollection m_Pipes;
     std::uint8_t m_StateFlags = kChangePending;
     PropertyInfo* m_Properties = nullptr;
     CInputCollection m_Inputs;
     CWatchList m_WatchList;
     CInternalSnapshotData m_Snapshot;
+    CPNS::IBaseLocalDevice_SmartConnectWireHandler* m_SmartConnectWireHandler = nullptr;
+    CPNS::IBaseLocalDevice_SmartConnectHandler* m_SmartConnectHandler = nullptr;
+    SmartConnect m_SmartConnect{*this};
 };
 
 } // namespace CPCHAI

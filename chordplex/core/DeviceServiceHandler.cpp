@@ -4,6 +4,8 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
@@ -26,6 +28,7 @@ enum Kind : std::uint8_t
     kServiceDevice = 0x90,
     kAssignController = 0x91,
     kLearn = 0x92,
+    kSmartConnectWire = 0x93,
     kRemoteDestination = 0x51,
     kGenericChange = 0x52,
     kRecordingBroadcast = 0x60,
@@ -64,18 +67,25 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
         case kServiceDevice:
             if (const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&message))
             {
+                using D = CBaseLocalDevice;
                 const std::uint16_t code = service->GetService();
-                if (code == 3 || code == 4)
-                    m_Device.MarkEndpointReachable (CPNS::Endpoint (sender, 0), code == 4, true);
-                else if (code == 2 && ! sender.IsNull())
+                auto answer = [&] (std::uint16_t with)
                 {
-                    CPG::CCPContainerMessage answer;
-                    if (answer.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), 3) !=
+                    CPG::CCPContainerMessage reply;
+                    if (reply.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), with) !=
                             nullptr &&
-                        answer.AddSingleTarget (sender) == 0)
-                        m_Device.GetCore()->GetPort().Send (answer);
-                }
-                // Code 1 asks about sources, which inputs and pipes keep.
+                        reply.AddSingleTarget (sender) == 0)
+                        m_Device.GetCore()->GetPort().Send (reply);
+                };
+                if (code == D::kServicePresent || code == D::kServiceNotASource)
+                    m_Device.GetCore()->GetDeviceManager().MarkEndpointReachable (CPNS::Endpoint (sender, 0),
+                                                                                  code == D::kServiceNotASource);
+                else if (code == D::kServiceAskWaiting && ! sender.IsNull())
+                    answer (D::kServicePresent);
+                // A sender that sends to us but is no source of ours lost its connect: it should send it
+                // again. (A pipe connected to the sender will count as a source too.)
+                else if (code == D::kServiceAskReachable && ! m_Device.GetInputs().HasSourceDevice (sender))
+                    answer (D::kServiceNotASource);
             }
             return true;
         case kAssignController:
@@ -96,6 +106,16 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
                     if (CController* controller = FindController (learn->GetController()))
                         controller->Learn();
             }
+            return true;
+        case kSmartConnectWire:
+            if (const auto* wire = dynamic_cast<const CPG::CCPMessage_SM_SmartConnectWire*> (&message))
+                if (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler = m_Device.GetSmartConnectWireHandler())
+                {
+                    CPG::CTimingStatistics& record = m_Device.GetCore()->GetCerbere().GetCallbackRecord();
+                    record.Start();
+                    handler->OnSmartConnectWire_Request (&m_Device, SmartConnect::kExchange, wire->GetDeviceId());
+                    record.Stop();
+                }
             return true;
         case kRemoteDestination:
             if (const auto* remote = dynamic_cast<const CPG::CCPMessage_SM_Remote_Destination*> (&message))
@@ -279,16 +299,29 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
             }
             return true;
         default:
-            if (! CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
-                return false;
-            {
-                const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2),
-                                                    signal.GetArgument (3), signal.GetArgument (4)};
-                m_Device.GetCore()->GetCHAIDevice().OnSignal (signal.GetSignal(), arguments, signal.GetText(),
-                                                              signal.GetEndpoint(), sender);
-                return true;
-            }
+            break;
     }
+    const std::uint16_t code = signal.GetSignal();
+    const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2), signal.GetArgument (3),
+                                        signal.GetArgument (4)};
+    // Only what is addressed to the CHAI's own device is the CHAI's; a broadcast
+    // reaches that device like any other.
+    if (signal.GetKind() == kSignal && CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
+    {
+        m_Device.GetCore()->GetCHAIDevice().OnSignal (code, arguments, signal.GetText(), signal.GetEndpoint(), sender);
+        return true;
+    }
+    if (code >= kSnapshotMode1Stop && code <= kSnapshotMode2Start &&
+        (m_Device.GetOwnDeviceCapabilities() & CBaseLocalDevice::kCHAIBrand) != 0)
+    {
+        const std::uint32_t mode = code <= kSnapshotMode1Start ? 1 : 2;
+        if ((code & 1) != 0)
+            m_Device.GetCore()->OnSnapshotModeStart (mode);
+        else
+            m_Device.GetCore()->OnSnapshotModeStop (mode);
+    }
+    m_Device.NotifySignalHandlers (code, arguments, signal.GetText(), signal.GetEndpoint(), sender);
+    return true;
 }
 
 void CDeviceServiceHandler::OnLearnPick (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal)

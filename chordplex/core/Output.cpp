@@ -1,33 +1,22 @@
 #include "chordplex/core/Output.h"
 
-#include "chordplex/core/AppDataTransferMessage.h"
 #include "chordplex/core/AppInternalControlMessage.h"
-#include "chordplex/core/AppMIDISysex.h"
 #include "chordplex/core/BaseAppMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
+#include "chordplex/core/ListID.h"
+
+#include <chrono>
+#include <thread>
 
 namespace CPCHAI
 {
 namespace
 {
 using Change = CPNS::IOutput_NotificationHandler;
-
-constexpr std::uint16_t kContainerHeader = 0x3784;
-constexpr std::uint16_t kTimedContainerHeader = 0x37A4;
-constexpr std::uint8_t kDiagnosticsClass = 0x5B;
-constexpr std::uint16_t kTimeFlagOption = 0x8000;
-constexpr std::uint16_t kSongPositionOption = 0x0001;
-constexpr std::uint16_t kSystemTimeOption = 0x0002;
-
-bool IsBulk (const CBaseAppMessage& message)
-{
-    const std::uint32_t type = message.GetObjectType();
-    return type == CAppMIDISysex::kObjectType || type == CAppDataTransferMessage::kObjectType;
-}
 } // namespace
 
 struct COutput::Lock
@@ -42,7 +31,7 @@ COutput::COutput (CBaseLocalDevice& device, CDestinationDeviceTable& table, std:
     : CCHAIObject (kObjectType, device.GetCore(), 0, this), m_Capabilities (capabilities),
       m_Destinations (table, &device.GetCore()->GetFlowControl(), kMaxDestinations),
       m_RecordingDestinations (table, &device.GetCore()->GetFlowControl(), kMaxRecordingDestinations),
-      m_Device (device), m_ID (id), m_Name (name != nullptr ? name : "")
+      m_Device (device), m_ID (id), m_Name (name != nullptr ? name : ""), m_Send (*device.GetCore(), *this)
 {
 }
 
@@ -162,6 +151,13 @@ bool COutput::IsCompatible (std::uint32_t c) const noexcept
     if ((c & m_Capabilities & (kPortBits | kBit30 | kBit31)) != 0)
         return true;
     return (c & kClockGenerator) != 0 && (m_Capabilities & (kClockGenerator | kClockCommands)) != 0;
+}
+
+void COutput::SetCapabilities (std::uint32_t capabilities)
+{
+    Lock lock (*this);
+    m_Capabilities = capabilities;
+    m_Device.OutputCapabilitiesSet (capabilities);
 }
 
 CPNS::Endpoint COutput::GetEndpoint() const
@@ -402,6 +398,7 @@ std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previo
 
 void COutput::Reconnect (const CPNS::Endpoint& e)
 {
+    m_Clock.SendClockDefinition();
     const std::uint16_t n =
         (std::uint16_t) (m_Destinations.CountActive (true) + m_RecordingDestinations.CountActive (true));
     if (n == 0)
@@ -435,7 +432,25 @@ void COutput::Reconnect (const CPNS::Endpoint& e)
                 Core().GetPort().Send (container);
             connect->Release();
         }
+    // Paces a burst of reconnects (every output at once) for the network manager.
+    if (const std::uint32_t ms = Core().GetOptions().reconnectPauseMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     m_Device.DestinationChanged_();
+}
+
+void COutput::RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n)
+{
+    for (CDestinationCollection* list : {&m_Destinations, &m_RecordingDestinations})
+        for (std::uint16_t i = 0; i < list->GetCount(); ++i)
+        {
+            const CPNS::Endpoint e = list->Get (i);
+            if (e.IsNull() || ! e.deviceID.IsSameRoot (d) || e.deviceID.dupNumber == n)
+                continue;
+            const CPNS::DeviceID renumbered (e.deviceID.brandID, e.deviceID.modelID, n, e.deviceID.moduleID);
+            list->Replace (e, CPNS::Endpoint (renumbered, e.inoutID));
+        }
+    InvalidateContainer();
+    Reconnect ({});
 }
 
 void COutput::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)
@@ -468,8 +483,7 @@ void COutput::RemoveExpiredFrom (CDestinationCollection& list, bool recording)
 
 void COutput::RemoveExpiredDestinations()
 {
-    if (m_BulkWait > 0)
-        --m_BulkWait;
+    m_Send.TickBulkWait();
     RemoveExpiredFrom (m_Destinations, false);
     RemoveExpiredFrom (m_RecordingDestinations, true);
 }
@@ -526,9 +540,8 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
             DispatchRefresh (message);
             break;
         case CAppInternalControlMessage::dataConsumed:
-            if (m_BulkWait == 0)
+            if (! m_Send.EndBulkWait())
                 break;
-            m_BulkWait = 0;
             if (m_Handlers.IsEmpty() && (m_Capabilities & kDataConsumedToDevice) != 0)
                 m_Device.NotifyHandlers (8);
             else
@@ -536,14 +549,36 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
                                     [&] (CPNS::IOutput_NotificationHandler* handler)
                                     { handler->OnOutput_DataConsumed (this); });
             break;
+        case CAppInternalControlMessage::updateIndexListContent:
+        case CAppInternalControlMessage::updateSelectorItemListContent:
+            DispatchListUpdate (message);
+            break;
         case CAppInternalControlMessage::connectReply:
             m_Destinations.SetFlowCapable (source, message.GetD0());
             Notify (source, Change::kConnectReply);
             break;
         default:
-            // The clock and list controls come with the output clock and the list references.
+            // Other types are not for an output.
             break;
     }
+}
+
+void COutput::DispatchListUpdate (const CAppInternalControlMessage& message)
+{
+    const bool indexList = message.GetControlType() == CAppInternalControlMessage::updateIndexListContent;
+    CListID* reference = Core().GetListIDs().FindOrCreate (
+        &Core(), message.GetSource(), indexList ? CListID::indexList : CListID::selectorItemList, message.GetWord (0));
+    if (reference == nullptr)
+        return;
+    m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                        [&] (CPNS::IOutput_NotificationHandler* handler)
+                        {
+                            if (indexList)
+                                handler->OnOutput_UpdateIndexListContent (this, reference);
+                            else
+                                handler->OnOutput_UpdateSelectorItemListContent (this, reference, message.GetWord (1));
+                        });
+    reference->Release();
 }
 
 CController* COutput::FindAssignedController (const CPNS::ParameterID& parameter) const noexcept
@@ -603,90 +638,46 @@ void COutput::DispatchRefresh (const CAppInternalControlMessage& message)
 void COutput::ResetTimeStamp()
 {
     Lock lock (*this);
-    m_TimeStampOptions = 0;
-    m_SongPosition = 0;
-    m_SystemTime = 0;
+    m_Send.ResetTimeStamp();
 }
 
 void COutput::SetTimeStampFlag()
 {
     Lock lock (*this);
-    m_TimeStampOptions |= kTimeFlagOption;
+    m_Send.SetTimeStampFlag();
 }
 
 void COutput::SetTimeStampSongPosition (std::uint32_t position)
 {
     Lock lock (*this);
-    m_TimeStampOptions |= kSongPositionOption;
-    m_SongPosition = position;
+    m_Send.SetTimeStampSongPosition (position);
 }
 
 void COutput::SetTimeStampSystemTime (std::uint64_t time)
 {
     Lock lock (*this);
-    m_TimeStampOptions |= kSystemTimeOption;
-    m_SystemTime = time;
+    m_Send.SetTimeStampSystemTime (time);
 }
 
 void COutput::SetTimeStampNow()
 {
     Lock lock (*this);
-    m_TimeStampOptions |= kSystemTimeOption;
-    m_SystemTime = Core().GetClockFilter().GetSynchronizedTime();
+    m_Send.SetTimeStampNow();
 }
 
 // ---- send path
 
-std::uint32_t COutput::FillList (CDestinationCollection& list, bool includeWaiting, bool recording)
+std::uint32_t COutput::AddressContainer (bool includeWaiting, const CPNS::Endpoint& excluded)
 {
-    const std::uint16_t n = list.CountActive (includeWaiting);
-    const std::uint32_t reserved =
-        recording ? m_Container.InitializeRecordingDestinations (n) : m_Container.InitializeDestinations (n);
-    if (reserved != 0)
-    {
-        Core().GetHealthMonitor().WarnTooManyDestinations (recording, m_Device.GetIdentity(), m_ID);
-        return recording ? kTooManyRecording : kTooMany;
-    }
-    for (std::uint16_t i = 0; i < list.GetCount(); ++i)
-    {
-        const CPNS::Endpoint e = list.Get (i);
-        if (! list.IsActive (i, includeWaiting) || e.IsNull())
-            continue;
-        // Two items for one endpoint (one added while its device waited) address it once.
-        const CPG::CDestinationList& listed =
-            recording ? m_Container.GetRecordingDestinations() : m_Container.GetDestinations();
-        bool seen = false;
-        for (std::uint16_t j = 0; j < listed.GetCount() && ! seen; ++j)
-            seen = listed[j] == e;
-        if (! seen)
-            recording ? m_Container.AddRecordingDestination (e) : m_Container.AddDestination (e);
-    }
-    return kOK;
+    std::uint32_t result = m_Send.AddDestinations (m_Destinations, includeWaiting, false, excluded);
+    if (result == kOK && (m_Flags & kRecordingOn) != 0)
+        result = m_Send.AddDestinations (m_RecordingDestinations, includeWaiting, true, excluded);
+    return result;
 }
 
 std::uint32_t COutput::PrepareContainer (bool includeWaiting)
 {
-    if (m_Container.GetMessages().GetFirst() != nullptr)
-        Flush();
-    m_Flags &= (std::uint8_t)~kPrepare;
-    m_Container.Clear();
-    m_Container.SetHeaderWord (m_TimeStampOptions != 0 ? kTimedContainerHeader : kContainerHeader);
-    m_Container.SetCHAIGroups (Core().GetCHAIGroups());
-    m_Container.SetSource (GetEndpoint());
-    if ((m_TimeStampOptions & kTimeFlagOption) != 0)
-        m_Container.SetTimeStampFlag (true);
-    if ((m_TimeStampOptions & kSongPositionOption) != 0)
-        m_Container.SetTimeStampSongPosition (m_SongPosition);
-    if ((m_TimeStampOptions & kSystemTimeOption) != 0)
-        m_Container.SetTimeStampSystemTime (m_SystemTime);
-    std::uint32_t result = FillList (m_Destinations, includeWaiting, false);
-    if (result == kOK && (m_Flags & kRecordingOn) != 0)
-        result = FillList (m_RecordingDestinations, includeWaiting, true);
-    if (result != kOK)
-        return result;
-    if (m_Container.GetDestinations().GetCount() == 0 && m_Container.GetRecordingDestinations().GetCount() == 0)
-        return kNoDestination;
-    return kOK;
+    return m_Send.Prepare (GetEndpoint(), includeWaiting);
 }
 
 bool COutput::ListsFlowFree (bool includeWaiting) const
@@ -694,12 +685,12 @@ bool COutput::ListsFlowFree (bool includeWaiting) const
     return m_Destinations.IsFlowFree (includeWaiting) && m_RecordingDestinations.IsFlowFree (includeWaiting);
 }
 
-bool COutput::SendContainer()
+bool COutput::DestinationsFlowFree (bool includeWaiting)
 {
-    const bool sent = Core().GetPort().Send (m_Container);
-    m_Container.Clear();
-    m_Flags |= kPrepare;
-    return sent;
+    const bool free = ListsFlowFree (includeWaiting);
+    if (! free)
+        m_Flags &= (std::uint8_t)~kFlowFree;
+    return free;
 }
 
 std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flush)
@@ -716,50 +707,39 @@ std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flus
     {
         if (! m_Destinations.HasActive (true) && ! m_RecordingDestinations.HasActive (true))
         {
-            m_Flags |= kPrepare;
+            m_Send.Invalidate();
             return kNoDestination;
         }
         includeWaiting = true;
     }
-    const bool bulk = IsBulk (*appMessage);
+    const bool bulk = CSendPath::IsBulk (*appMessage);
     if (! includeWaiting && bulk && m_Destinations.GetCount() >= 2)
         return kBulkToSeveral;
-    if (! ListsFlowFree (includeWaiting))
-    {
-        m_Flags &= (std::uint8_t)~kFlowFree;
+    if (! DestinationsFlowFree (includeWaiting))
         return kNotNow;
-    }
-    if ((m_Flags & kPrepare) != 0)
+    if (m_Send.NeedsPrepare())
         if (const std::uint32_t prepared = PrepareContainer (includeWaiting); prepared != kOK)
             return prepared;
-    if ((m_Flags & kRecordingOn) != 0 && m_TimeStampOptions == 0)
-        m_Container.SetTimeStampSystemTime (Core().GetClockFilter().GetSynchronizedTime() * 1000);
-    if (bulk && m_BulkWait > 0)
+    if ((m_Flags & kRecordingOn) != 0 && m_Send.GetTimeStampOptions() == 0)
+        m_Send.GetContainer().SetTimeStampSystemTime (Core().GetClockFilter().GetSynchronizedTime() * 1000);
+    if (bulk && m_Send.GetBulkWait() > 0)
         return kNotNow;
 
-    CFlowControl& flow = Core().GetFlowControl();
-    std::uint32_t checked = flow.CheckOutgoing (m_Container, appMessage);
-    if (checked == CFlowControl::kContainerFull)
-    {
-        if (! SendContainer())
-            return kNotSent;
-        if (const std::uint32_t prepared = PrepareContainer (includeWaiting); prepared != kOK)
-            return prepared;
-        checked = flow.CheckOutgoing (m_Container, appMessage);
-    }
-    if (checked != CFlowControl::kAccepted && checked != CFlowControl::kAcceptedOverCapacity)
+    std::uint32_t checked = 0;
+    if (const std::uint32_t appended = m_Send.Append (*appMessage, includeWaiting, checked); appended != kOK)
+        return appended;
+    if (! CSendPath::IsAccepted (checked))
         return kNotNow; // a message appended before the refusal goes with the next send or flush
     Core().GetCerbere().CountAppMessageSent();
     if (checked == CFlowControl::kAcceptedOverCapacity)
         m_Flags &= (std::uint8_t)~kFlowFree;
 
-    const bool diagnostics = (m_Container.GetHeaderWord() >> 8) == kDiagnosticsClass;
-    if (flush || diagnostics || bulk)
+    if (flush || m_Send.IsDiagnostics() || bulk)
     {
-        if (! SendContainer())
+        if (! m_Send.SendContainer())
             return kNotSent;
         if (bulk && GetDestinationMode() == kModeOneOther)
-            m_BulkWait = kBulkWaitSeconds;
+            m_Send.StartBulkWait (kBulkWaitSeconds);
     }
     return includeWaiting ? kWaitingOnly : kOK;
 }
@@ -767,19 +747,7 @@ std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flus
 std::uint32_t COutput::Flush()
 {
     Lock lock (*this);
-    if (m_Container.GetMessages().GetFirst() == nullptr)
-        return kOK;
-    if (m_Container.GetDestinations().GetCount() == 0)
-    {
-        m_Flags |= kPrepare;
-        return kNoDestination;
-    }
-    if (! ListsFlowFree (false))
-    {
-        m_Flags &= (std::uint8_t)~kFlowFree;
-        return kNotNow;
-    }
-    return SendContainer() ? kOK : kNotSent;
+    return m_Send.Flush();
 }
 
 bool COutput::UpdateFlowControlState()

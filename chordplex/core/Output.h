@@ -4,6 +4,7 @@
 #include "chordplex/core/DestinationCollection.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/OutputClock.h"
+#include "chordplex/core/SendPath.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
@@ -39,7 +40,7 @@ class CController;
 // destinations with the connect conversation, and the send path that puts
 // each application message into one pending container addressed to them.
 // Public operations take the CHAI's API lock unless marked "no lock".
-class COutput : public CCHAIObject, public CPNS::IOutput
+class COutput : public CCHAIObject, public CPNS::IOutput, private CSendPath::Owner
 {
 public:
     static constexpr std::uint16_t kObjectType = 3;
@@ -106,6 +107,9 @@ public:
     std::uint16_t GetOutputID() const noexcept { return m_ID; }
     void SetOutputID (std::uint16_t id) noexcept { m_ID = id; }
     std::uint32_t GetCapabilities() const noexcept { return m_Capabilities; }
+    // Unless plugged (0x1) or internal, the device becomes one with outputs; the
+    // declaration words follow at the device's next capability update.
+    void SetCapabilities (std::uint32_t capabilities);
     CPNS::Endpoint GetEndpoint() const;
     std::uint32_t GetDestinationMode() const;
     void SetNetworkLearnExempt (bool exempt) noexcept;
@@ -148,6 +152,8 @@ public:
     std::uint32_t ReplaceDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next);
     std::uint32_t ReplaceRecordingDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next);
     void Reconnect (const CPNS::Endpoint& e);
+    // Destinations of d's root device follow it to duplicate number n; then every destination is connected again.
+    void RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n);
     void RemoveDestinationsOfDevice (const CPNS::Endpoint& e);
     void RemoveExpiredDestinations();
     void SetRecording (bool on);
@@ -167,19 +173,19 @@ public:
     // matching destination; true when one matched.
     bool NotifyReachability (const CPNS::Endpoint& e, bool reachable);
     // The next message rebuilds the container from the destination states.
-    void InvalidateContainer() noexcept { m_Flags |= kPrepare; }
+    void InvalidateContainer() noexcept { m_Send.Invalidate(); }
 
     CDestinationCollection& GetDestinations() noexcept { return m_Destinations; }
     // The clock, signal and value-query operations.
     COutputClock& GetClock() noexcept { return m_Clock; }
-    const CPG::CCPContainerMessage& GetContainer() const noexcept { return m_Container; }
-    std::uint8_t GetBulkWait() const noexcept { return m_BulkWait; }
+    const CPG::CCPContainerMessage& GetContainer() const noexcept { return m_Send.GetContainer(); }
+    std::uint8_t GetBulkWait() const noexcept { return m_Send.GetBulkWait(); }
     bool IsFlowFree() const noexcept { return (m_Flags & kFlowFree) != 0; }
+    bool IsRecording() const noexcept { return (m_Flags & kRecordingOn) != 0; }
 
 private:
     enum Flag : std::uint8_t
     {
-        kPrepare = 0x01,
         kRecordingOn = 0x02,
         kFlowFree = 0x04,
         kLearnExempt = 0x08,
@@ -190,6 +196,8 @@ private:
     CCHAICore& Core() const noexcept { return *GetCore(); }
     // A refresh of a parameter's current value: to the controller assigned to it, else to the output's handlers.
     void DispatchRefresh (const CAppInternalControlMessage& message);
+    // A destination's value list changed: its handlers get a reference from the CHAI's collection.
+    void DispatchListUpdate (const CAppInternalControlMessage& message);
     CController* FindAssignedController (const CPNS::ParameterID& parameter) const noexcept;
     void Notify (const CPNS::Endpoint& e, std::uint32_t operation);
     void SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message);
@@ -200,9 +208,10 @@ private:
     std::uint32_t ReplaceIn (CDestinationCollection& list, const CPNS::Endpoint& previous, const CPNS::Endpoint& next,
                              std::uint32_t recordingBit);
     void RemoveExpiredFrom (CDestinationCollection& list, bool recording);
-    std::uint32_t FillList (CDestinationCollection& list, bool includeWaiting, bool recording);
     bool ListsFlowFree (bool includeWaiting) const;
-    bool SendContainer();
+    // The send path's rules: the destinations, and the recording ones while recording.
+    std::uint32_t AddressContainer (bool includeWaiting, const CPNS::Endpoint& excluded) override;
+    bool DestinationsFlowFree (bool includeWaiting) override;
 
     std::uint32_t m_Capabilities;
     CDestinationCollection m_Destinations;
@@ -213,14 +222,10 @@ private:
     COutputClock m_Clock{*this};
     CController* m_Controllers = nullptr; // owned chain
     std::uint16_t m_ID;
-    std::uint64_t m_SystemTime = 0;
     CPNS::UTF8String m_Name;
-    std::uint32_t m_SongPosition = 0;
-    CPG::CCPContainerMessage m_Container;
+    CSendPath m_Send;
     CPNS::SectionID m_Section;
-    std::uint16_t m_TimeStampOptions = 0;
-    std::uint8_t m_BulkWait = 0;
-    std::uint8_t m_Flags = kPrepare | kFlowFree;
+    std::uint8_t m_Flags = kFlowFree;
 };
 
 } // namespace CPCHAI

@@ -8,6 +8,8 @@
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -156,6 +158,7 @@ inline CPCHAI::CCHAIOptions TestOptions (std::uint16_t port, ManualClock& clock)
     options.clock = &clock;
     options.disconnectPauseMs = 0;
     options.declarationPauseMs = 0;
+    options.reconnectPauseMs = 0;
     return options;
 }
 
@@ -264,7 +267,50 @@ inline void ExpectFourRetrySchedule (const std::vector<std::uint64_t>& sentAt, s
     EXPECT_PRED2 (NearAfter, failedAtMs - sentAt[0], 62000u);
 }
 
+// Both ways in order: sends `device` an output query for its output 0 carrying `mark`, from `from`,
+// and waits for its answer. Once it is in, the CHAI has dispatched everything sent to it before and
+// the manager has read everything the CHAI wrote before. The device needs an output 0.
+inline bool AwaitOutputQueryAnswer (CPMGR::CLocalManagerScript& script, const CPMGR::CTestNetworkManager& manager,
+                                    const CPNS::DeviceID& from, const CPNS::DeviceID& device, std::uint16_t mark)
+{
+    CPG::CCPContainerMessage query;
+    if (query.AddSM_SignalToDevice (0, from, device, 0x5201, 0, mark, 0, 0, {}, {}) == nullptr)
+        return false;
+    query.SetSourceDeviceID (from);
+    return script.SendContainer (query) &&
+           WaitUntil (
+               [&]
+               {
+                   bool answered = false;
+                   ForEachReceivedMessage (manager,
+                                           [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                           {
+                                               const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                               answered = answered || (s != nullptr && s->GetSignal() == 0x9202 &&
+                                                                       s->GetArgument (2) == mark);
+                                           });
+                   return answered;
+               });
+}
+
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
+// The manager grants every identity, raising the duplicate number of `model` to `number`.
+inline void RaiseDuplicateOnResolution (CPMGR::CLocalManagerScript& script, std::uint16_t model, std::uint32_t number)
+{
+    script.SetResponder (
+        CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode,
+        [model, number] (CPMGR::CLocalManagerScript& s, std::uint64_t connection, const CPG::CCPMessage_Generic& m)
+        {
+            const auto& request = static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (m);
+            CPNS::DeviceID resolved = request.GetDeviceId();
+            if (resolved.modelID == model)
+                resolved.dupNumber = number;
+            CPG::CCPContainerMessage reply;
+            reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, 1);
+            s.SendContainer (reply, connection);
+        });
+}
+
 class CHAIOnTestManager : public ::testing::Test
 {
 protected:

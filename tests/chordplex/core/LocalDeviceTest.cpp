@@ -3,6 +3,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -289,4 +290,86 @@ TEST_F (LocalDevice, statisticsCountInputsOutputsAndDestinationsAndKeepTheHighes
     EXPECT_EQ (after.totalDestinations, base.totalDestinations);
     EXPECT_EQ (after.highestTotalDestinations, stats.highestTotalDestinations) << "never lowered";
     chai->CHAIUnlock();
+}
+
+namespace
+{
+struct DeviceSignalLog : CPNS::IBaseLocalDevice_SignalNotificationHandler
+{
+    void OnBaseLocalDevice_Signal (CPNS::IBaseLocalDevice* device, std::uint16_t code, std::uint16_t v1,
+                                   std::uint16_t v2, std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
+                                   const CPNS::Endpoint& endpoint, const CPNS::DeviceID& sender) override
+    {
+        seen.push_back ({device, code, {v1, v2, v3, v4}, text.GetText(), endpoint, sender});
+    }
+    struct Seen
+    {
+        CPNS::IBaseLocalDevice* device;
+        std::uint16_t code;
+        std::vector<std::uint16_t> arguments;
+        std::string text;
+        CPNS::Endpoint endpoint;
+        CPNS::DeviceID sender;
+    };
+    std::vector<Seen> seen;
+};
+} // namespace
+
+TEST_F (CHAIOnTestManager, signalsADeviceDoesNotAnswerReachItsHandlersInOrderUntilUnregistered)
+{
+    auto* device = dynamic_cast<CBaseLocalDevice*> (chai->AddLocalDevice (2, 26, 1, 0x5, 0, "Synth"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (ChaiCode::kConnected, 1));
+    DeviceSignalLog first, second;
+    device->RegisterSignalNotificationHandler (&first);
+    device->RegisterSignalNotificationHandler (&second);
+    const CPNS::DeviceID peer (0x33, 4, 1, 0);
+    const CPNS::Endpoint from (peer, 9);
+    auto signal = [&] (bool broadcast, std::uint16_t code)
+    {
+        CPG::CCPContainerMessage container;
+        if (broadcast)
+            container.AddSM_SignalBroadcast (0, peer, code, 1, 2, 3, 4, "hi", from);
+        else
+            container.AddSM_SignalToDevice (0, peer, device->GetIdentity(), code, 1, 2, 3, 4, "hi", from);
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
+    };
+
+    signal (false, 0x1234);
+    signal (true, 0x2020);
+    signal (false, 0x5201); // an output query the device answers itself
+    ASSERT_EQ (first.seen.size(), 2u);
+    EXPECT_EQ (first.seen[0].device, static_cast<CPNS::IBaseLocalDevice*> (device));
+    EXPECT_EQ (first.seen[0].code, 0x1234);
+    EXPECT_EQ (first.seen[0].arguments, (std::vector<std::uint16_t>{1, 2, 3, 4}));
+    EXPECT_EQ (first.seen[0].text, "hi");
+    EXPECT_EQ (first.seen[0].endpoint, from);
+    EXPECT_EQ (first.seen[0].sender, peer);
+    EXPECT_EQ (first.seen[1].code, 0x2020);
+    EXPECT_EQ (second.seen.size(), 2u);
+
+    device->UnregisterSignalNotificationHandler (&first);
+    signal (false, 0x1235);
+    EXPECT_EQ (first.seen.size(), 2u);
+    ASSERT_EQ (second.seen.size(), 3u);
+    EXPECT_EQ (second.seen[2].code, 0x1235);
+}
+
+TEST_F (CHAIOnTestManager, aSnapshotModeBroadcastReachingTheCHAIsDeviceStartsAndEndsTheMode)
+{
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (ChaiCode::kConnected, 1));
+    auto broadcast = [&] (std::uint16_t code)
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalBroadcast (0, CPNS::DeviceID (0x33, 4, 1, 0), code, 0, 0, 0, 0, "", {});
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
+    };
+    broadcast (0x2053);
+    EXPECT_EQ (chai->GetCurrentSnapshotMode(), 2u);
+    broadcast (0x2052);
+    EXPECT_EQ (chai->GetCurrentSnapshotMode(), 0u);
+    EXPECT_EQ (events.Count (ChaiCode::kSnapshotMode2Started), 1u);
+    EXPECT_EQ (events.Count (ChaiCode::kSnapshotMode2Ended), 1u);
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/ParameterID.h"
+#include "chordplex/runtime/Value.h"
+
+#include <cstdint>
+
+namespace CPNS
+{
+
+class IBaseMessage;
+class IPipe;
+
+// What a pipe tells the application: peers coming and going, messages, and
+// the requests peers send about parameter values. CHAI thread, API lock held.
+class IPipe_NotificationHandler
+{
+public:
+    virtual ~IPipe_NotificationHandler() = default;
+
+    virtual void OnPipe_PeerChange (IPipe*, const Endpoint& /*peer*/, bool /*connected*/) {}
+    virtual void OnPipe_DataConsumed (IPipe*) {}
+    virtual void OnPipe_Message (IPipe* pipe, IBaseMessage* message) = 0;
+    virtual void OnPipe_RefreshCurrentModifierParameterValue (IPipe*, const Endpoint& /*sender*/, const ParameterID&,
+                                                              const Value&, const char* /*text*/,
+                                                              std::uint16_t /*attributes*/)
+    {
+    }
+    virtual void OnPipe_RefreshCurrentSelectorParameterValue (IPipe*, const Endpoint& /*sender*/, const ParameterID&,
+                                                              std::uint16_t /*value*/, const char* /*text*/,
+                                                              std::uint16_t /*attributes*/,
+                                                              std::uint16_t /*scaledPosition*/)
+    {
+    }
+    virtual void OnPipe_RefreshCurrentTextParameterValue (IPipe*, const Endpoint& /*sender*/, const ParameterID&,
+                                                          const char* /*text*/, std::uint16_t /*attributes*/)
+    {
+    }
+    virtual void OnPipe_QueryCurrentParameterValues (IPipe*, const Endpoint& /*sender*/) {}
+};
+
+} // namespace CPNS
