@@ -7,6 +7,7 @@
 #include "chordplex/core/IRemoteDevice_ParameterListNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SelectorItemsNotificationHandler.h"
 #include "chordplex/core/ListID.h"
+#include "chordplex/core/ListIDCollection.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 
@@ -126,7 +127,7 @@ CPNS::IListID* CTaskDeviceInfoGetPerfMsgInfo::List (std::uint16_t kind, std::uin
 {
     if (number == 0)
         return nullptr;
-    return m_Lists.FindOrCreate (&Core(), m_Device.GetAddress(), kind, number);
+    return Core().GetListIDs().FindOrCreate (&Core(), m_Device.GetAddress(), kind, number);
 }
 
 template <typename F> void CTaskDeviceInfoGetPerfMsgInfo::Call (F&& f)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "chordplex/core/ListIDCollection.h"
 #include "chordplex/core/TaskGetDeviceInfo.h"
 
 #include <cstdint>
@@ -90,7 +89,6 @@ private:
 
     CRemoteDevice& m_Device;
     Handlers m_Handlers;
-    CListIDCollection m_Lists;
 };
 
 } // namespace CPCHAI

@@ -274,11 +274,11 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
     ASSERT_TRUE (found.calls[0].found);
     EXPECT_NE (found.calls[0].async, nullptr);
     EXPECT_EQ (found.calls[0].userPointer, this);
-    EXPECT_EQ (found.calls[0].name, "Gestures");
+    EXPECT_EQ (found.calls[0].name, "Gestures.1") << "the proxy of a local device: its name with the duplicate";
 
     EXPECT_EQ (chai->FindNextDevice (found.calls[0].context, &found, nullptr), nullptr);
     ASSERT_EQ (found.calls.size(), 2u);
-    EXPECT_EQ (found.calls[1].name, "Pads");
+    EXPECT_EQ (found.calls[1].name, "Pads.1");
     EXPECT_EQ (chai->FindPreviousDevice (found.calls[1].context, &found, nullptr), nullptr);
     ASSERT_EQ (found.calls.size(), 3u);
     EXPECT_EQ (found.calls[2].device, found.calls[0].device) << "the same proxy of the same device";
@@ -289,7 +289,7 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
     // Required capabilities that only the second device has.
     EXPECT_EQ (chai->FindDevice (0, {}, 0x8, 0, -1, 0, -1, 0, &found, nullptr), nullptr);
     ASSERT_EQ (found.calls.size(), 5u);
-    EXPECT_EQ (found.calls[4].name, "Pads");
+    EXPECT_EQ (found.calls[4].name, "Pads.1");
     EXPECT_EQ (chai->FindNextDevice (nullptr, &found, nullptr), nullptr);
     EXPECT_EQ (found.calls.size(), 5u) << "no context, no call";
     EXPECT_TRUE (network.GetRequests().empty());
