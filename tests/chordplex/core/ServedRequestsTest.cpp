@@ -8,6 +8,7 @@
 #include "chordplex/core/IInput.h"
 #include "chordplex/core/IParameter.h"
 #include "chordplex/core/IRemoteDevice.h"
+#include "chordplex/core/IRemoteDevice_ConnectedDevicesNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
@@ -17,9 +18,12 @@
 #include "chordplex/core/SelectorItemList.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
+#include "chordplex/runtime/MACMutexLock.h"
+#include "tools/cpmanager/RemotePeer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +92,22 @@ protected:
                                                  (std::uint16_t)block.size(), last, block.data());
         const auto replies = Ask<CPG::CCPMessage_SM_D_RestoreSetupDataReply> (request);
         return replies.empty() ? nullptr : replies[0];
+    }
+
+    // A proxy of the CHAI's own device, once the loop back made it ready.
+    CPNS::IRemoteDevice* ReadyProxy (CPNS::IRemoteDevice_NotificationHandler& handler,
+                                     const std::function<bool()>& ready)
+    {
+        CPNS::IRemoteDevice* proxy = chai->CreateRemoteDevice (device->GetDeviceID(), &handler);
+        EXPECT_NE (proxy, nullptr);
+        EXPECT_TRUE (WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                Step (*chai, clock, 1);
+                return ready();
+            }));
+        return proxy;
     }
 
     CPCHAI::CBaseLocalDevice* device = nullptr;
@@ -205,14 +225,8 @@ struct SetupRecorder : CPNS::IRemoteDevice_NotificationHandler,
 TEST_F (ServedRequests, aProxyOfTheCHAIsOwnDeviceAsksAndIsServedOverTheLoopBack)
 {
     SetupRecorder recorder;
-    CPNS::IRemoteDevice* proxy = chai->CreateRemoteDevice (device->GetDeviceID(), &recorder);
+    CPNS::IRemoteDevice* proxy = ReadyProxy (recorder, [&] { return ! recorder.ready.empty(); });
     ASSERT_NE (proxy, nullptr);
-    ASSERT_TRUE (WaitUntil (
-        [&]
-        {
-            chai->OnProcess();
-            return ! recorder.ready.empty();
-        }));
     EXPECT_TRUE (recorder.ready[0]);
     EXPECT_EQ (proxy->GetName(), device->GetFullName (1));
 
@@ -631,4 +645,133 @@ TEST_F (ServedParameterInfo, listEntriesAreAnsweredOneOrAsManyAsFit)
     CPNS::UTF8String last;
     ASSERT_TRUE (replies[0]->GetTextArrayItem (15, last));
     EXPECT_EQ (last.GetText(), longTexts[15]);
+}
+
+namespace
+{
+const CPNS::DeviceID kFirst (0x5151, 1, 1, 0);
+const CPNS::DeviceID kSecond (0x5151, 2, 1, 0);
+const CPNS::DeviceID kSilent (0x5151, 3, 1, 0);
+
+// A device sending to a silent device and to two that answer, and a sub-device sending to one of them.
+class ConnectedDevicesWalk : public ServedRequests
+{
+protected:
+    void SetUp() override
+    {
+        ServedRequests::SetUp();
+        chai->CHAILock();
+        CPCHAI::COutput* a = device->CreateOutput ("A", 0);
+        CPCHAI::COutput* b = device->CreateOutput ("B", 0);
+        sub = dynamic_cast<CPCHAI::CBaseLocalDevice*> (device->AddSubDevice (1, 0, 0, "Sub"));
+        ASSERT_TRUE (a != nullptr && b != nullptr && sub != nullptr);
+        CPCHAI::COutput* c = sub->CreateOutput ("C", 0);
+        ASSERT_NE (c, nullptr);
+        a->AddDestination (CPNS::Endpoint (kSilent, 0));
+        a->AddDestination (CPNS::Endpoint (kFirst, 0));
+        b->AddDestination (CPNS::Endpoint (kFirst, 1));
+        b->AddDestination (CPNS::Endpoint (kSecond, 0));
+        c->AddDestination (CPNS::Endpoint (kSecond, 2));
+        chai->CHAIUnlock();
+        ASSERT_TRUE (WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                CPG::CMACMutexLock lock (chai->GetMutex());
+                return device->GetDestinationTable().CountReachable() == 2 &&
+                       sub->GetDestinationTable().CountReachable() == 1;
+            }));
+    }
+
+    struct Answer
+    {
+        CPNS::DeviceID from;
+        std::uint16_t value;
+        CPNS::DeviceID connected;
+        bool operator== (const Answer& o) const
+        {
+            return from == o.from && value == o.value && connected == o.connected;
+        }
+    };
+
+    // Asks and runs passes until the final answer; every 0x9209 the asker got, in order.
+    std::vector<Answer> Walk (std::uint16_t withSubDevices)
+    {
+        manager.ClearLog();
+        CPG::CCPContainerMessage query;
+        query.AddSM_SignalToDevice (0, kAsker, device->GetDeviceID(), 0x5208, withSubDevices, 0, 0, 0, {}, {});
+        EXPECT_TRUE (script.SendContainer (query));
+        std::vector<Answer> answers;
+        WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                Step (*chai, clock, 1);
+                answers.clear();
+                ForEachReceivedMessage (
+                    manager,
+                    [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                    {
+                        const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                        if (s != nullptr && s->GetSignal() == 0x9209)
+                            answers.push_back ({c.GetSource().deviceID, s->GetArgument (1), s->GetEndpoint().deviceID});
+                    });
+                return ! answers.empty() && answers.back().value == 0;
+            });
+        return answers;
+    }
+
+    CPCHAI::CBaseLocalDevice* sub = nullptr;
+    CPMGR::CRemotePeer peer{script, {kFirst, kSecond}};
+};
+} // namespace
+
+TEST_F (ConnectedDevicesWalk, reportsEachReachableDeviceOnceAPerDeviceAndEndsWithAZero)
+{
+    const CPNS::DeviceID root = device->GetDeviceID();
+    const CPNS::DeviceID module = sub->GetDeviceID();
+    const std::uint32_t tasks = chai->GetTaskManager().GetTaskCount();
+    // The silent device before them in the table does not hide them.
+    EXPECT_EQ (Walk (0), (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {root, 0, {}}}));
+    EXPECT_EQ (Walk (1),
+               (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {root, 0, {}}}));
+    Step (*chai, clock, 60);
+    EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), tasks) << "the walks ended";
+}
+
+namespace
+{
+struct ConnectedRecorder : CPNS::IRemoteDevice_NotificationHandler,
+                           CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler
+{
+    void OnRemoteDevice_Ready (CPNS::IRemoteDevice*, bool) override { ready = true; }
+    void OnRemoteDevice_ConnectedDevice (CPNS::IAsync*, bool ok, const CPNS::DeviceID&,
+                                         const CPNS::Endpoint& connected) override
+    {
+        if (ok)
+            devices.push_back (connected.deviceID);
+        else
+            ended = true;
+    }
+    bool ready = false;
+    bool ended = false;
+    std::vector<CPNS::DeviceID> devices;
+};
+} // namespace
+
+TEST_F (ConnectedDevicesWalk, theStacksOwnQueryReadsTheWalkOverTheLoopBack)
+{
+    ConnectedRecorder recorder;
+    CPNS::IRemoteDevice* proxy = ReadyProxy (recorder, [&] { return recorder.ready; });
+    ASSERT_NE (proxy, nullptr);
+    ASSERT_NE (proxy->QueryConnectedDevices (0, &recorder, nullptr), nullptr);
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->OnProcess();
+            Step (*chai, clock, 1);
+            return recorder.ended;
+        }));
+    EXPECT_EQ (recorder.devices, (std::vector<CPNS::DeviceID>{kFirst, kSecond}));
+    proxy->Release();
 }
