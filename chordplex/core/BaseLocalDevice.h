@@ -202,8 +202,14 @@ public:
                                             const std::uint8_t* bytes);
     std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
     std::uint32_t ReplyToRequest (std::uint16_t transactionId);
+    // 19 bytes for each destination and recording destination of the outputs that are not hidden. API lock held.
+    std::uint32_t GetInternalSnapshotDataSize() const
+    {
+        return COutputCollection::kRecordSize * m_Outputs.CountDestinations();
+    }
 
     // Device-information answers given through the served task: true when the device answered (or will).
+    // CHAI thread, API lock held.
     bool GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id);
     bool GetControllerInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
                             std::uint16_t output, const CPNS::ControllerID& controller)

@@ -278,6 +278,7 @@ TEST_F (ServedRequests, destinationRecordsSplitIntoBlocksAndRestoreIntoAFreshCHA
 {
     chai->CHAILock();
     AddSixtyDestinations (*device);
+    EXPECT_EQ (device->GetInternalSnapshotDataSize(), 1140u);
     chai->CHAIUnlock();
 
     // 1140 bytes in blocks of at most 1024: 1016 data bytes after the header, then the remaining 124.
