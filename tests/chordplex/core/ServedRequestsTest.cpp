@@ -165,6 +165,17 @@ TEST_F (ServedRequests, aCollectWithNoRoomForDataIsNotServedAndOneWithNothingToS
     EXPECT_EQ (replies[0]->GetReference(), 0xABCDu);
 }
 
+namespace
+{
+// A destination record of that version for that output, to (0x4D31, 9, 1, 0) input 6.
+std::vector<std::uint8_t> Record (std::uint8_t version, std::uint16_t output)
+{
+    return {
+        0x80, 0x10, 0x00, version, (std::uint8_t)output, (std::uint8_t) (output >> 8), 0, 0x31, 0x4D, 9, 0, 1, 0, 0, 0,
+        0,    0,    6,    0};
+}
+} // namespace
+
 TEST_F (ServedRequests, restoreBlocksAreAnsweredWithTheStatusOfWhatTheyCarry)
 {
     struct Row
@@ -182,6 +193,8 @@ TEST_F (ServedRequests, restoreBlocksAreAnsweredWithTheStatusOfWhatTheyCarry)
         {"a block shorter than its header", 1, 0, {'D', 'I', 'S'}, 26, 0},
         {"a kind the device does not restore", 2, 0, DisdBlock (0), 7, 0},
         {"nothing to restore", 1, 0, DisdBlock (0), 0, 0},
+        {"a record of another version", 1, 0, DisdBlock (19, Record (2, 0)), 15, 19},
+        {"a record for an output the device lacks", 1, 0, DisdBlock (19, Record (1, 0)), 16, 19},
     };
     for (const Row& row : rows)
     {
