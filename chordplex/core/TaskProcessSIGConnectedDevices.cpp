@@ -55,9 +55,10 @@ CBaseLocalDevice* CTaskProcessSIGConnectedDevices::NextInWalk (CBaseLocalDevice*
 
 bool CTaskProcessSIGConnectedDevices::IsInWalk (const CBaseLocalDevice* device) const
 {
-    // A sub-device removed since the last pass is no longer below the start device.
-    for (const CBaseLocalDevice* d = device; d != nullptr; d = d->GetParent())
-        if (d == &Device())
+    // Searched from the start device down, comparing addresses only: a sub-device removed since the
+    // last pass may be gone.
+    for (CBaseLocalDevice* d = &Device(); d != nullptr; d = NextInWalk (d))
+        if (d == device)
             return true;
     return false;
 }

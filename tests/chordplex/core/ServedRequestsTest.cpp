@@ -16,6 +16,8 @@
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/core/SelectorItemList.h"
+#include "chordplex/core/TaskManager.h"
+#include "chordplex/core/TaskProcessSIGConnectedDevices.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
@@ -667,7 +669,7 @@ const CPNS::DeviceID kFirst (0x5151, 1, 1, 0);
 const CPNS::DeviceID kSecond (0x5151, 2, 1, 0);
 const CPNS::DeviceID kSilent (0x5151, 3, 1, 0);
 
-// A device sending to a silent device and to two that answer, and a sub-device sending to one of them.
+// A device sending to a silent device and to two that answer, and a sub-device sending to both of them.
 class ConnectedDevicesWalk : public ServedRequests
 {
 protected:
@@ -686,6 +688,7 @@ protected:
         b->AddDestination (CPNS::Endpoint (kFirst, 1));
         b->AddDestination (CPNS::Endpoint (kSecond, 0));
         c->AddDestination (CPNS::Endpoint (kSecond, 2));
+        c->AddDestination (CPNS::Endpoint (kFirst, 3));
         chai->CHAIUnlock();
         ASSERT_TRUE (WaitUntil (
             [&]
@@ -693,7 +696,7 @@ protected:
                 chai->OnProcess();
                 CPG::CMACMutexLock lock (chai->GetMutex());
                 return device->GetDestinationTable().CountReachable() == 2 &&
-                       sub->GetDestinationTable().CountReachable() == 1;
+                       sub->GetDestinationTable().CountReachable() == 2;
             }));
     }
 
@@ -708,7 +711,23 @@ protected:
         }
     };
 
-    // Asks and runs passes until the final answer; every 0x9209 the asker got, in order.
+    // Every 0x9209 the asker got, in order.
+    std::vector<Answer> Answers()
+    {
+        std::vector<Answer> answers;
+        ForEachReceivedMessage (
+            manager,
+            [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+            {
+                const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                if (s != nullptr && s->GetSignal() == 0x9209)
+                    answers.push_back ({c.GetSource().deviceID, s->GetArgument (1), s->GetEndpoint().deviceID});
+            });
+        return answers;
+    }
+    bool Ended (const std::vector<Answer>& answers) { return ! answers.empty() && answers.back().value == 0; }
+
+    // Asks and runs passes until the final answer.
     std::vector<Answer> Walk (std::uint16_t withSubDevices)
     {
         manager.ClearLog();
@@ -721,16 +740,8 @@ protected:
             {
                 chai->OnProcess();
                 Step (*chai, clock, 1);
-                answers.clear();
-                ForEachReceivedMessage (
-                    manager,
-                    [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
-                    {
-                        const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
-                        if (s != nullptr && s->GetSignal() == 0x9209)
-                            answers.push_back ({c.GetSource().deviceID, s->GetArgument (1), s->GetEndpoint().deviceID});
-                    });
-                return ! answers.empty() && answers.back().value == 0;
+                answers = Answers();
+                return Ended (answers);
             });
         return answers;
     }
@@ -748,7 +759,8 @@ TEST_F (ConnectedDevicesWalk, reportsEachReachableDeviceOnceAPerDeviceAndEndsWit
     // The silent device before them in the table does not hide them.
     EXPECT_EQ (Walk (0), (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {root, 0, {}}}));
     EXPECT_EQ (Walk (1),
-               (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {root, 0, {}}}));
+               (std::vector<Answer>{
+                   {root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {module, 1, kFirst}, {root, 0, {}}}));
     Step (*chai, clock, 60);
     EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), tasks) << "the walks ended";
 }
@@ -788,4 +800,30 @@ TEST_F (ConnectedDevicesWalk, theStacksOwnQueryReadsTheWalkOverTheLoopBack)
         }));
     EXPECT_EQ (recorder.devices, (std::vector<CPNS::DeviceID>{kFirst, kSecond}));
     proxy->Release();
+}
+
+TEST_F (ConnectedDevicesWalk, aSubDeviceRemovedWhileTheWalkStandsAtItEndsTheWalkThere)
+{
+    const CPNS::DeviceID root = device->GetDeviceID();
+    const CPNS::DeviceID module = sub->GetDeviceID();
+    manager.ClearLog();
+    chai->CHAILock();
+    ASSERT_NE (CPCHAI::CTaskProcessSIGConnectedDevices::Create (*device, kAsker, true), nullptr);
+    const auto now = (std::uint32_t)clock.NowMs();
+    // One answer a pass: the root's two, then the sub-device's first.
+    for (std::uint32_t pass = 0; pass < 3; ++pass)
+        chai->GetTaskManager().ProcessTasks (now + pass);
+    EXPECT_TRUE (chai->RemoveLocalDevice (sub));
+    sub = nullptr;
+    chai->GetTaskManager().ProcessTasks (now + 3);
+    chai->CHAIUnlock();
+    std::vector<Answer> answers;
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            answers = Answers();
+            return Ended (answers);
+        }));
+    EXPECT_EQ (answers,
+               (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {root, 0, {}}}));
 }
