@@ -27,6 +27,7 @@ class CCPMessage_Generic;
 namespace CPNS
 {
 class IBaseLocalDevice_NotificationHandler;
+class IBaseLocalDevice_SnapshotDataHandler;
 class IInput;
 } // namespace CPNS
 
@@ -62,6 +63,7 @@ public:
         kMidiToNetwork = 0x20000000,
         kNetworkToMidi = 0x40000000,
         kCHAIBrand = 0x80000000u,
+        kServesOwnSetupData = 0x8000000,
         kMergedFromMarkedSubDevice = 0x61040000,
         kPortLeftOut = 0x10000,
         kPortPlugged = 0x1
@@ -190,6 +192,9 @@ public:
     // An application message addressed to this device (CHAI thread).
     virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
 
+    // The application's own setup-data kinds (null: none); sets device capability 0x8000000 while installed.
+    // API lock held.
+    void SetSnapshotDataHandler (CPNS::IBaseLocalDevice_SnapshotDataHandler* handler);
     // Setup data, asked by the served tasks: true when the request was taken (answered now or later).
     bool OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
                                        std::uint32_t offset, std::uint16_t longest);
@@ -306,6 +311,7 @@ private:
     CInputCollection m_Inputs;
     CWatchList m_WatchList;
     CInternalSnapshotData m_Snapshot;
+    CPNS::IBaseLocalDevice_SnapshotDataHandler* m_SnapshotHandler = nullptr;
 };
 
 } // namespace CPCHAI

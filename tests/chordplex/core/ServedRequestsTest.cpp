@@ -5,6 +5,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/IBaseLocalDevice_SnapshotDataHandler.h"
 #include "chordplex/core/IInput.h"
 #include "chordplex/core/IParameter.h"
 #include "chordplex/core/IRemoteDevice.h"
@@ -85,6 +86,19 @@ protected:
             kept.push_back (std::move (container));
         }
         return found;
+    }
+    // Runs passes, the clock moving on, until one reply of type T came back (null when none did).
+    template <typename T> const T* AwaitReply()
+    {
+        WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                Step (*chai, clock, 100);
+                return Replies<T>().size() == 1;
+            });
+        const auto replies = Replies<T>();
+        return replies.size() == 1 ? replies[0] : nullptr;
     }
     const CPG::CCPMessage_SM_D_RestoreSetupDataReply* Restore (std::uint8_t kind, std::uint32_t offset,
                                                                std::vector<std::uint8_t> block, bool last)
@@ -826,4 +840,90 @@ TEST_F (ConnectedDevicesWalk, aSubDeviceRemovedWhileTheWalkStandsAtItEndsTheWalk
         }));
     EXPECT_EQ (answers,
                (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {root, 0, {}}}));
+}
+
+namespace
+{
+// Keeps the application's own setup-data kinds: takes every request (or none) and answers when told.
+struct OwnSetupData : CPNS::IBaseLocalDevice_SnapshotDataHandler
+{
+    bool OnBaseLocalDevice_CollectSnapshotData (CPNS::IBaseLocalDevice*, std::uint16_t transactionId, std::uint16_t,
+                                                std::uint32_t, std::uint32_t, std::uint16_t) override
+    {
+        asked.push_back (transactionId);
+        return takes;
+    }
+    bool OnBaseLocalDevice_RestoreSnapshotData (CPNS::IBaseLocalDevice*, std::uint16_t transactionId, std::uint16_t,
+                                                std::uint32_t, std::uint32_t, std::uint16_t, bool,
+                                                const std::uint8_t*) override
+    {
+        asked.push_back (transactionId);
+        return takes;
+    }
+    bool takes = true;
+    std::vector<std::uint16_t> asked;
+};
+} // namespace
+
+TEST_F (ServedRequests, theApplicationsOwnSetupDataIsAnsweredWhenItRepliesOrByTheTimeOut)
+{
+    OwnSetupData own;
+    device->SetSnapshotDataHandler (&own);
+    EXPECT_NE (device->GetOwnDeviceCapabilities() & 0x8000000, 0u);
+    auto send = [&] (bool collect)
+    {
+        manager.ClearLog();
+        own.asked.clear();
+        const auto block = DisdBlock (0);
+        CPG::CCPContainerMessage request;
+        if (collect)
+            request.AddSM_D_CollectSetupDataRequest (0, kAsker, device->GetDeviceID(), 0x81, 2, 0xABCD, 0, 512);
+        else
+            request.AddSM_D_RestoreSetupDataRequest (0, kAsker, device->GetDeviceID(), 0x82, 2, 0xABCD, 0,
+                                                     (std::uint16_t)block.size(), true, block.data());
+        EXPECT_TRUE (script.SendContainer (request));
+        EXPECT_TRUE (WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                return own.asked.size() == 1;
+            }));
+    };
+    send (true);
+    EXPECT_TRUE (Replies<CPG::CCPMessage_SM_D_CollectSetupDataReply>().empty()) << "the application answers later";
+    const std::uint8_t data[] = {1, 2, 3, 4, 5};
+    chai->CHAILock();
+    EXPECT_EQ (device->ReplyRestoreSnapshotData (own.asked[0], 0, 0), 9u) << "a collect is no restore";
+    EXPECT_EQ (device->ReplyCollectSnapshotData (own.asked[0], 64, 5, 5, true, data), 0u);
+    EXPECT_EQ (device->ReplyCollectSnapshotData (own.asked[0], 64, 5, 5, true, data), 9u) << "answered once";
+    chai->CHAIUnlock();
+    const auto* collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 0);
+    EXPECT_EQ (collected->GetKind(), 2);
+    EXPECT_EQ (collected->GetReference(), 0xABCDu);
+    EXPECT_EQ (collected->GetData(), std::vector<std::uint8_t> (data, data + 5));
+
+    // Taken and never answered: the time-out answers.
+    send (true);
+    collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 2);
+    send (false);
+    const auto* restored = AwaitReply<CPG::CCPMessage_SM_D_RestoreSetupDataReply>();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->GetStatus(), 28);
+
+    // Refused at once.
+    own.takes = false;
+    send (true);
+    collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 1);
+    send (false);
+    restored = AwaitReply<CPG::CCPMessage_SM_D_RestoreSetupDataReply>();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->GetStatus(), 7);
+    device->SetSnapshotDataHandler (nullptr);
+    EXPECT_EQ (device->GetOwnDeviceCapabilities() & 0x8000000, 0u);
 }
