@@ -7,6 +7,7 @@
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/TaskProcessSIGConnectedDevices.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
@@ -287,6 +288,9 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
             m_Device.SendSignal (sender, kOutputQueryAnswer, number, mask, (std::uint16_t)count, 0, {}, {});
             return true;
         }
+        case kConnectedDevicesQuery:
+            CTaskProcessSIGConnectedDevices::Create (m_Device, sender, signal.GetArgument (1) != 0);
+            return true;
         case kFreeOutputQuery:
             for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
             {
