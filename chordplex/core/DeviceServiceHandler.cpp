@@ -65,17 +65,22 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
             if (const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&message))
             {
                 const std::uint16_t code = service->GetService();
+                const auto answer = [&] (std::uint16_t reply)
+                {
+                    CPG::CCPContainerMessage container;
+                    if (container.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(),
+                                                       reply) != nullptr &&
+                        container.AddSingleTarget (sender) == 0)
+                        m_Device.GetCore()->GetPort().Send (container);
+                };
                 if (code == 3 || code == 4)
                     m_Device.MarkEndpointReachable (CPNS::Endpoint (sender, 0), code == 4, true);
                 else if (code == 2 && ! sender.IsNull())
-                {
-                    CPG::CCPContainerMessage answer;
-                    if (answer.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), 3) !=
-                            nullptr &&
-                        answer.AddSingleTarget (sender) == 0)
-                        m_Device.GetCore()->GetPort().Send (answer);
-                }
-                // Code 1 asks about sources, which inputs and pipes keep.
+                    answer (3);
+                // A sender that none of our inputs and pipes hears from is told to connect again.
+                else if (code == 1 && ! sender.IsNull() && ! m_Device.GetInputs().HasSourceDevice (sender) &&
+                         ! m_Device.GetPipes().HasSource (sender))
+                    answer (4);
             }
             return true;
         case kAssignController:
