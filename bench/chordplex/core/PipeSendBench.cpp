@@ -3,13 +3,10 @@
 // the one send path; the ratio shows what the pipe's own rules cost.
 
 #include "chordplex/core/AppModifierMessage.h"
-#include "chordplex/core/BaseLocalDevice.h"
-#include "chordplex/core/CHAIOptions.h"
-#include "chordplex/core/ComputerCHAI.h"
-#include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/core/Pipe.h"
-#include "tools/cpmanager/TestNetworkManager.h"
+
+#include "bench/chordplex/core/BenchDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,14 +22,6 @@ struct OutputAndPipe
 {
     OutputAndPipe()
     {
-        manager.Start();
-        CPCHAI::CCHAIOptions options;
-        options.port = manager.GetPort();
-        options.disconnectPauseMs = 0;
-        chai = CPCHAI::CComputerCHAI::Create (options);
-        chai->Connect();
-        manager.WaitForAccepted (1, std::chrono::seconds (5));
-        device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x30, 1, 1, 0, 0, "Bench"));
         output = device->CreateOutput ("Out", 0);
         pipe = dynamic_cast<CPCHAI::CPipe*> (device->AddPipe (false));
         const CPNS::DeviceID peer (0x2222, 0x10, 5, 0);
@@ -43,11 +32,7 @@ struct OutputAndPipe
         message = CPCHAI::CAppModifierMessage::Create (chai);
         chai->CHAIUnlock();
     }
-    ~OutputAndPipe()
-    {
-        message->Release();
-        chai->Shutdown();
-    }
+    ~OutputAndPipe() { message->Release(); }
 
     // Nanoseconds per message for one batch through `port`.
     template <typename Port> double Batch (Port& port, std::uint64_t& failures)
@@ -65,9 +50,9 @@ struct OutputAndPipe
         return ns;
     }
 
-    CPMGR::CTestNetworkManager manager{CPMGR::CTestNetworkManager::Options{0, CPG::kDefaultFrameCheckConstant, false}};
-    CPCHAI::CComputerCHAI* chai = nullptr;
-    CPCHAI::CBaseLocalDevice* device = nullptr;
+    CPBench::BenchDevice bench;
+    CPCHAI::CComputerCHAI* chai = bench.chai;
+    CPCHAI::CBaseLocalDevice* device = bench.device;
     CPCHAI::COutput* output = nullptr;
     CPCHAI::CPipe* pipe = nullptr;
     CPCHAI::CAppModifierMessage* message = nullptr;
