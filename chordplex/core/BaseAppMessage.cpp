@@ -12,6 +12,9 @@
 #include "chordplex/runtime/WireReader.h"
 #include "chordplex/runtime/WireWriter.h"
 
+#include <memory>
+#include <new>
+
 namespace CPCHAI
 {
 
@@ -120,6 +123,19 @@ void CBaseAppMessage::SetFlowCounted (bool flowCounted) noexcept
 bool CBaseAppMessage::RegisterInCore()
 {
     return GetCore() != nullptr && RegisterIn (&GetCore()->GetTrashCan());
+}
+
+bool CBaseAppMessage::CopyPayloadFrom (const CBaseAppMessage& model)
+{
+    const std::uint16_t size = model.GetPayloadSize();
+    std::unique_ptr<std::uint8_t[]> bytes (new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]());
+    if (bytes == nullptr)
+        return false;
+    CPG::CWireWriter writer (bytes.get(), size);
+    if (! model.WritePayload (writer))
+        return false;
+    CPG::CWireReader reader (bytes.get(), size);
+    return ReadPayload (reader) && reader.Ok();
 }
 
 bool CBaseAppMessage::ReadReceived (const std::uint8_t* begin, const std::uint8_t* end, bool recordSize)

@@ -70,6 +70,21 @@ public:
     // Whether an output may send this type to several destinations at once.
     static bool IsPerformanceType (std::uint16_t objectType) noexcept;
 
+    // A new message of the model's kind holding every payload field of it
+    // (reserved words too), travelling to inputs; null when it cannot be made.
+    template <typename Message> static Message* Copied (CCHAICore* core, const Message& model)
+    {
+        Message* copy = new (std::nothrow) Message (core, false);
+        if (copy == nullptr)
+            return nullptr;
+        if (! copy->CopyPayloadFrom (model))
+        {
+            delete copy;
+            return nullptr;
+        }
+        return Registered (copy);
+    }
+
     // CHAI thread, API lock held: the receive side fills these from the carrying container.
     void SetTimeStamp (std::uint16_t flags, std::uint32_t songPosition, std::uint64_t systemTime) noexcept;
     void SetSource (const CPNS::Endpoint& source) noexcept { m_Source = source; }
@@ -91,6 +106,8 @@ protected:
     virtual bool WritePayload (CPG::CWireWriter& writer) const = 0;
     // False when the payload is short for the layout; must read nothing past it.
     virtual bool ReadPayload (CPG::CWireReader& reader) = 0;
+    // Through the layout itself, so a copy cannot miss a field.
+    bool CopyPayloadFrom (const CBaseAppMessage& model);
 
     void SetFlowCounted (bool flowCounted) noexcept;
 

@@ -7,6 +7,8 @@
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -18,7 +20,10 @@
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
+#include "chordplex/runtime/SystemText.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace CPCHAI
@@ -79,12 +84,23 @@ void CBaseLocalDevice::SendReachabilityProbe (const CPNS::DeviceID& target)
 COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities)
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
-    return m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    COutput* output = m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    if (output != nullptr)
+        OutputCapabilitiesSet (capabilities);
+    return output;
+}
+
+void CBaseLocalDevice::OutputCapabilitiesSet (std::uint32_t capabilities) noexcept
+{
+    if ((capabilities & (kPortPlugged | COutput::kInternal)) == 0)
+        m_OwnDeviceCapabilities |= kHasOutputs;
 }
 
 void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
 {
     const auto* control = dynamic_cast<const CAppInternalControlMessage*> (&message);
+    // The exchange's commands reach it whatever their direction flag says.
+    const bool smartConnect = control != nullptr && SmartConnect::IsCommand (control->GetControlType());
     // A flow report speaks for the whole receiving device, whatever the number.
     if (control != nullptr && control->GetControlType() == CAppInternalControlMessage::flowControlReport)
     {
@@ -99,7 +115,7 @@ void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std
                                                        CAppInternalControlMessage::kSharedDisplayKind;
     if (performance)
         OnAppMessage (number, received);
-    else if (! message.IsToOutput() || (number & kPipeNumberBit) != 0)
+    else if (smartConnect || ! message.IsToOutput() || (number & kPipeNumberBit) != 0)
         OnInternalControl (number, static_cast<CAppInternalControlMessage&> (received));
     else if (COutput* output = m_Outputs.Get (number))
         output->DispatchControlMessage (*control);
@@ -257,6 +273,34 @@ void CBaseLocalDevice::UnregisterNotificationHandler (CPNS::IBaseLocalDevice_Not
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
     m_Handlers.Unregister (handler);
+}
+
+void CBaseLocalDevice::SetCapabilityBit (std::uint32_t bit, bool set) noexcept
+{
+    if (set)
+    {
+        m_OwnDeviceCapabilities |= bit;
+        m_DeviceCapabilities |= bit;
+    }
+    else
+    {
+        m_OwnDeviceCapabilities &= ~bit;
+        m_DeviceCapabilities &= ~bit;
+    }
+}
+
+void CBaseLocalDevice::SetSmartConnectWireHandler (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SmartConnectWireHandler = handler;
+    SetCapabilityBit (SmartConnect::kInitiator, handler != nullptr);
+}
+
+void CBaseLocalDevice::SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConnectHandler* handler)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SmartConnectHandler = handler;
+    SetCapabilityBit (SmartConnect::kResponder, handler != nullptr);
 }
 
 void CBaseLocalDevice::RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler)
@@ -464,6 +508,81 @@ std::uint32_t CBaseLocalDevice::BroadcastSignal (std::uint16_t code, std::uint16
     return Core().GetPort().Send (container) ? 0 : 1;
 }
 
+// ---- smart connect
+
+void CBaseLocalDevice::SetSmartConnectKeepAlive (std::uint8_t keepAlive)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SmartConnect.SetKeepAlive (keepAlive != 0);
+}
+
+template <typename Operation> std::uint32_t CBaseLocalDevice::OnExchange (std::uint16_t exchange, Operation&& operation)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return exchange == SmartConnect::kExchange ? operation (m_SmartConnect) : (std::uint32_t)SmartConnect::kWrongState;
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectStart (const CPNS::DeviceID& peer, std::uint16_t count,
+                                                   const CPNS::SectionID* sections, std::uint16_t& exchange)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    NotifySmartConnectWatchers();
+    exchange = SmartConnect::kExchange;
+    return m_SmartConnect.Start (peer, count, sections);
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectRequestEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                             std::uint32_t value)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.RequestEndpoint (section, value); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectRequestParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                              const CPNS::ControllerID& controller, std::uint16_t v1,
+                                                              std::uint16_t v2, std::uint16_t v3, std::uint16_t v4)
+{
+    return OnExchange (exchange,
+                       [&] (SmartConnect& s) { return s.RequestParameter (section, controller, v1, v2, v3, v4); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectSendSectionNotice (std::uint16_t exchange, const CPNS::SectionID& section)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.SendSectionNotice (section); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectSendSectionValue (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                              std::uint16_t value)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.SendSectionValue (section, value); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectReplyEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                           const CPNS::Endpoint& endpoint)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.ReplyEndpoint (section, endpoint); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectReplyParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                            const CPNS::Endpoint& endpoint,
+                                                            const CPNS::ParameterID& parameter, std::uint16_t w1,
+                                                            std::uint16_t w2, std::uint16_t w3,
+                                                            const CPNS::UTF8String& text, std::uint16_t value)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s)
+                       { return s.ReplyParameter (section, endpoint, parameter, w1, w2, w3, text, value); });
+}
+
+std::uint32_t CBaseLocalDevice::SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason)
+{
+    return OnExchange (exchange, [&] (SmartConnect& s) { return s.End (reason); });
+}
+
+void CBaseLocalDevice::NotifySmartConnectWatchers()
+{
+    Core().GetWatchList().NotifyDeviceChanged (Core(), m_Identity, SmartConnect::kExchange);
+    m_WatchList.NotifyDeviceChanged (Core(), m_Identity, SmartConnect::kExchange);
+}
+
 CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const
 {
     namespace W = CPG::DeclarationWord;
@@ -477,6 +596,18 @@ CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const
     words[W::outputCapabilities] = m_OutputCapabilities;
     words[W::chaiGroups] = Core().GetCHAIGroups();
     return words;
+}
+
+void CBaseLocalDevice::IndexListChanged (CIndexList& list)
+{
+    for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+        m_Inputs.GetAt (i)->IndexListChanged (list);
+}
+
+void CBaseLocalDevice::SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size)
+{
+    for (std::uint16_t i = 0; i < m_Inputs.GetCount(); ++i)
+        m_Inputs.GetAt (i)->SelectorItemListChanged (list, size);
 }
 
 void CBaseLocalDevice::NotifyHandlers (std::uint32_t code)
@@ -508,9 +639,9 @@ void CBaseLocalDevice::UpdateCapabilities()
     else
         m_OwnDeviceCapabilities |= kHasSubDevices;
 
-    // Ports arrive with the output and input collections; until then the words stay 0.
-    m_OwnInputCapabilities = m_InputCapabilities = 0;
-    m_OwnOutputCapabilities = m_OutputCapabilities = 0;
+    // Hidden ports stay out of the words the network sees.
+    m_OwnInputCapabilities = m_InputCapabilities = m_Inputs.GetCapabilityUnion();
+    m_OwnOutputCapabilities = m_OutputCapabilities = m_Outputs.GetCapabilityUnion();
     const bool plugged = ((m_InputCapabilities | m_OutputCapabilities) & kPortPlugged) != 0;
     if ((m_OwnDeviceCapabilities & kNetworkToMidi) == 0 && plugged)
         m_OwnDeviceCapabilities |= kHasPluggedPort;
@@ -537,6 +668,8 @@ void CBaseLocalDevice::UpdateCapabilities()
 void CBaseLocalDevice::ClearCollections()
 {
     m_Handlers.Clear();
+    m_SmartConnectWireHandler = nullptr;
+    m_SmartConnectHandler = nullptr;
     m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
@@ -668,7 +801,8 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
     {
         // About once a second: unanswered destination devices age and expire.
         m_LastSecondMs = nowMs;
-        m_DestinationTable.AgeWaiting();
+        if (m_DestinationTable.AgeWaiting() != 0)
+            SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
         m_Outputs.RemoveExpiredDestinations();
         if (m_LearningController != nullptr)
         {
@@ -693,13 +827,35 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
                     m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
+    // On every run, not only in the first phase: the exchange's time-out counts these.
+    m_SmartConnect.OnTick();
     if (firstPhase)
     {
         m_Inputs.ExpireSources();
+        SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
         if ((m_StateFlags & kPeriodicPortWork) != 0)
             m_Pipes.OnTick (secondPhase);
         m_WatchList.OnTick();
     }
+}
+
+void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code)
+{
+    std::uint16_t n = 0;
+    m_DestinationTable.ForEachUsed ([&] (const CDestinationDeviceEntry& entry) { n += entry.state == state ? 1 : 0; });
+    if (n == 0)
+        return;
+    CPG::CCPContainerMessage container;
+    if (container.AddSM_ServiceDevice (Core().GetCHAIGroups(), m_Identity, code) == nullptr ||
+        container.InitializeDestinations (n) != 0)
+        return; // the next run tries again
+    m_DestinationTable.ForEachUsed (
+        [&] (const CDestinationDeviceEntry& entry)
+        {
+            if (entry.state == state)
+                container.AddDestination (CPNS::Endpoint (entry.id, 0));
+        });
+    Core().GetPort().Send (container);
 }
 
 void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value)
@@ -716,6 +872,135 @@ void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID& sender, const CPG
         CTaskProcessSMCollectSnapshotData::Create (*this, sender, *collect);
     else if (const auto* restore = dynamic_cast<const CPG::CCPMessage_SM_D_RestoreSetupDataRequest*> (&message))
         CTaskProcessSMRestoreSnapshotData::Create (*this, sender, *restore);
+}
+
+namespace
+{
+bool IsVisible (const COutput& output)
+{
+    return (output.GetCapabilities() & (COutput::kHidden | COutput::kInternal)) == 0;
+}
+
+bool HasVisibleDestination (CBaseLocalDevice& device)
+{
+    COutputCollection& outputs = device.GetOutputs();
+    for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
+        if (IsVisible (*outputs.Get (i)) && outputs.Get (i)->GetDestinationNumber() > 0)
+            return true;
+    for (CBaseLocalDevice* sub : device.GetSubDevices())
+        if (HasVisibleDestination (*sub))
+            return true;
+    return false;
+}
+
+// The id of the property after `id` among the built-in ones, 0 when none follows or `id` is none of them.
+std::uint16_t NextBuiltInProperty (std::uint16_t id)
+{
+    if (id >= 1 && id <= 5)
+        return (std::uint16_t) (id + 1);
+    if (id == 6)
+        return 128;
+    if (id >= 128 && id <= 134)
+        return (std::uint16_t) (id + 1);
+    return 0;
+}
+} // namespace
+
+bool CBaseLocalDevice::GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    constexpr std::uint16_t kLastBuiltIn = 135;
+    constexpr std::uint16_t kFirstOwn = 256;
+    std::uint16_t wanted = 0;
+    const PropertyInfo* own = nullptr;
+    switch (requestType)
+    {
+        case 1:
+            wanted = 1;
+            break;
+        case 2:
+            if (id == kLastBuiltIn)
+                own = m_Properties;
+            else if (id >= kFirstOwn)
+                own = FindProperty (id) != nullptr ? FindProperty (id)->next : nullptr;
+            else
+                wanted = NextBuiltInProperty (id);
+            if (own == nullptr && wanted == 0)
+                return false;
+            break;
+        case 5:
+            if (id >= kFirstOwn && (own = FindProperty (id)) == nullptr)
+                return false;
+            wanted = id;
+            break;
+        default:
+            return false;
+    }
+    if (own != nullptr)
+    {
+        if (own->kind == 1)
+            return task.ReplyPropertyText (own->id, own->text) == 0;
+        std::uint64_t data = 0;
+        if (own->data != nullptr)
+            std::memcpy (&data, own->data, sizeof data);
+        return task.ReplyPropertyData (own->id, data) == 0;
+    }
+
+    std::uint16_t stackVersion = 0;
+    std::uint16_t managerVersion = 0;
+    Core().GetVersions (stackVersion, managerVersion);
+    auto text = [&] (const CPNS::UTF8String& t) { return task.ReplyPropertyText (wanted, t) == 0; };
+    auto number = [&] (std::uint64_t n) { return task.ReplyPropertyData (wanted, n) == 0; };
+    std::uint32_t destinations = 0;
+    std::uint32_t recording = 0;
+    for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+        if (IsVisible (*m_Outputs.Get (i)))
+        {
+            destinations += m_Outputs.Get (i)->GetDestinationNumber();
+            recording += m_Outputs.Get (i)->GetRecordingDestinationNumber();
+        }
+    switch (wanted)
+    {
+        case 1:
+            return text (Core().GetVersionText());
+        case 2:
+            return text (GetPathName());
+        case 3:
+            return text (GetBrandName());
+        case 4:
+            return text (GetName());
+        case 5:
+        {
+            CPNS::UTF8String bytes;
+            for (int i = 0; i < 6; ++i)
+            {
+                char hex[4];
+                std::snprintf (hex, sizeof hex, "%02x ", Core().GetVNMInformation()[i]);
+                bytes += hex;
+            }
+            return text (bytes);
+        }
+        case 6:
+            return text (CPG::GetOSVersionText());
+        case 128:
+            return number (m_Inputs.GetCount());
+        case 129:
+            return number (m_Outputs.GetCount());
+        case 130:
+            return number (destinations);
+        case 131:
+            return number (recording);
+        case 132:
+            return number (HasVisibleDestination (*this) ? 1 : 0);
+        case 133:
+            return number (managerVersion);
+        case 134:
+            return number (stackVersion);
+        case kLastBuiltIn:
+            return number (m_DuplicateMode);
+        default:
+            return false;
+    }
 }
 
 bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,
@@ -842,7 +1127,11 @@ void CBaseLocalDevice::OnRecordingCopy (std::uint16_t number, CBaseAppMessage& m
 
 void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalControlMessage& message)
 {
-    // Smart-connect types go their own way once that exists.
+    if (SmartConnect::IsCommand (message.GetControlType()))
+    {
+        m_SmartConnect.OnCommand (message);
+        return;
+    }
     if ((number & kPipeNumberBit) != 0)
     {
         if (CPipe* pipe = m_Pipes.Find (number))
@@ -853,10 +1142,14 @@ void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalCont
         input->OnInternalControl (message);
 }
 
-void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool, bool reconnect)
+void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool reconnect)
 {
-    if (m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0)))
+    // Forced: the device came back (declared anew, or no longer knows us as a
+    // source) while we still held it reachable, so its inputs need connects again.
+    const bool changed = m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0));
+    if (changed || forced)
     {
+        DestinationChanged_();
         m_Outputs.MarkEndpointReachable (endpoint, reconnect);
         m_Pipes.OnPeerDeviceReachable (endpoint.deviceID);
     }

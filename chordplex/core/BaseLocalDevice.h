@@ -2,6 +2,7 @@
 
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationDeviceTable.h"
+#include "chordplex/core/DeviceInfoSearch.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
 #include "chordplex/core/InputCollection.h"
@@ -9,6 +10,7 @@
 #include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/PipeCollection.h"
 #include "chordplex/core/SectionNameCollection.h"
+#include "chordplex/core/SmartConnect.h"
 #include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
@@ -38,6 +40,9 @@ class CAppInternalControlMessage;
 class CBaseAppMessage;
 class CController;
 class CDeviceManager;
+class CIndexList;
+class CSelectorItemList;
+class CTaskProcessSMGetDeviceInfo;
 
 // What every device the CHAI hosts shares: its identity, capability words,
 // names, sub-devices, properties, section names and declaration on the
@@ -59,6 +64,7 @@ public:
         kCapabilityBit0 = 0x1,
         kHasPluggedPort = 0x80000,
         kHasSubDevices = 0x2000000,
+        kHasOutputs = 0x4000000,
         kMidiToNetwork = 0x20000000,
         kNetworkToMidi = 0x40000000,
         kCHAIBrand = 0x80000000u,
@@ -72,6 +78,12 @@ public:
     static constexpr std::uint32_t kResultNoMemory = 22;
     static constexpr std::uint32_t kResultNoRoutingBit = 20;
     static constexpr std::uint16_t kProbeInfoKind = 0x0101;
+    // Service-device codes: the probes of reachable and of waiting destination
+    // devices, and their answers.
+    static constexpr std::uint16_t kServiceAskReachable = 1;
+    static constexpr std::uint16_t kServiceAskWaiting = 2;
+    static constexpr std::uint16_t kServicePresent = 3;
+    static constexpr std::uint16_t kServiceNotASource = 4;
 
     CBaseLocalDevice (std::uint16_t objectType, CDeviceManager& manager);
     ~CBaseLocalDevice() override;
@@ -101,6 +113,8 @@ public:
     std::uint32_t GetExtendedDeviceCapabilities() override;
     void RegisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
+    void SetSmartConnectWireHandler (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler) override;
+    void SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConnectHandler* handler) override;
     CPNS::DeviceID GetDeviceID() override { return m_Identity; }
     std::uint32_t SetExtendedDevCaps (std::uint32_t capabilities) override;
     std::uint32_t GetExtendedDevCaps() override { return m_ExtendedCapabilities; }
@@ -132,6 +146,24 @@ public:
     CPNS::IPipe* GetFirstPipe() override;
     CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
     CPNS::IPipe* FindPipe (std::uint16_t number) override;
+    void SetSmartConnectKeepAlive (std::uint8_t keepAlive) override;
+    std::uint32_t SmartConnectStart (const CPNS::DeviceID& peer, std::uint16_t count, const CPNS::SectionID* sections,
+                                     std::uint16_t& exchange) override;
+    std::uint32_t SmartConnectRequestEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                               std::uint32_t value) override;
+    std::uint32_t SmartConnectRequestParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                const CPNS::ControllerID& controller, std::uint16_t v1,
+                                                std::uint16_t v2, std::uint16_t v3, std::uint16_t v4) override;
+    std::uint32_t SmartConnectSendSectionNotice (std::uint16_t exchange, const CPNS::SectionID& section) override;
+    std::uint32_t SmartConnectSendSectionValue (std::uint16_t exchange, const CPNS::SectionID& section,
+                                                std::uint16_t value) override;
+    std::uint32_t SmartConnectReplyEndpoint (std::uint16_t exchange, const CPNS::SectionID& section,
+                                             const CPNS::Endpoint& endpoint) override;
+    std::uint32_t SmartConnectReplyParameter (std::uint16_t exchange, const CPNS::SectionID& section,
+                                              const CPNS::Endpoint& endpoint, const CPNS::ParameterID& parameter,
+                                              std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                              const CPNS::UTF8String& text, std::uint16_t value) override;
+    std::uint32_t SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason) override;
 
     // The stack's own operations.
     const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
@@ -153,6 +185,9 @@ public:
     void UpdateCapabilities();
     void ChangeDuplicateNumber (std::uint32_t number) noexcept { m_Identity.dupNumber = number; }
     void ClearCollections();
+    // A value list of this CHAI changed: each of this device's inputs is told.
+    void IndexListChanged (CIndexList& list);
+    void SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size);
 
     // Declaration on the network.
     void DeclareRoot();
@@ -175,6 +210,18 @@ public:
     CPNS::IInput* AddInput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section);
     CInputCollection& GetInputs() noexcept { return m_Inputs; }
     CWatchList& GetWatchList() noexcept { return m_WatchList; }
+    // API lock held. The smart-connect exchange and the handlers it tells.
+    SmartConnect& GetSmartConnect() noexcept { return m_SmartConnect; }
+    CPNS::IBaseLocalDevice_SmartConnectHandler* GetSmartConnectHandler() const noexcept
+    {
+        return m_SmartConnectHandler;
+    }
+    CPNS::IBaseLocalDevice_SmartConnectWireHandler* GetSmartConnectWireHandler() const noexcept
+    {
+        return m_SmartConnectWireHandler;
+    }
+    // Watch notice of kind 4 (change code 1) to the CHAI's watchers and to this device's own.
+    void NotifySmartConnectWatchers();
     // Application messages routed by input number (0xFFFF every input).
     void OnAppMessage (std::uint16_t number, CBaseAppMessage& message);
     void OnRecordingCopy (std::uint16_t number, CBaseAppMessage& message);
@@ -188,6 +235,8 @@ public:
 
     // API lock held. The device's outputs and the remote devices they send to.
     COutput* CreateOutput (const char* name, std::uint32_t capabilities);
+    // An output took these capabilities: one that is neither plugged nor internal makes this a device with outputs.
+    void OutputCapabilitiesSet (std::uint32_t capabilities) noexcept;
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
     CPipeCollection& GetPipes() noexcept { return m_Pipes; }
     // A GetDeviceInfo request whose answer makes the target reachable.
@@ -217,10 +266,39 @@ public:
     std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
     std::uint32_t ReplyToRequest (std::uint16_t transactionId);
 
+    // Device-information answers given through the served task: true when the device answered (or will).
+    bool GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id);
+    bool GetControllerInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
+                            std::uint16_t output, const CPNS::ControllerID& controller)
+    {
+        return CDeviceInfoSearch::Controller (*this, task, mode, section, output, controller);
+    }
+    bool GetParameterInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
+                           std::uint16_t input, const CPNS::ParameterID& parameter)
+    {
+        return CDeviceInfoSearch::Parameter (*this, task, mode, section, input, parameter);
+    }
+    bool GetIndexListInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t list, std::uint16_t first, bool more)
+    {
+        return CDeviceInfoSearch::IndexList (*this, task, list, first, more);
+    }
+    bool GetSelectorItemListInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t list, std::uint16_t first, bool more)
+    {
+        return CDeviceInfoSearch::SelectorItemList (*this, task, list, first, more);
+    }
+    bool GetParameterListInfo (CTaskProcessSMGetDeviceInfo& task, const CPNS::ParameterID& parameter,
+                               std::uint16_t listType, std::uint16_t dataType)
+    {
+        return CDeviceInfoSearch::ParameterList (*this, task, parameter, listType, dataType);
+    }
+
 protected:
     // The outputs' destination records, 19 bytes each, in output order, and their restore (0 or its error).
-    virtual std::vector<std::uint8_t> GetDestinationRecords() { return {}; }
-    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>&) { return 0; }
+    virtual std::vector<std::uint8_t> GetDestinationRecords() { return m_Outputs.WriteSetupRecords (0xFFFF); }
+    virtual std::uint8_t RestoreDestinationRecords (const std::vector<std::uint8_t>& records)
+    {
+        return (std::uint8_t)m_Outputs.RestoreSetupRecords (records.data(), (std::uint32_t)records.size());
+    }
 
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
@@ -246,12 +324,17 @@ private:
     };
 
     CCHAICore& Core() const noexcept;
+    // One service-device message to every remote device in that state of the destination table.
+    void SendServiceProbe (std::uint32_t state, std::uint16_t code);
     std::uint32_t ReadLocked (const std::uint32_t& word) const;
     PropertyInfo* FindProperty (std::uint16_t id) const noexcept;
     bool AppendProperty (PropertyInfo* property) noexcept;
     void RecordPortChange (std::uint8_t flag);
     // A watch notice to the CHAI's watchers and to this device's own.
     void NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value);
+    void SetCapabilityBit (std::uint32_t bit, bool set) noexcept;
+    // Under the lock; 18 for an exchange other than the one there is.
+    template <typename Operation> std::uint32_t OnExchange (std::uint16_t exchange, Operation&& operation);
     CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
 
     CDeviceManager& m_Manager;
@@ -286,6 +369,9 @@ private:
     CInputCollection m_Inputs;
     CWatchList m_WatchList;
     CInternalSnapshotData m_Snapshot;
+    CPNS::IBaseLocalDevice_SmartConnectWireHandler* m_SmartConnectWireHandler = nullptr;
+    CPNS::IBaseLocalDevice_SmartConnectHandler* m_SmartConnectHandler = nullptr;
+    SmartConnect m_SmartConnect{*this};
 };
 
 } // namespace CPCHAI

@@ -1,18 +1,28 @@
 #include "chordplex/core/CHAICore.h"
 
+#include "chordplex/core/AppDataTransferMessage.h"
+#include "chordplex/core/AppEventMessage.h"
 #include "chordplex/core/AppInternalControlMessage.h"
+#include "chordplex/core/AppMIDISysex.h"
+#include "chordplex/core/AppModifierMessage.h"
+#include "chordplex/core/AppSelectorMessage.h"
+#include "chordplex/core/AppTextMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/DeviceEnumeration.h"
 #include "chordplex/core/ICHAI_MachineInformationNotificationHandler.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/core/ICHAI_WatcherNotificationHandler.h"
+#include "chordplex/core/IndexList.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/MonotonicCHAIClock.h"
 #include "chordplex/core/RemoteDevice.h"
+#include "chordplex/core/SelectorItemList.h"
 #include "chordplex/core/TaskCollectMachineInformation.h"
 #include "chordplex/core/Timer.h"
 #include "chordplex/core/WatchNotice.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Declaration.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
 #include "chordplex/runtime/MachineIdentity.h"
 #include "chordplex/runtime/MinimalStandardRandom.h"
@@ -23,6 +33,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace CPCHAI
 {
@@ -35,6 +46,56 @@ using Handler = CPNS::ICHAI_NotificationHandler;
 bool MoreThan (std::uint32_t now, std::uint32_t since, std::uint32_t ms) noexcept
 {
     return (std::uint32_t) (now - since) > ms;
+}
+
+// A chain of value lists, newest first; the head is the core's reference.
+template <typename List> bool ChainUses (const List* head, std::uint16_t id) noexcept
+{
+    for (const List* list = head; list != nullptr; list = list->GetNext())
+        if (list->GetListID() == id)
+            return true;
+    return false;
+}
+
+template <typename List, typename Make>
+List* AddToChain (List*& head, CListIDCounter& ids, IValueListListener& listener, std::uint32_t count, Make&& make)
+{
+    if (count > 0xFFFF)
+        return nullptr;
+    const CListIDCounter before = ids;
+    const std::uint16_t id = ids.Take ([head] (std::uint16_t candidate) { return ChainUses (head, candidate); });
+    List* list = id != CListIDCounter::kNone ? make ((std::uint16_t)count, id) : nullptr;
+    if (list == nullptr)
+    {
+        // A list that was not made takes no id.
+        ids = before;
+        return nullptr;
+    }
+    list->SetListener (&listener);
+    list->SetNext (head);
+    head = list;
+    return list;
+}
+
+// Only compares the pointer: a list released before may be gone.
+template <typename List, typename View> bool RemoveFromChain (List*& head, const View* view)
+{
+    List* previous = nullptr;
+    for (List* list = head; list != nullptr; previous = list, list = list->GetNext())
+    {
+        if (static_cast<const View*> (list) != view)
+            continue;
+        List* next = list->GetNext();
+        list->SetNext (nullptr);
+        if (previous != nullptr)
+            previous->SetNext (next);
+        else
+            head = next;
+        list->Clear();
+        list->Release();
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -72,6 +133,8 @@ bool CCHAICore::SendFlowControlReport (const CPNS::DeviceID& source, const CPNS:
 CCHAICore::~CCHAICore()
 {
     m_Thread.Stop();
+    // A core that never ran its thread still holds the lists made on it.
+    ReleaseValueLists();
 }
 
 std::uint32_t CCHAICore::NowMs() const noexcept
@@ -116,8 +179,20 @@ void CCHAICore::StopThread()
     Disconnect();
     m_CHAIDevice.Attach (nullptr);
     m_Devices.RemoveAll();
+    ReleaseValueLists();
     m_TrashCan.DestroyAll();
     CHAIUnlock();
+}
+
+void CCHAICore::ReleaseValueLists()
+{
+    // Each list releases the rest of its chain.
+    CIndexList* indexLists = std::exchange (m_IndexLists, nullptr);
+    if (indexLists != nullptr)
+        indexLists->Release();
+    CSelectorItemList* selectorItemLists = std::exchange (m_SelectorItemLists, nullptr);
+    if (selectorItemLists != nullptr)
+        selectorItemLists->Release();
 }
 
 void CCHAICore::ReleaseHandedOutObjects()
@@ -474,10 +549,18 @@ CPNS::IBaseLocalDevice* CCHAICore::FindLocalDevice (const CPNS::DeviceID& identi
 bool CCHAICore::RemoveLocalDevice (CPNS::IBaseLocalDevice* device)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    if (auto* local = dynamic_cast<CBaseLocalDevice*> (device))
-        if (m_Devices.FindLocalDevice (local->GetIdentity()) == local)
-            m_Devices.RemoveLocalDevice (*local);
+    if (CBaseLocalDevice* local = FindOwnDevice (device))
+        m_Devices.RemoveLocalDevice (*local);
     return true;
+}
+
+CBaseLocalDevice* CCHAICore::FindOwnDevice (const CPNS::IBaseLocalDevice* device) const noexcept
+{
+    // Compared, never followed: a device removed before may be gone.
+    CBaseLocalDevice* local = m_Devices.GetFirstDevice();
+    while (local != nullptr && static_cast<const CPNS::IBaseLocalDevice*> (local) != device)
+        local = CDeviceManager::GetNextDevice (local);
+    return local;
 }
 
 void CCHAICore::SetCHAIGroups (std::uint32_t groups)
@@ -623,6 +706,62 @@ CPNS::IAsync* CCHAICore::RequestMachineInformation (const CPG::CTransportAddress
     return task;
 }
 
+// ---- device enumeration
+
+CPNS::IAsync* CCHAICore::FindFirstDevice (const CPNS::Endpoint& parent, std::int32_t requiredDeviceCapabilities,
+                                          std::int32_t excludedDeviceCapabilities,
+                                          CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer)
+{
+    return FindDevice (0, parent, requiredDeviceCapabilities, excludedDeviceCapabilities, -1, 0, -1, 0, handler,
+                       userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindDevice (std::uint32_t flags, const CPNS::Endpoint& parent, std::int32_t requiredDevice,
+                                     std::int32_t excludedDevice, std::int32_t requiredInput,
+                                     std::int32_t excludedInput, std::int32_t requiredOutput,
+                                     std::int32_t excludedOutput,
+                                     CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer)
+{
+    return FindDeviceExtended (flags, parent, requiredDevice, excludedDevice, requiredInput, excludedInput,
+                               requiredOutput, excludedOutput, -1, -1, -1, -1, -1, -1, handler, userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindDeviceExtended (std::uint32_t flags, const CPNS::Endpoint& parent,
+                                             std::int32_t requiredDevice, std::int32_t excludedDevice,
+                                             std::int32_t requiredInput, std::int32_t excludedInput,
+                                             std::int32_t requiredOutput, std::int32_t excludedOutput,
+                                             std::int32_t extended1, std::int32_t extended2, std::int32_t extended3,
+                                             std::int32_t extended4, std::int32_t extended5, std::int32_t extended6,
+                                             CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                             void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CPG::CTaskFindFirstDevice::Filter filter;
+    filter.flags = flags;
+    filter.parent = parent;
+    const std::int32_t criteria[] = {requiredDevice, excludedDevice, requiredInput,
+                                     excludedInput,  requiredOutput, excludedOutput};
+    const std::int32_t extended[] = {extended1, extended2, extended3, extended4, extended5, extended6};
+    std::copy (std::begin (criteria), std::end (criteria), filter.criteria);
+    std::copy (std::begin (extended), std::end (extended), filter.extended);
+    return CDeviceEnumeration::Start (*this, filter, handler, userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindNextDevice (CPNS::IDeviceEnumerationContext* previous,
+                                         CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CDeviceEnumeration::Continue (*this, previous, true, handler, userPointer);
+}
+
+CPNS::IAsync* CCHAICore::FindPreviousDevice (CPNS::IDeviceEnumerationContext* previous,
+                                             CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                             void* userPointer)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CDeviceEnumeration::Continue (*this, previous, false, handler, userPointer);
+}
+
 bool CCHAICore::OnTaskManagerSend (CPG::CCPContainerMessage& container)
 {
     return m_Port.Send (container);
@@ -688,7 +827,10 @@ std::uint32_t CCHAICore::GetRandomNumber()
 void CCHAICore::SetApplicationName (const char* name)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    m_Title = CPNS::UTF8String (" [") + (name != nullptr ? name : "") + "]";
+    const char* application = name != nullptr ? name : "";
+    m_Title = CPNS::UTF8String (" [") + application + "]";
+    if (CBaseLocalDevice* device = m_CHAIDevice.GetDevice())
+        device->SetDisplayName (CPNS::UTF8String (application) + "'s CHAI");
 }
 
 void CCHAICore::SetFitness (std::int32_t value)
@@ -812,6 +954,240 @@ std::uint32_t CCHAICore::BroadcastSignal (std::uint16_t code, std::uint16_t v1, 
 {
     CPG::CMACMutexLock lock (m_Mutex);
     return m_CHAIDevice.BroadcastSignal (code, v1, v2, v3, v4, text, source);
+}
+
+// ---- flow control
+
+void CCHAICore::SetFlowControlIncomingCapacity (std::uint32_t capacity)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    m_FlowControl.SetIncomingCapacity (capacity);
+}
+
+// ---- value lists
+
+CPNS::IIndexList* CCHAICore::CreateIndexList (std::uint32_t count, const char* const* texts)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return AddToChain (m_IndexLists, m_IndexListIDs, m_Devices, count,
+                       [&] (std::uint16_t size, std::uint16_t id)
+                       { return CIndexList::CreateFromTexts (this, size, texts, id); });
+}
+
+CPNS::IIndexList* CCHAICore::CreateIndexList (std::uint32_t count, CPNS::IIndexList_Provider* provider)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return AddToChain (m_IndexLists, m_IndexListIDs, m_Devices, count,
+                       [&] (std::uint16_t size, std::uint16_t id)
+                       { return CIndexList::CreateWithProvider (this, size, provider, id); });
+}
+
+bool CCHAICore::ReleaseIndexList (CPNS::IIndexList* list)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return RemoveFromChain (m_IndexLists, list);
+}
+
+CPNS::ISelectorItemList* CCHAICore::CreateSelectorItemList (std::uint32_t count, const CPNS::SelectorItem* items)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return AddToChain (m_SelectorItemLists, m_SelectorItemListIDs, m_Devices, count,
+                       [&] (std::uint16_t size, std::uint16_t id)
+                       { return CSelectorItemList::CreateFromItems (this, size, items, id); });
+}
+
+CPNS::ISelectorItemList* CCHAICore::CreateSelectorItemList (std::uint32_t count,
+                                                            CPNS::ISelectorItemList_Provider* provider)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return AddToChain (m_SelectorItemLists, m_SelectorItemListIDs, m_Devices, count,
+                       [&] (std::uint16_t size, std::uint16_t id)
+                       { return CSelectorItemList::CreateWithProvider (this, size, provider, id); });
+}
+
+bool CCHAICore::ReleaseSelectorItemList (CPNS::ISelectorItemList* list)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return RemoveFromChain (m_SelectorItemLists, list);
+}
+
+// ---- recording control
+
+namespace
+{
+using Recording = CPNS::ICHAI::Recording;
+constexpr std::uint16_t kRecordAll[] = {1, 2};
+constexpr std::uint16_t kRecordOutput[] = {5, 6};
+} // namespace
+
+std::uint32_t CCHAICore::SendRecordingCommand (const CPNS::DeviceID* device, std::uint16_t command,
+                                               std::uint16_t argument)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    const CPNS::DeviceID source = m_CHAIDevice.GetDeviceID__();
+    if (source.IsNull())
+        return 1;
+    CPG::CCPContainerMessage container;
+    const bool built = device == nullptr ? container.AddSM_B_RecordingControl (m_Groups, source, command) != nullptr
+                                         : container.AddSM_D_RecordingControl (m_Groups, source, *device, command,
+                                                                               argument) != nullptr;
+    return built && m_Port.Send (container) ? 0 : 1;
+}
+
+std::uint32_t CCHAICore::BroadcastRecordingControl (Recording command)
+{
+    return SendRecordingCommand (nullptr, kRecordAll[(std::size_t)command], 0);
+}
+
+std::uint32_t CCHAICore::SendRecordingControl (const CPNS::DeviceID& device, Recording command)
+{
+    return SendRecordingCommand (&device, kRecordAll[(std::size_t)command], 0);
+}
+
+std::uint32_t CCHAICore::SendRecordingControl (const CPNS::DeviceID& device, Recording command, std::int32_t output)
+{
+    // Cut to 16 bits, another number would name some other output.
+    if (output < 0 || output > 0xFFFF)
+        return 1;
+    return SendRecordingCommand (&device, kRecordOutput[(std::size_t)command], (std::uint16_t)output);
+}
+
+// ---- remote devices of our own
+
+CPNS::IRemoteDevice* CCHAICore::CreateRemoteDeviceFromLocalDevice (CPNS::IBaseLocalDevice* device)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CBaseLocalDevice* local = FindOwnDevice (device);
+    if (local == nullptr)
+        return nullptr;
+    if (CRemoteDevice* known = m_RemoteDevices.FindKnown (local->GetIdentity()))
+        return known;
+    CRemoteDevice* proxy = CRemoteDevice::Create (*this);
+    if (proxy == nullptr)
+        return nullptr;
+    CPG::CDeclarationWords words = local->GetDeclarationWords();
+    words[CPG::DeclarationWord::chaiGroups] = 0;
+    proxy->SetAddress (CPNS::Endpoint (local->GetIdentity(), 0));
+    proxy->SetIdentity (local->GetParentDeviceID(), words, local->GetFullName (1), m_VNMText);
+    proxy->SetFlags (CRemoteDevice::kKnown);
+    return proxy;
+}
+
+// ---- application messages
+
+CPNS::IEventMessage* CCHAICore::CreateEventMessage()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CAppEventMessage::Create (this);
+}
+
+CPNS::IEventMessage* CCHAICore::CreateEventMessage (const CPNS::IEventMessage* model)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    const auto* event = dynamic_cast<const CAppEventMessage*> (model);
+    return event != nullptr ? CBaseAppMessage::Copied (this, *event) : nullptr;
+}
+
+CPNS::IModifierMessage* CCHAICore::CreateModifierMessage()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CAppModifierMessage::Create (this);
+}
+
+CPNS::IModifierMessage* CCHAICore::CreateModifierMessage (const CPNS::IModifierMessage* model)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    const auto* modifier = dynamic_cast<const CAppModifierMessage*> (model);
+    return modifier != nullptr ? CBaseAppMessage::Copied (this, *modifier) : nullptr;
+}
+
+namespace
+{
+// The addressing every numbered factory shares: an index of 0 is none.
+template <typename Message> Message* Numbered (Message* message, std::uint16_t number, std::uint16_t index)
+{
+    if (message == nullptr)
+        return nullptr;
+    message->SetNumber (number);
+    if (index != 0)
+        message->SetIndex (index);
+    return message;
+}
+
+// Modifiers and selectors: the value and the relative mode as well.
+template <typename Message, typename V>
+Message* Controlled (Message* message, std::uint16_t number, std::uint16_t index, const V& value,
+                     std::uint16_t relativeMode)
+{
+    if (Numbered (message, number, index) == nullptr)
+        return nullptr;
+    message->SetValue (value);
+    message->SetRelativeMode (relativeMode);
+    return message;
+}
+} // namespace
+
+CPNS::IModifierMessage* CCHAICore::CreateModifierMessage (std::uint16_t number, std::uint16_t index,
+                                                          std::uint16_t rawValue, std::uint16_t relativeMode)
+{
+    // The raw word alone is a Value of type code 0.
+    return CreateModifierMessage (number, index, CPNS::Value (rawValue, false), relativeMode);
+}
+
+CPNS::IModifierMessage* CCHAICore::CreateModifierMessage (std::uint16_t number, std::uint16_t index,
+                                                          const CPNS::Value& value, std::uint16_t relativeMode)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return Controlled (CAppModifierMessage::Create (this), number, index, value, relativeMode);
+}
+
+CPNS::ISelectorMessage* CCHAICore::CreateSelectorMessage()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CAppSelectorMessage::Create (this);
+}
+
+CPNS::ISelectorMessage* CCHAICore::CreateSelectorMessage (std::uint16_t number, std::uint16_t index,
+                                                          std::uint16_t value, std::uint16_t relativeMode)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return Controlled (CAppSelectorMessage::Create (this), number, index, value, relativeMode);
+}
+
+CPNS::ITextMessage* CCHAICore::CreateTextMessage()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CAppTextMessage::Create (this);
+}
+
+CPNS::ITextMessage* CCHAICore::CreateTextMessage (std::uint16_t number, std::uint16_t index, const char* text)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CAppTextMessage* message = Numbered (CAppTextMessage::Create (this), number, index);
+    if (message != nullptr)
+        message->SetValue (text);
+    return message;
+}
+
+CPNS::IMIDISysexMessage* CCHAICore::CreateMIDISysexMessage()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CAppMIDISysex::Create (this);
+}
+
+CPNS::IDataTransferMessage* CCHAICore::CreateDataTransferMessage()
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return CAppDataTransferMessage::Create (this);
+}
+
+CPNS::IDataTransferMessage* CCHAICore::CreateDataTransferMessage (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    CAppDataTransferMessage* message = CAppDataTransferMessage::Create (this);
+    if (message != nullptr)
+        message->SetNumber (number);
+    return message;
 }
 
 } // namespace CPCHAI

@@ -12,6 +12,8 @@
 #include "chordplex/core/HealthMonitor.h"
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/ITaskManagerHandler.h"
+#include "chordplex/core/ListIDCollection.h"
+#include "chordplex/core/ListIDCounter.h"
 #include "chordplex/core/RemoteDeviceCollection.h"
 #include "chordplex/core/TaskManager.h"
 #include "chordplex/core/TimerList.h"
@@ -42,6 +44,9 @@ namespace CPCHAI
 {
 
 class ICHAIClock;
+class CBaseLocalDevice;
+class CIndexList;
+class CSelectorItemList;
 
 // One instance of the stack: the API lock, the "CHAI Thread" and its
 // scheduler, the port, the connection and settle states, timers and clock.
@@ -84,12 +89,15 @@ public:
     CPNS::UTF8String GetVersionText() override;
     std::uint32_t GetMachineID() override;
     CPNS::UTF8String GetVNMText() override;
+    // The six bytes the network manager sent beside its version. API lock held.
+    const std::uint8_t* GetVNMInformation() const noexcept { return m_VNMInformation; }
     std::uint32_t GetRandomNumber() override;
     void SetApplicationName (const char* name) override;
     void SetFitness (std::int32_t value) override;
     void CHAILock() override { m_Mutex.Lock(); }
     void CHAIUnlock() override { m_Mutex.Unlock(); }
     void SetThreadPriority (std::uint32_t priority) override;
+    void SetFlowControlIncomingCapacity (std::uint32_t capacity) override;
     void SetAsyncTimeouts (bool enabled) override { m_AsyncTimeouts.store (enabled); }
     bool IsAsyncPending (CPNS::IAsync* async) override;
     bool CancelAsync (CPNS::IAsync* async) override;
@@ -105,25 +113,52 @@ public:
     std::uint32_t StartSnapshotMode2() override { return StartSnapshotMode (2); }
     void StopSnapshotMode() override;
     std::uint32_t GetCurrentSnapshotMode() override { return m_SnapshotMode.load(); }
+    CPNS::IIndexList* CreateIndexList (std::uint32_t count, const char* const* texts) override;
+    CPNS::IIndexList* CreateIndexList (std::uint32_t count, CPNS::IIndexList_Provider* provider) override;
+    bool ReleaseIndexList (CPNS::IIndexList* list) override;
+    CPNS::ISelectorItemList* CreateSelectorItemList (std::uint32_t count, const CPNS::SelectorItem* items) override;
+    CPNS::ISelectorItemList* CreateSelectorItemList (std::uint32_t count,
+                                                     CPNS::ISelectorItemList_Provider* provider) override;
+    bool ReleaseSelectorItemList (CPNS::ISelectorItemList* list) override;
     void RedeclareDevices() override;
     CPNS::ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
                                         std::uint32_t capabilities, std::uint32_t extendedCapabilities,
                                         const char* name) override;
     CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
     bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
-    CPNS::IRemoteDevice* CreateRemoteDevice (const CPNS::DeviceID& identity,
-                                             CPNS::IRemoteDevice_NotificationHandler* handler) override;
-    CPNS::IRemoteDevice* CreateRemoteDeviceFromEndpoint (const CPNS::Endpoint& endpoint, std::int32_t output,
-                                                         CPNS::IRemoteDevice_NotificationHandler2* handler) override;
     std::uint32_t Connect() override;
     void Disconnect() override;
     bool IsConnected() override { return m_State.load() == kConnected; }
     void SetCHAIGroups (std::uint32_t groups) override;
     std::uint32_t GetCHAIGroups() override { return m_Groups.load(); }
+    CPNS::IAsync* FindFirstDevice (const CPNS::Endpoint& parent, std::int32_t requiredDeviceCapabilities,
+                                   std::int32_t excludedDeviceCapabilities,
+                                   CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                   void* userPointer) override;
+    CPNS::IAsync* FindDevice (std::uint32_t flags, const CPNS::Endpoint& parent, std::int32_t requiredDevice,
+                              std::int32_t excludedDevice, std::int32_t requiredInput, std::int32_t excludedInput,
+                              std::int32_t requiredOutput, std::int32_t excludedOutput,
+                              CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) override;
+    CPNS::IAsync* FindDeviceExtended (std::uint32_t flags, const CPNS::Endpoint& parent, std::int32_t requiredDevice,
+                                      std::int32_t excludedDevice, std::int32_t requiredInput,
+                                      std::int32_t excludedInput, std::int32_t requiredOutput,
+                                      std::int32_t excludedOutput, std::int32_t extended1, std::int32_t extended2,
+                                      std::int32_t extended3, std::int32_t extended4, std::int32_t extended5,
+                                      std::int32_t extended6, CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                      void* userPointer) override;
+    CPNS::IAsync* FindNextDevice (CPNS::IDeviceEnumerationContext* previous,
+                                  CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                  void* userPointer) override;
+    CPNS::IAsync* FindPreviousDevice (CPNS::IDeviceEnumerationContext* previous,
+                                      CPNS::ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                      void* userPointer) override;
     void RegisterGlobalTimer (std::uint16_t mask, CPNS::ICHAI_GlobalTimer_NotificationHandler* handler) override;
     void UnregisterGlobalTimer (CPNS::ICHAI_GlobalTimer_NotificationHandler* handler) override;
     CPNS::ITimer* CreateTimer (CPNS::ICHAI_Timer_NotificationHandler* handler) override;
     bool ReleaseTimer (CPNS::ITimer* timer) override;
+    std::uint32_t BroadcastRecordingControl (Recording command) override;
+    std::uint32_t SendRecordingControl (const CPNS::DeviceID& device, Recording command) override;
+    std::uint32_t SendRecordingControl (const CPNS::DeviceID& device, Recording command, std::int32_t output) override;
     std::uint32_t SendHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,
                                      const char* title, const char* text) override;
     void RegisterSignalNotificationHandler (CPNS::ICHAI_SignalNotificationHandler* handler) override;
@@ -134,6 +169,27 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text,
                                    const CPNS::Endpoint& source) override;
+    CPNS::IRemoteDevice* CreateRemoteDeviceFromLocalDevice (CPNS::IBaseLocalDevice* device) override;
+    CPNS::IRemoteDevice* CreateRemoteDevice (const CPNS::DeviceID& identity,
+                                             CPNS::IRemoteDevice_NotificationHandler* handler) override;
+    CPNS::IRemoteDevice* CreateRemoteDeviceFromEndpoint (const CPNS::Endpoint& endpoint, std::int32_t output,
+                                                         CPNS::IRemoteDevice_NotificationHandler2* handler) override;
+    CPNS::IEventMessage* CreateEventMessage() override;
+    CPNS::IEventMessage* CreateEventMessage (const CPNS::IEventMessage* model) override;
+    CPNS::IModifierMessage* CreateModifierMessage() override;
+    CPNS::IModifierMessage* CreateModifierMessage (const CPNS::IModifierMessage* model) override;
+    CPNS::IModifierMessage* CreateModifierMessage (std::uint16_t number, std::uint16_t index, std::uint16_t rawValue,
+                                                   std::uint16_t relativeMode) override;
+    CPNS::IModifierMessage* CreateModifierMessage (std::uint16_t number, std::uint16_t index, const CPNS::Value& value,
+                                                   std::uint16_t relativeMode) override;
+    CPNS::ISelectorMessage* CreateSelectorMessage() override;
+    CPNS::ISelectorMessage* CreateSelectorMessage (std::uint16_t number, std::uint16_t index, std::uint16_t value,
+                                                   std::uint16_t relativeMode) override;
+    CPNS::ITextMessage* CreateTextMessage() override;
+    CPNS::ITextMessage* CreateTextMessage (std::uint16_t number, std::uint16_t index, const char* text) override;
+    CPNS::IMIDISysexMessage* CreateMIDISysexMessage() override;
+    CPNS::IDataTransferMessage* CreateDataTransferMessage() override;
+    CPNS::IDataTransferMessage* CreateDataTransferMessage (std::uint16_t number) override;
 
     // Owner's thread, once: the worker runs and the CHAI is disconnected.
     bool StartThread();
@@ -192,6 +248,8 @@ public:
     CCerbere& GetCerbere() noexcept { return m_Cerbere; }
     CPG::CTaskManager& GetTaskManager() noexcept { return m_Tasks; }
     CRemoteDeviceCollection& GetRemoteDevices() noexcept { return m_RemoteDevices; }
+    // References to remote devices' value lists, one per list.
+    CListIDCollection& GetListIDs() noexcept { return m_ListIDs; }
     // No lock: whether requests and served requests time out (on unless the application turns them off).
     bool AreAsyncTimeoutsOn() const noexcept { return m_AsyncTimeouts.load(); }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }
@@ -230,6 +288,10 @@ private:
     bool SendFlowControlReport (const CPNS::DeviceID& source, const CPNS::DeviceID& destination, std::uint16_t consumed,
                                 std::uint32_t capacity);
     void ReleaseHandedOutObjects();
+    void ReleaseValueLists();
+    // One of this CHAI's devices, found by comparing the pointer only; null for any other.
+    CBaseLocalDevice* FindOwnDevice (const CPNS::IBaseLocalDevice* device) const noexcept;
+    std::uint32_t SendRecordingCommand (const CPNS::DeviceID* device, std::uint16_t command, std::uint16_t argument);
 
     template <typename F> void NotifyHandlers (F&& f) { m_Handlers.ForEach (&m_Cerbere.GetCallbackRecord(), f); }
 
@@ -279,6 +341,12 @@ private:
     CGlobalClockFilter m_ClockFilter;
     CPG::CTrashCan m_TrashCan;
     CHealthMonitor m_Health;
+    // The application's value lists, newest first; each owns the next.
+    CIndexList* m_IndexLists = nullptr;
+    CSelectorItemList* m_SelectorItemLists = nullptr;
+    CListIDCounter m_IndexListIDs;
+    CListIDCounter m_SelectorItemListIDs;
+    CListIDCollection m_ListIDs;
     CCHAIPort m_Port;
     CWatchList m_WatchList;
     CFlowControl m_FlowControl;

@@ -15,6 +15,7 @@ struct CCHAIOptions
 {
     static constexpr std::uint32_t kDefaultDisconnectPauseMs = 500;
     static constexpr std::uint32_t kDefaultDeclarationPauseMs = 3;
+    static constexpr std::uint32_t kDefaultReconnectPauseMs = 2;
     // The brand the CHAI's local devices carry: neither 0 (no device) nor 1
     // (the CHAIs' own devices, hidden from every application).
     static constexpr std::uint16_t kDefaultBrandWord = 0x5649;
@@ -25,6 +26,7 @@ struct CCHAIOptions
     ICHAIClock* clock = nullptr; // null: the monotonic clock; must outlive the CHAI
     std::uint32_t disconnectPauseMs = kDefaultDisconnectPauseMs;
     std::uint32_t declarationPauseMs = kDefaultDeclarationPauseMs;
+    std::uint32_t reconnectPauseMs = kDefaultReconnectPauseMs; // after an output's reconnect
     std::uint16_t brandWord = kDefaultBrandWord;
     const char* brandName = kDefaultBrandName; // a text that outlives the CHAI
 };

@@ -84,16 +84,13 @@ std::uint32_t CController::Send (std::uint16_t value, std::uint32_t mode, const 
 {
     CPG::CMACMutexLock lock (GetCore()->GetMutex());
     const std::uint16_t relative = (mode == 1 || mode == 2) ? (std::uint16_t)mode : 0;
-    CBaseAppMessage* message = nullptr;
+    CPNS::IBaseMessage* message = nullptr;
     if (m_Assignment.kind == kModifier)
     {
-        CAppModifierMessage* modifier = CAppModifierMessage::Create (GetCore());
+        CPNS::IModifierMessage* modifier =
+            GetCore()->CreateModifierMessage (m_Assignment.number, m_Assignment.index, value, relative);
         if (modifier != nullptr)
         {
-            modifier->SetNumber (m_Assignment.number);
-            modifier->SetIndex (m_Assignment.index);
-            modifier->SetRawValue (value);
-            modifier->SetRelativeMode (relative);
             if (automation.set)
             {
                 modifier->SetAutomationWTE (automation.writeEnable);
@@ -105,13 +102,10 @@ std::uint32_t CController::Send (std::uint16_t value, std::uint32_t mode, const 
     }
     else if (m_Assignment.kind == kSelector)
     {
-        CAppSelectorMessage* selector = CAppSelectorMessage::Create (GetCore());
+        CPNS::ISelectorMessage* selector =
+            GetCore()->CreateSelectorMessage (m_Assignment.number, m_Assignment.index, value, relative);
         if (selector != nullptr)
         {
-            selector->SetNumber (m_Assignment.number);
-            selector->SetIndex (m_Assignment.index);
-            selector->SetValue (value);
-            selector->SetRelativeMode (relative);
             if (mode == kProportionalMode)
                 selector->SetProportionalValue();
             if (automation.set)

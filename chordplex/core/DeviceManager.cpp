@@ -483,7 +483,19 @@ void CDeviceManager::ApplyResolvedIdentity (const CPNS::DeviceID& requested, con
     }
     device->MarkDeclared (changed);
     TellCoreIfConnected();
-    // Endpoints held by the device's outputs and pipes follow the new number once those exist.
+    // Now that the network knows the device, its outputs connect again (the
+    // connects of destinations added while the link was down went nowhere),
+    // after following the new number where they send to this very device.
+    ForEachDevice (
+        [&] (CBaseLocalDevice& d)
+        {
+            if (&d != device && (! device->IsRoot() || d.GetRoot() != device))
+                return;
+            if (changed)
+                d.GetOutputs().RenumberDestinations (requested, resolved.dupNumber);
+            else
+                d.GetOutputs().ReconnectAll();
+        });
 }
 
 void CDeviceManager::RedeclareSubDevices (CBaseLocalDevice& root)
@@ -685,6 +697,23 @@ void CDeviceManager::ProcessPendingOutputs()
         return;
     m_PendingOutputs = 0;
     ForEachDevice ([] (CBaseLocalDevice& device) { device.GetOutputs().UpdateFlowControlState(); });
+}
+
+void CDeviceManager::IndexListChanged (CIndexList* list)
+{
+    if (list == nullptr)
+        return;
+    // Sub-devices are in the list too, so each device tells only its own inputs.
+    for (CBaseLocalDevice* device = m_Devices.GetFirst(); device != nullptr; device = GetNextDevice (device))
+        device->IndexListChanged (*list);
+}
+
+void CDeviceManager::SelectorItemListChanged (CSelectorItemList* list, std::uint16_t size)
+{
+    if (list == nullptr)
+        return;
+    for (CBaseLocalDevice* device = m_Devices.GetFirst(); device != nullptr; device = GetNextDevice (device))
+        device->SelectorItemListChanged (*list, size);
 }
 
 } // namespace CPCHAI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chordplex/core/IValueListListener.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/PList.h"
@@ -30,7 +31,7 @@ class CLocalDevice;
 // identities unique on the network, declares them, applies the network
 // manager's answers, routes what arrives for them and drives their periodic
 // work. CHAI thread or a caller holding the API lock, for every method.
-class CDeviceManager
+class CDeviceManager : public IValueListListener
 {
 public:
     // Filled on demand for the diagnostics watchdog.
@@ -149,6 +150,10 @@ public:
     std::uint8_t GetTickStep() const noexcept { return m_TickStep; }
     std::uint8_t GetNetworkLearnCountDown() const noexcept { return m_LearnCountDown; }
     void MarkChangePending() noexcept { m_PendingChange = 1; }
+
+    // A value list of this CHAI changed: every input of every device is told.
+    void IndexListChanged (CIndexList* list) override;
+    void SelectorItemListChanged (CSelectorItemList* list, std::uint16_t size) override;
 
 private:
     bool Insert (CBaseLocalDevice* device) noexcept;

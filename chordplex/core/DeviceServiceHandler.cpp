@@ -4,6 +4,8 @@
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/DeviceManager.h"
+#include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
@@ -26,6 +28,7 @@ enum Kind : std::uint8_t
     kServiceDevice = 0x90,
     kAssignController = 0x91,
     kLearn = 0x92,
+    kSmartConnectWire = 0x93,
     kRemoteDestination = 0x51,
     kGenericChange = 0x52,
     kRecordingBroadcast = 0x60,
@@ -64,23 +67,26 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
         case kServiceDevice:
             if (const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&message))
             {
+                using D = CBaseLocalDevice;
                 const std::uint16_t code = service->GetService();
-                const auto answer = [&] (std::uint16_t reply)
+                auto answer = [&] (std::uint16_t with)
                 {
-                    CPG::CCPContainerMessage container;
-                    if (container.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(),
-                                                       reply) != nullptr &&
-                        container.AddSingleTarget (sender) == 0)
-                        m_Device.GetCore()->GetPort().Send (container);
+                    CPG::CCPContainerMessage reply;
+                    if (reply.AddSM_ServiceDevice (m_Device.GetCore()->GetCHAIGroups(), m_Device.GetIdentity(), with) !=
+                            nullptr &&
+                        reply.AddSingleTarget (sender) == 0)
+                        m_Device.GetCore()->GetPort().Send (reply);
                 };
-                if (code == 3 || code == 4)
-                    m_Device.MarkEndpointReachable (CPNS::Endpoint (sender, 0), code == 4, true);
-                else if (code == 2 && ! sender.IsNull())
-                    answer (3);
-                // A sender that none of our inputs and pipes hears from is told to connect again.
-                else if (code == 1 && ! sender.IsNull() && ! m_Device.GetInputs().HasSourceDevice (sender) &&
-                         ! m_Device.GetPipes().HasSource (sender))
-                    answer (4);
+                if (code == D::kServicePresent || code == D::kServiceNotASource)
+                    m_Device.GetCore()->GetDeviceManager().MarkEndpointReachable (CPNS::Endpoint (sender, 0),
+                                                                                  code == D::kServiceNotASource);
+                else if (code == D::kServiceAskWaiting && ! sender.IsNull())
+                    answer (D::kServicePresent);
+                // A sender that sends to us but is no source of our inputs or pipes lost its connect: it
+                // should send it again.
+                else if (code == D::kServiceAskReachable && ! sender.IsNull() &&
+                         ! m_Device.GetInputs().HasSourceDevice (sender) && ! m_Device.GetPipes().HasSource (sender))
+                    answer (D::kServiceNotASource);
             }
             return true;
         case kAssignController:
@@ -101,6 +107,16 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
                     if (CController* controller = FindController (learn->GetController()))
                         controller->Learn();
             }
+            return true;
+        case kSmartConnectWire:
+            if (const auto* wire = dynamic_cast<const CPG::CCPMessage_SM_SmartConnectWire*> (&message))
+                if (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler = m_Device.GetSmartConnectWireHandler())
+                {
+                    CPG::CTimingStatistics& record = m_Device.GetCore()->GetCerbere().GetCallbackRecord();
+                    record.Start();
+                    handler->OnSmartConnectWire_Request (&m_Device, SmartConnect::kExchange, wire->GetDeviceId());
+                    record.Stop();
+                }
             return true;
         case kRemoteDestination:
             if (const auto* remote = dynamic_cast<const CPG::CCPMessage_SM_Remote_Destination*> (&message))

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "chordplex/core/IObject.h"
+#include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
@@ -16,6 +18,8 @@ class ILocalDevice;
 class IBaseLocalDevice_NotificationHandler;
 class IBaseLocalDevice_SignalNotificationHandler;
 class IPipe;
+class IBaseLocalDevice_SmartConnectHandler;
+class IBaseLocalDevice_SmartConnectWireHandler;
 
 // A device the CHAI hosts, as the application holds it. Every operation takes
 // the CHAI's API lock unless it says "no lock".
@@ -45,6 +49,10 @@ public:
     virtual std::uint32_t GetExtendedDeviceCapabilities() = 0;
     virtual void RegisterNotificationHandler (IBaseLocalDevice_NotificationHandler* handler) = 0;
     virtual void UnregisterNotificationHandler (IBaseLocalDevice_NotificationHandler* handler) = 0;
+    // A wire handler makes the device a smart-connect initiator (capability 0x800000), a
+    // smart-connect handler a responder (0x400000); null takes the role away.
+    virtual void SetSmartConnectWireHandler (IBaseLocalDevice_SmartConnectWireHandler* handler) = 0;
+    virtual void SetSmartConnectHandler (IBaseLocalDevice_SmartConnectHandler* handler) = 0;
     // No lock.
     virtual DeviceID GetDeviceID() = 0;
     // No lock; 7 for a sub-device asking for bit 0x8.
@@ -82,6 +90,32 @@ public:
                                       const Endpoint& endpoint) = 0;
     virtual std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                            std::uint16_t v4, const UTF8String& text, const Endpoint& endpoint) = 0;
+
+    // The device's smart-connect exchange, one at a time, numbered 1. Results: 0 sent, 1 not sent,
+    // 18 wrong exchange state (or another exchange number), 32 the device lacks the role.
+    // Not 0: the exchange's time-out stands still.
+    virtual void SetSmartConnectKeepAlive (std::uint8_t keepAlive) = 0;
+    // Initiator: offers the first 128 sections to the peer; `exchange` gets the exchange number.
+    virtual std::uint32_t SmartConnectStart (const DeviceID& peer, std::uint16_t count, const SectionID* sections,
+                                             std::uint16_t& exchange) = 0;
+    virtual std::uint32_t SmartConnectRequestEndpoint (std::uint16_t exchange, const SectionID& section,
+                                                       std::uint32_t value) = 0;
+    virtual std::uint32_t SmartConnectRequestParameter (std::uint16_t exchange, const SectionID& section,
+                                                        const ControllerID& controller, std::uint16_t v1,
+                                                        std::uint16_t v2, std::uint16_t v3, std::uint16_t v4) = 0;
+    virtual std::uint32_t SmartConnectSendSectionNotice (std::uint16_t exchange, const SectionID& section) = 0;
+    // Responder.
+    virtual std::uint32_t SmartConnectSendSectionValue (std::uint16_t exchange, const SectionID& section,
+                                                        std::uint16_t value) = 0;
+    virtual std::uint32_t SmartConnectReplyEndpoint (std::uint16_t exchange, const SectionID& section,
+                                                     const Endpoint& endpoint) = 0;
+    // The parameter's id and three description words, its text and its value.
+    virtual std::uint32_t SmartConnectReplyParameter (std::uint16_t exchange, const SectionID& section,
+                                                      const Endpoint& endpoint, const ParameterID& parameter,
+                                                      std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
+                                                      const UTF8String& text, std::uint16_t value) = 0;
+    // Either role: ends the exchange at once and tells the handlers, whatever the send gives.
+    virtual std::uint32_t SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason) = 0;
 };
 
 } // namespace CPNS

@@ -11,9 +11,22 @@ namespace CPNS
 
 class IAsync;
 class IBaseLocalDevice;
+class IDataTransferMessage;
+class IDeviceEnumerationContext;
+class IEventMessage;
+class IIndexList;
+class IIndexList_Provider;
+class IMIDISysexMessage;
+class IModifierMessage;
+class ISelectorItemList;
+class ISelectorItemList_Provider;
+class ISelectorMessage;
+class ITextMessage;
+struct SelectorItem;
 class IRemoteDevice;
 class IRemoteDevice_NotificationHandler;
 class IRemoteDevice_NotificationHandler2;
+class ICHAI_DeviceEnumerationNotificationHandler;
 class ICHAI_GlobalTimer_NotificationHandler;
 class ICHAI_NotificationHandler;
 class ICHAI_SignalNotificationHandler;
@@ -21,6 +34,7 @@ class ICHAI_Timer_NotificationHandler;
 class ICHAI_WatcherNotificationHandler;
 class ILocalDevice;
 class ITimer;
+class Value;
 
 // One ChordPlex stack inside the application. Every operation takes the API
 // lock ("CHAICore", recursive) unless it says "no lock"; any application
@@ -45,6 +59,9 @@ public:
     virtual void CHAILock() = 0;
     virtual void CHAIUnlock() = 0;
     virtual void SetThreadPriority (std::uint32_t priority) = 0;
+    // The capacity announced to the sources of every local device (0: no incoming flow control);
+    // each known source is told at once.
+    virtual void SetFlowControlIncomingCapacity (std::uint32_t capacity) = 0;
     // No lock.
     virtual void SetAsyncTimeouts (bool enabled) = 0;
     // Whether the task manager still lists the request; the pointer is only compared.
@@ -64,6 +81,17 @@ public:
     virtual void StopSnapshotMode() = 0;
     // No lock.
     virtual std::uint32_t GetCurrentSnapshotMode() = 0;
+    // A value list with the next free list id, kept by the CHAI until released through it. The texts or
+    // items stay the caller's and must outlive the list. Null without texts, items or provider, or for
+    // more than 65535 entries.
+    virtual IIndexList* CreateIndexList (std::uint32_t count, const char* const* texts) = 0;
+    virtual IIndexList* CreateIndexList (std::uint32_t count, IIndexList_Provider* provider) = 0;
+    // False when the CHAI does not hold the list (also when it was released before); the pointer is
+    // only compared.
+    virtual bool ReleaseIndexList (IIndexList* list) = 0;
+    virtual ISelectorItemList* CreateSelectorItemList (std::uint32_t count, const SelectorItem* items) = 0;
+    virtual ISelectorItemList* CreateSelectorItemList (std::uint32_t count, ISelectorItemList_Provider* provider) = 0;
+    virtual bool ReleaseSelectorItemList (ISelectorItemList* list) = 0;
     virtual void RedeclareDevices() = 0;
     // A plain device of this CHAI's brand; capabilities: bits 0 to 7 kept. Mode 0 refuses a taken
     // DeviceID (null, event code 2); any other mode raises the duplicate number (event code 3).
@@ -73,13 +101,6 @@ public:
     virtual IBaseLocalDevice* FindLocalDevice (const DeviceID& identity) = 0;
     // Removes the device and its sub-devices; always true.
     virtual bool RemoveLocalDevice (IBaseLocalDevice* device) = 0;
-    // The proxy of a device, acquired for the caller. A device the CHAI knows is returned and the
-    // handler told on the next pass; a new one asks for its identity first. Null when that cannot start.
-    virtual IRemoteDevice* CreateRemoteDevice (const DeviceID& identity,
-                                               IRemoteDevice_NotificationHandler* handler) = 0;
-    // Always a new proxy; output not 0: the endpoint is an output, else an input.
-    virtual IRemoteDevice* CreateRemoteDeviceFromEndpoint (const Endpoint& endpoint, std::int32_t output,
-                                                           IRemoteDevice_NotificationHandler2* handler) = 0;
     // 0, or 1 when the link could not be opened (the CHAI then retries by itself).
     virtual std::uint32_t Connect() = 0;
     // Stays disconnected until the next Connect; pauses while holding the lock.
@@ -89,10 +110,46 @@ public:
     virtual void SetCHAIGroups (std::uint32_t groups) = 0;
     // No lock.
     virtual std::uint32_t GetCHAIGroups() = 0;
+    // Device enumeration, one device per request. Connected: the network manager is asked and the handler
+    // told once on the CHAI thread, through the returned IAsync. Not connected: the CHAI's own devices are
+    // searched and the handler told before the call returns null. A null handler (or context) gives null.
+    // Required -1 means any capability; the criteria come as device, input and output, each required then
+    // excluded. flags bit 0: every device rather than the parent's sub-devices.
+    virtual IAsync* FindFirstDevice (const Endpoint& parent, std::int32_t requiredDeviceCapabilities,
+                                     std::int32_t excludedDeviceCapabilities,
+                                     ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* FindDevice (std::uint32_t flags, const Endpoint& parent, std::int32_t requiredDevice,
+                                std::int32_t excludedDevice, std::int32_t requiredInput, std::int32_t excludedInput,
+                                std::int32_t requiredOutput, std::int32_t excludedOutput,
+                                ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
+    // The six further criteria travel as u16, u16, u32, u32, u16, u16.
+    virtual IAsync* FindDeviceExtended (std::uint32_t flags, const Endpoint& parent, std::int32_t requiredDevice,
+                                        std::int32_t excludedDevice, std::int32_t requiredInput,
+                                        std::int32_t excludedInput, std::int32_t requiredOutput,
+                                        std::int32_t excludedOutput, std::int32_t extended1, std::int32_t extended2,
+                                        std::int32_t extended3, std::int32_t extended4, std::int32_t extended5,
+                                        std::int32_t extended6, ICHAI_DeviceEnumerationNotificationHandler* handler,
+                                        void* userPointer) = 0;
+    // From the context a found device came with.
+    virtual IAsync* FindNextDevice (IDeviceEnumerationContext* previous,
+                                    ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* FindPreviousDevice (IDeviceEnumerationContext* previous,
+                                        ICHAI_DeviceEnumerationNotificationHandler* handler, void* userPointer) = 0;
     virtual void RegisterGlobalTimer (std::uint16_t mask, ICHAI_GlobalTimer_NotificationHandler* handler) = 0;
     virtual void UnregisterGlobalTimer (ICHAI_GlobalTimer_NotificationHandler* handler) = 0;
     virtual ITimer* CreateTimer (ICHAI_Timer_NotificationHandler* handler) = 0;
     virtual bool ReleaseTimer (ITimer* timer) = 0;
+    // Recording control from the CHAI's own device: kStart and kStop switch every output of the
+    // receiving devices (commands 1 and 2), or with an output number only that output (5 and 6).
+    // 0 when handed to the link, 1 otherwise (also when the CHAI has no device).
+    enum class Recording : std::uint16_t
+    {
+        kStart,
+        kStop
+    };
+    virtual std::uint32_t BroadcastRecordingControl (Recording command) = 0;
+    virtual std::uint32_t SendRecordingControl (const DeviceID& device, Recording command) = 0;
+    virtual std::uint32_t SendRecordingControl (const DeviceID& device, Recording command, std::int32_t output) = 0;
     // 0 when handed to the link, 1 otherwise.
     virtual std::uint32_t SendHealthWarning (const Endpoint& source, std::uint16_t code, std::uint16_t level,
                                              const char* title, const char* text) = 0;
@@ -105,6 +162,35 @@ public:
                                       const Endpoint& source) = 0;
     virtual std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                            std::uint16_t v4, const UTF8String& text, const Endpoint& source) = 0;
+    // The proxy of one of this CHAI's own devices, acquired for the caller: the one the CHAI already
+    // knows, else a new one known at once. Null for a device of another CHAI or none.
+    virtual IRemoteDevice* CreateRemoteDeviceFromLocalDevice (IBaseLocalDevice* device) = 0;
+    // The proxy of a device, acquired for the caller. A device the CHAI knows is returned and the
+    // handler told on the next pass; a new one asks for its identity first. Null when that cannot start.
+    virtual IRemoteDevice* CreateRemoteDevice (const DeviceID& identity,
+                                               IRemoteDevice_NotificationHandler* handler) = 0;
+    // Always a new proxy; output not 0: the endpoint is an output, else an input.
+    virtual IRemoteDevice* CreateRemoteDeviceFromEndpoint (const Endpoint& endpoint, std::int32_t output,
+                                                           IRemoteDevice_NotificationHandler2* handler) = 0;
+    // Application messages, each acquired for the caller, who releases it; null when one cannot be
+    // made. The copying forms take every payload field of the model (null without one); the others
+    // set the number, the index only when it is not 0, the value and the relative mode.
+    virtual IEventMessage* CreateEventMessage() = 0;
+    virtual IEventMessage* CreateEventMessage (const IEventMessage* model) = 0;
+    virtual IModifierMessage* CreateModifierMessage() = 0;
+    virtual IModifierMessage* CreateModifierMessage (const IModifierMessage* model) = 0;
+    virtual IModifierMessage* CreateModifierMessage (std::uint16_t number, std::uint16_t index, std::uint16_t rawValue,
+                                                     std::uint16_t relativeMode) = 0;
+    virtual IModifierMessage* CreateModifierMessage (std::uint16_t number, std::uint16_t index, const Value& value,
+                                                     std::uint16_t relativeMode) = 0;
+    virtual ISelectorMessage* CreateSelectorMessage() = 0;
+    virtual ISelectorMessage* CreateSelectorMessage (std::uint16_t number, std::uint16_t index, std::uint16_t value,
+                                                     std::uint16_t relativeMode) = 0;
+    virtual ITextMessage* CreateTextMessage() = 0;
+    virtual ITextMessage* CreateTextMessage (std::uint16_t number, std::uint16_t index, const char* text) = 0;
+    virtual IMIDISysexMessage* CreateMIDISysexMessage() = 0;
+    virtual IDataTransferMessage* CreateDataTransferMessage() = 0;
+    virtual IDataTransferMessage* CreateDataTransferMessage (std::uint16_t number) = 0;
 
 protected:
     // Applications call Shutdown.

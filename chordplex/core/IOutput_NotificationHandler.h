@@ -10,6 +10,7 @@
 namespace CPNS
 {
 
+class IListID;
 class IOutput;
 
 // What an output tells the application; every operation has an empty
@@ -35,6 +36,11 @@ public:
     // A destination input asks for its parameters' definitions again, or reports a current value of a
     // parameter that no controller of this output drives (source, parameter, value, text, attributes).
     virtual void OnOutput_RefreshParameterDefinition (IOutput*, const Endpoint&) {}
+    // A destination input's value list changed: the reference names it (owner, kind, id) and is
+    // released after the call, so a handler that keeps it acquires it. The selector form also
+    // gives the list's new size.
+    virtual void OnOutput_UpdateIndexListContent (IOutput*, IListID*) {}
+    virtual void OnOutput_UpdateSelectorItemListContent (IOutput*, IListID*, std::uint16_t) {}
     // A listener's transport command for this clock output.
     virtual void OnOutput_ClockCommand (IOutput*, std::uint32_t) {}
     virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint&, const ParameterID&,

@@ -10,7 +10,9 @@
 #include "chordplex/core/FlowControl.h"
 #include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
+#include "chordplex/core/IndexList.h"
 #include "chordplex/core/ModifierParameter.h"
+#include "chordplex/core/SelectorItemList.h"
 #include "chordplex/core/SelectorParameter.h"
 #include "chordplex/core/TextParameter.h"
 #include "chordplex/runtime/CPContainerMessage.h"
@@ -281,6 +283,31 @@ std::uint32_t CInput::SendToSources (CBaseAppMessage* message)
     }
     message->Release();
     return result;
+}
+
+void CInput::IndexListChanged (CIndexList& list)
+{
+    if (m_Sources.GetCount() == 0)
+        return;
+    for (CParameter* parameter = m_Parameters; parameter != nullptr; parameter = parameter->GetNext())
+        if (parameter->GetIndexList() == static_cast<CPNS::IIndexList*> (&list))
+        {
+            SendToSources (CAppInternalControlMessage::CreateUpdateIndexListContent (GetCore(), list.GetListID()));
+            return;
+        }
+}
+
+void CInput::SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size)
+{
+    if (m_Sources.GetCount() == 0)
+        return;
+    for (CParameter* parameter = m_Parameters; parameter != nullptr; parameter = parameter->GetNext())
+        if (parameter->GetSelectorItemList() == static_cast<CPNS::ISelectorItemList*> (&list))
+        {
+            SendToSources (
+                CAppInternalControlMessage::CreateUpdateSelectorItemListContent (GetCore(), list.GetListID(), size));
+            return;
+        }
 }
 
 std::uint32_t CInput::SendTo (CBaseAppMessage* message, const CPNS::Endpoint& destination, std::uint16_t header)

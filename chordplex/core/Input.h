@@ -24,6 +24,8 @@ class CAppInternalControlMessage;
 class CBaseAppMessage;
 class CBaseLocalDevice;
 class CEndpointRefArray;
+class CIndexList;
+class CSelectorItemList;
 class CParameter;
 
 // The receiving port of a local device: it keeps the sources that talk to
@@ -120,6 +122,9 @@ public:
     // Sends one message to every source, the input's endpoint as sender.
     // Takes the message's reference in every case.
     std::uint32_t SendToSources (CBaseAppMessage* message);
+    // A value list of this CHAI changed: the sources hear of it when a parameter shows it.
+    void IndexListChanged (CIndexList& list);
+    void SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size);
     void FlushPendingParameters();
     void MarkParametersPending();
     bool HasPendingParameters() const noexcept { return (m_PendingFlags & 1) != 0; }

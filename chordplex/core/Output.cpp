@@ -7,6 +7,10 @@
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
+#include "chordplex/core/ListID.h"
+
+#include <chrono>
+#include <thread>
 
 namespace CPCHAI
 {
@@ -147,6 +151,13 @@ bool COutput::IsCompatible (std::uint32_t c) const noexcept
     if ((c & m_Capabilities & (kPortBits | kBit30 | kBit31)) != 0)
         return true;
     return (c & kClockGenerator) != 0 && (m_Capabilities & (kClockGenerator | kClockCommands)) != 0;
+}
+
+void COutput::SetCapabilities (std::uint32_t capabilities)
+{
+    Lock lock (*this);
+    m_Capabilities = capabilities;
+    m_Device.OutputCapabilitiesSet (capabilities);
 }
 
 CPNS::Endpoint COutput::GetEndpoint() const
@@ -387,6 +398,7 @@ std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previo
 
 void COutput::Reconnect (const CPNS::Endpoint& e)
 {
+    m_Clock.SendClockDefinition();
     const std::uint16_t n =
         (std::uint16_t) (m_Destinations.CountActive (true) + m_RecordingDestinations.CountActive (true));
     if (n == 0)
@@ -420,7 +432,25 @@ void COutput::Reconnect (const CPNS::Endpoint& e)
                 Core().GetPort().Send (container);
             connect->Release();
         }
+    // Paces a burst of reconnects (every output at once) for the network manager.
+    if (const std::uint32_t ms = Core().GetOptions().reconnectPauseMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     m_Device.DestinationChanged_();
+}
+
+void COutput::RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n)
+{
+    for (CDestinationCollection* list : {&m_Destinations, &m_RecordingDestinations})
+        for (std::uint16_t i = 0; i < list->GetCount(); ++i)
+        {
+            const CPNS::Endpoint e = list->Get (i);
+            if (e.IsNull() || ! e.deviceID.IsSameRoot (d) || e.deviceID.dupNumber == n)
+                continue;
+            const CPNS::DeviceID renumbered (e.deviceID.brandID, e.deviceID.modelID, n, e.deviceID.moduleID);
+            list->Replace (e, CPNS::Endpoint (renumbered, e.inoutID));
+        }
+    InvalidateContainer();
+    Reconnect ({});
 }
 
 void COutput::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)
@@ -519,14 +549,36 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
                                     [&] (CPNS::IOutput_NotificationHandler* handler)
                                     { handler->OnOutput_DataConsumed (this); });
             break;
+        case CAppInternalControlMessage::updateIndexListContent:
+        case CAppInternalControlMessage::updateSelectorItemListContent:
+            DispatchListUpdate (message);
+            break;
         case CAppInternalControlMessage::connectReply:
             m_Destinations.SetFlowCapable (source, message.GetD0());
             Notify (source, Change::kConnectReply);
             break;
         default:
-            // The clock and list controls come with the output clock and the list references.
+            // Other types are not for an output.
             break;
     }
+}
+
+void COutput::DispatchListUpdate (const CAppInternalControlMessage& message)
+{
+    const bool indexList = message.GetControlType() == CAppInternalControlMessage::updateIndexListContent;
+    CListID* reference = Core().GetListIDs().FindOrCreate (
+        &Core(), message.GetSource(), indexList ? CListID::indexList : CListID::selectorItemList, message.GetWord (0));
+    if (reference == nullptr)
+        return;
+    m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                        [&] (CPNS::IOutput_NotificationHandler* handler)
+                        {
+                            if (indexList)
+                                handler->OnOutput_UpdateIndexListContent (this, reference);
+                            else
+                                handler->OnOutput_UpdateSelectorItemListContent (this, reference, message.GetWord (1));
+                        });
+    reference->Release();
 }
 
 CController* COutput::FindAssignedController (const CPNS::ParameterID& parameter) const noexcept

@@ -107,6 +107,9 @@ public:
     std::uint16_t GetOutputID() const noexcept { return m_ID; }
     void SetOutputID (std::uint16_t id) noexcept { m_ID = id; }
     std::uint32_t GetCapabilities() const noexcept { return m_Capabilities; }
+    // Unless plugged (0x1) or internal, the device becomes one with outputs; the
+    // declaration words follow at the device's next capability update.
+    void SetCapabilities (std::uint32_t capabilities);
     CPNS::Endpoint GetEndpoint() const;
     std::uint32_t GetDestinationMode() const;
     void SetNetworkLearnExempt (bool exempt) noexcept;
@@ -149,6 +152,8 @@ public:
     std::uint32_t ReplaceDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next);
     std::uint32_t ReplaceRecordingDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next);
     void Reconnect (const CPNS::Endpoint& e);
+    // Destinations of d's root device follow it to duplicate number n; then every destination is connected again.
+    void RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n);
     void RemoveDestinationsOfDevice (const CPNS::Endpoint& e);
     void RemoveExpiredDestinations();
     void SetRecording (bool on);
@@ -190,6 +195,8 @@ private:
     CCHAICore& Core() const noexcept { return *GetCore(); }
     // A refresh of a parameter's current value: to the controller assigned to it, else to the output's handlers.
     void DispatchRefresh (const CAppInternalControlMessage& message);
+    // A destination's value list changed: its handlers get a reference from the CHAI's collection.
+    void DispatchListUpdate (const CAppInternalControlMessage& message);
     CController* FindAssignedController (const CPNS::ParameterID& parameter) const noexcept;
     void Notify (const CPNS::Endpoint& e, std::uint32_t operation);
     void SendControl (const CPNS::Endpoint& target, CAppInternalControlMessage* message);

@@ -167,6 +167,12 @@ void COutputCollection::ReconnectAll()
         output->Reconnect ({});
 }
 
+void COutputCollection::RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n)
+{
+    for (COutput* output : m_Outputs)
+        output->RenumberDestinations (d, n);
+}
+
 std::vector<std::uint8_t> COutputCollection::WriteSetupRecords (std::uint16_t room) const
 {
     std::vector<std::uint8_t> records;

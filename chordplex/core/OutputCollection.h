@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/SectionID.h"
 
@@ -54,6 +55,7 @@ public:
     void RemoveExpiredDestinations();
     void UpdateFlowControlState();
     void ReconnectAll();
+    void RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n);
 
     // Setup data: 19-byte destination records of the outputs that are not hidden.
     std::vector<std::uint8_t> WriteSetupRecords (std::uint16_t room) const;

@@ -63,6 +63,7 @@ public:
     std::uint32_t GetKind() const noexcept { return m_Kind; }
     std::uint16_t GetNumber() const noexcept { return m_Number; }
     std::uint16_t GetIndexCount() const noexcept { return m_IndexCount; }
+    CPNS::IIndexList* GetIndexList() const noexcept { return m_IndexList; }
     std::uint16_t GetAttribute (int i) const noexcept { return i >= 0 && i < 3 ? m_Attributes[i] : 0; }
     // Index 0xFFFF matches any; else the index (0 counting as 1) is within the index list.
     bool CoversIndex (std::uint16_t index) const noexcept;

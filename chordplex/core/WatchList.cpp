@@ -37,4 +37,9 @@ bool CWatchList::Notify (CCHAICore& core, Kind kind, const CPNS::Endpoint& sourc
     return core.GetPort().Send (container);
 }
 
+bool CWatchList::NotifyDeviceChanged (CCHAICore& core, const CPNS::DeviceID& device, std::uint16_t code)
+{
+    return Notify (core, kindSmartConnect, CPNS::Endpoint (device, 0), 0, code, 0);
+}
+
 } // namespace CPCHAI

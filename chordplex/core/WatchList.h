@@ -49,6 +49,8 @@ public:
     // all without watchers. False when the port refused it.
     bool Notify (CCHAICore& core, Kind kind, const CPNS::Endpoint& source, std::uint16_t v2, std::uint16_t v3,
                  std::uint16_t v4);
+    // Kind 4: the device's smart-connect state changed, with the change code.
+    bool NotifyDeviceChanged (CCHAICore& core, const CPNS::DeviceID& device, std::uint16_t code);
 
 private:
     CEndpointRefArray m_Table;

@@ -55,6 +55,7 @@ CMIDITranslator::~CMIDITranslator()
     m_SysexTimer = nullptr;
     m_Sinks.Clear();
     m_ForwardInputHandler = nullptr;
+    m_ForwardClockHandler = nullptr;
     m_Exclusive = false;
     // The ports hold this translator as their handler: they go with it.
     m_Owner.ClearCollections();
@@ -68,6 +69,7 @@ bool CMIDITranslator::Setup (std::uint32_t mode)
         complete = CreateOutputs();
     if ((mode & kNetworkToMIDI) != 0)
         complete = CreateInputs() && complete;
+    m_Owner.RegisterSignalNotificationHandler (this);
     CCHAICore& core = CoreOf (m_Owner);
     core.RegisterGlobalTimer (kGlobalTimerMask, this);
     m_GlobalTimerRegistered = true;
@@ -96,7 +98,10 @@ bool CMIDITranslator::CreateOutputs()
             output->SetSectionID (CPNS::SectionID (kStreamsSection, channel));
     }
     if (m_ClockOutput != nullptr)
+    {
         m_Parser.SetClockEnabled (true);
+        m_ClockOutput->RegisterNotificationHandler (this);
+    }
     RegisterClockOutputHandler();
     return complete;
 }
@@ -124,9 +129,11 @@ bool CMIDITranslator::CreateInputs()
 }
 
 void CMIDITranslator::SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler,
+                                                 CPNS::IInput_ClockListenerControlNotificationHandler* clockHandler,
                                                  CPNS::IOutput_NotificationHandler* clockOutputHandler, bool exclusive)
 {
     m_ForwardInputHandler = inputHandler;
+    m_ForwardClockHandler = clockHandler;
     m_Exclusive = exclusive;
     if (clockOutputHandler != m_ClockOutputHandler)
     {
@@ -171,6 +178,54 @@ void CMIDITranslator::OnInput_SourceChange (CPNS::IInput* input, const CPNS::End
         if (CInput* each = m_Owner.GetInputs().Find (id))
             connected = each->HasSource();
     m_InputConnected = connected;
+}
+
+void CMIDITranslator::OnInput_ClockSync (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint16_t word,
+                                         std::uint32_t range, std::uint32_t position)
+{
+    if (m_ForwardClockHandler != nullptr)
+    {
+        m_ForwardClockHandler->OnInput_ClockSync (input, source, word, range, position);
+        if (m_Exclusive)
+            return;
+    }
+    m_Sinks.OnClockTick();
+}
+
+void CMIDITranslator::OnInput_ClockCommand (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint32_t command)
+{
+    if (m_ForwardClockHandler != nullptr)
+    {
+        m_ForwardClockHandler->OnInput_ClockCommand (input, source, command);
+        if (m_Exclusive)
+            return;
+    }
+    m_Sinks.OnClockCommand (command);
+}
+
+void CMIDITranslator::OnInput_ClockSetPosition (CPNS::IInput* input, const CPNS::Endpoint& source,
+                                                std::uint32_t position, bool go)
+{
+    if (m_ForwardClockHandler != nullptr)
+    {
+        m_ForwardClockHandler->OnInput_ClockSetPosition (input, source, position, go);
+        if (m_Exclusive)
+            return;
+    }
+    m_Sinks.OnClockPosition (position);
+}
+
+void CMIDITranslator::OnBaseLocalDevice_Signal (CPNS::IBaseLocalDevice*, std::uint16_t code, std::uint16_t,
+                                                std::uint16_t, std::uint16_t, std::uint16_t, const CPNS::UTF8String&,
+                                                const CPNS::Endpoint&, const CPNS::DeviceID&)
+{
+    if (code == kSensingLostSignal || code == kSilenceSignal)
+        m_Sinks.Silence();
+}
+
+void CMIDITranslator::OnOutput_ClockCommand (CPNS::IOutput*, std::uint32_t command)
+{
+    m_Parser.SetClockEnabled (command != kClockStopped);
 }
 
 std::uint32_t CMIDITranslator::TranslateMIDIBytes (std::uint16_t size, const std::uint8_t* data, bool immediate,
@@ -221,8 +276,11 @@ void CMIDITranslator::SendClockTick()
 
 void CMIDITranslator::SendClockCommand (std::uint32_t command)
 {
+    // Transport reaches the listeners as a position code of its own: a plain
+    // clock command at an input is a listener's request, relayed back to its
+    // source, so start and stop would never come out of the far side.
     if (m_ClockOutput != nullptr)
-        m_ClockOutput->GetClock().SendClockCommand (command);
+        m_ClockOutput->GetClock().SendClockPosition (command, 0, 0);
 }
 
 void CMIDITranslator::SendClockPosition (std::uint32_t position)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
 #include "chordplex/core/ICHAI_GlobalTimer_NotificationHandler.h"
 #include "chordplex/core/ICHAI_Timer_NotificationHandler.h"
 #include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
+#include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/devices/IMIDIStreamTarget.h"
 #include "chordplex/devices/MIDISinks.h"
 #include "chordplex/devices/MIDIStreamParser.h"
@@ -12,9 +14,8 @@
 
 namespace CPNS
 {
-class IOutput_NotificationHandler;
 class ITimer;
-} // namespace CPNS
+}
 
 namespace CPCHAI
 {
@@ -29,6 +30,8 @@ class COutput;
 // runs under the device's CHAI lock: the device's operations take it, and the
 // CHAI thread holds it for timers and notifications.
 class CMIDITranslator : public CPNS::IInput_NotificationHandler,
+                        public CPNS::IBaseLocalDevice_SignalNotificationHandler,
+                        public CPNS::IOutput_NotificationHandler,
                         public CPNS::IInput_ClockListenerControlNotificationHandler,
                         public IMIDIStreamTarget,
                         public CPNS::ICHAI_Timer_NotificationHandler,
@@ -46,6 +49,10 @@ public:
     static constexpr std::uint16_t kSystemInput = 0;
     static constexpr std::uint16_t kLastChannelInput = 16;
     static constexpr std::uint16_t kSensingLostSignal = 0x3000;
+    // Either signal silences the sinks.
+    static constexpr std::uint16_t kSilenceSignal = 0x3001;
+    // A listener's stop command; the clock output then drops timing clocks.
+    static constexpr std::uint32_t kClockStopped = 2;
     static constexpr std::uint32_t kSysexTimerMs = 2;
 
     explicit CMIDITranslator (CBaseLocalDevice& owner) noexcept;
@@ -73,17 +80,30 @@ public:
     void EnableActiveSensing (bool enabled) noexcept { m_ActiveSensingEnabled = enabled; }
     bool IsActiveSensingEnabled() const noexcept { return m_ActiveSensingEnabled; }
     bool IsInputConnected() const noexcept { return m_InputConnected; }
-    // The forward handler hears every input notification first; exclusive
-    // leaves the translation to it.
+    // The forward handlers hear every input and clock-listener notification
+    // first; exclusive leaves the translation to them.
     // The clock-output handler is registered on the "Clock" output once, now
     // or when Setup makes that output.
     void SetNotificationForwarding (CPNS::IInput_NotificationHandler* inputHandler,
+                                    CPNS::IInput_ClockListenerControlNotificationHandler* clockHandler,
                                     CPNS::IOutput_NotificationHandler* clockOutputHandler, bool exclusive);
+    bool IsClockEnabled() const noexcept { return m_Parser.IsClockEnabled(); }
 
     // CHAI thread: the inputs' notifications.
     void OnInput_Message (CPNS::IInput* input, CPNS::IBaseMessage* message, bool recording) override;
     void OnInput_SourceChange (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint32_t cause) override;
     void OnInput_ClockDefinition (CPNS::IInput*, const CPNS::Endpoint&, std::uint16_t, std::uint8_t) override {}
+    // The "Sys|Clock" input's clock: timing clock, transport and song position for the sinks.
+    void OnInput_ClockSync (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint16_t word, std::uint32_t range,
+                            std::uint32_t position) override;
+    void OnInput_ClockCommand (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint32_t command) override;
+    void OnInput_ClockSetPosition (CPNS::IInput* input, const CPNS::Endpoint& source, std::uint32_t position,
+                                   bool go) override;
+    // CHAI thread: the device's signals and the "Clock" output's listener commands.
+    void OnBaseLocalDevice_Signal (CPNS::IBaseLocalDevice* device, std::uint16_t code, std::uint16_t v1,
+                                   std::uint16_t v2, std::uint16_t v3, std::uint16_t v4, const CPNS::UTF8String& text,
+                                   const CPNS::Endpoint& endpoint, const CPNS::DeviceID& sender) override;
+    void OnOutput_ClockCommand (CPNS::IOutput* output, std::uint32_t command) override;
 
     // IMIDIStreamTarget, over the device's outputs.
     std::uint32_t SendChannelMessage (std::uint8_t channel, CPNS::IBaseMessage* message, bool flushFirst,
@@ -113,6 +133,7 @@ private:
     CMIDIStreamParser m_Parser;
     CMIDISinks m_Sinks;
     CPNS::IInput_NotificationHandler* m_ForwardInputHandler = nullptr;
+    CPNS::IInput_ClockListenerControlNotificationHandler* m_ForwardClockHandler = nullptr;
     CPNS::IOutput_NotificationHandler* m_ClockOutputHandler = nullptr;
     bool m_ClockOutputHandlerRegistered = false;
     bool m_Exclusive = false;

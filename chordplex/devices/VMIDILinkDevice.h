@@ -2,6 +2,7 @@
 
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IInput.h"
+#include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/core/Output.h"
@@ -22,6 +23,7 @@ namespace CPCHAI
 template <typename Device, typename Interface>
 class CVMIDILinkDevice : public CMIDIDeviceKind<Device, Interface>,
                          public CPNS::IInput_NotificationHandler,
+                         public CPNS::IInput_ClockListenerControlNotificationHandler,
                          public CPNS::IOutput_NotificationHandler
 {
     using Kind = CMIDIDeviceKind<Device, Interface>;
@@ -106,6 +108,27 @@ public:
                               { h->OnVMIDILinkIn_ConnectionChange (self, has); });
     }
 
+    // The "Sys|Clock" input's clock, heard first.
+    void OnInput_ClockDefinition (CPNS::IInput*, const CPNS::Endpoint&, std::uint16_t, std::uint8_t) override {}
+    void OnInput_ClockSync (CPNS::IInput*, const CPNS::Endpoint&, std::uint16_t, std::uint32_t, std::uint32_t) override
+    {
+        CPNS::IBaseLocalDevice* self = this;
+        m_InHandlers.ForEach (Record(), [&] (CPNS::IVMIDILinkInLocalDevice_NotificationHandler* h)
+                              { h->OnVMIDILinkIn_ClockTick (self); });
+    }
+    void OnInput_ClockCommand (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t command) override
+    {
+        CPNS::IBaseLocalDevice* self = this;
+        m_InHandlers.ForEach (Record(), [&] (CPNS::IVMIDILinkInLocalDevice_NotificationHandler* h)
+                              { h->OnVMIDILinkIn_ClockCommand (self, command); });
+    }
+    void OnInput_ClockSetPosition (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t position, bool) override
+    {
+        CPNS::IBaseLocalDevice* self = this;
+        m_InHandlers.ForEach (Record(), [&] (CPNS::IVMIDILinkInLocalDevice_NotificationHandler* h)
+                              { h->OnVMIDILinkIn_ClockSetPosition (self, position); });
+    }
+
     // The "Clock" output.
     void OnOutput_DataConsumed (CPNS::IOutput*) override
     {
@@ -126,11 +149,12 @@ public:
     }
 
 private:
-    void Forward (bool exclusive) { this->GetTranslator().SetNotificationForwarding (this, this, exclusive); }
+    void Forward (bool exclusive) { this->GetTranslator().SetNotificationForwarding (this, this, this, exclusive); }
     CPG::CTimingStatistics* Record() { return &this->GetCore()->GetCerbere().GetCallbackRecord(); }
     std::uint32_t SendCommand (std::uint32_t command)
     {
-        return OnClock ([command] (COutputClock& clock) { return clock.SendClockCommand (command); });
+        // As a position code, which listeners hear as a command (see the translator's clock commands).
+        return OnClock ([command] (COutputClock& clock) { return clock.SendClockPosition (command, 0, 0); });
     }
     template <typename F> std::uint32_t OnClock (F&& f)
     {

@@ -5,23 +5,27 @@
 #include "engine/VimoDocument.h"
 
 #include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/core/DeviceInfoTestSupport.h"
 
 #include "chordplex/core/AppModifierMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/MACMutexLock.h"
 #include "tools/cpmanager/RemotePeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
 using namespace vimo;
 using namespace CHAITest;
+using namespace DeviceInfoTest;
 
 constexpr GestureId leftOpenX = handLeft | opennessOpen | gesturePositionX;
 constexpr GestureId leftOpenY = handLeft | opennessOpen | gesturePositionY;
@@ -269,3 +273,122 @@ TEST_F (ChordPlexPortOnTestManager, shutdownEndsWhenTheManagerStoppedReading)
     manager.SetReading (true);
 }
 } // namespace
+
+namespace
+{
+const CPNS::SectionID gestures (0x4FFFFFFFFFFFFFFFull, 0);
+
+// A peer's controller view of VIMO: one device-information request at a time, answered by the CHAI thread.
+class VimoDescribedToAPeer : public ChordPlexPortOnTestManager
+{
+protected:
+    struct Answer
+    {
+        std::vector<std::uint8_t> item; // from offset 18, after the header
+        CPNS::ControllerID controller;
+        std::uint16_t number = 0;
+        std::string text;
+    };
+
+    Answer ask (std::uint16_t kind, std::uint16_t p1, std::uint16_t p2 = 0, std::uint16_t p3 = 0,
+                const CPNS::SectionID& section = {}, const CPNS::ControllerID& controller = {})
+    {
+        const std::uint16_t id = ++transaction;
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (peerDevice, device->GetIdentity(), id, kind, p1, p2, p3, 0, section, {},
+                                            controller);
+        EXPECT_TRUE (script.SendContainer (request));
+        Answer answer;
+        EXPECT_TRUE (WaitUntil ([&] { return findReply (id, answer); })) << kind;
+        return answer;
+    }
+
+private:
+    bool findReply (std::uint16_t id, Answer& answer)
+    {
+        bool found = false;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* reply = dynamic_cast<const CPG::CCPMessage_SM_GetDeviceInfoReply*> (&m);
+                                    if (reply == nullptr || reply->GetTransactionId() != id)
+                                        return;
+                                    answer.controller = reply->GetControllerID();
+                                    answer.number = reply->GetNumber (1);
+                                    answer.text = reply->GetText (1).GetText();
+                                    found = true;
+                                });
+        if (! found)
+            return false;
+        const auto items = RawItems (manager, id);
+        if (items.size() == 1)
+            answer.item = items[0];
+        return true;
+    }
+
+    std::uint16_t transaction = 0x100;
+};
+} // namespace
+
+TEST_F (VimoDescribedToAPeer, aPeerWalksTheFortyOutputsAndTheirDataControllers)
+{
+    // Output capabilities 0x4040000 and 0x4 for the controller kind 0x1003.
+    const auto outputCapabilities = Bytes ({0x04, 0x00, 0x04, 0x04, 0, 0, 0, 0});
+    const auto firstOutput = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Left Hand Open : Present") +
+                             Bytes ({0, 0}) + outputCapabilities + kGesturesWire + Bytes ({0, 0}) +
+                             Text ("Gesture Data") + Bytes ({0, 0});
+    const auto lastOutput = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Right Hand Closed : Yaw Inclination") +
+                            Bytes ({0, 0, 0}) + outputCapabilities + kGesturesWire + Bytes ({39, 0}) +
+                            Text ("Gesture Data") + Bytes ({0, 0});
+    // "Data", kind 0x1003, no default and no assignment; the port gives each controller its gesture id as user value.
+    auto dataController = [&] (int output, int gesture)
+    {
+        return Bytes ({0, 0, 0x20, 0x01, 0x7E, 0x30}) + Text ("Data") + Bytes ({0, 0}) +
+               Bytes ({output, 0x00, 0x03, 0x10, 0x00, 0x00, 0, 0}) + kGesturesWire +
+               Bytes ({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, gesture & 0xFF, gesture >> 8, 0, 0});
+    };
+
+    std::vector<Answer> outputs{ask (0x026, 0)};
+    while (outputs.back().item != kNoItem && outputs.size() <= 40)
+        outputs.push_back (ask (0x227, 0, outputs.back().number));
+    ASSERT_EQ (outputs.size(), 41u) << "40 outputs, then no item after the last";
+    EXPECT_EQ (outputs[0].item, firstOutput);
+    EXPECT_EQ (outputs[39].item, lastOutput);
+    for (int slot = 0; slot < 40; ++slot)
+    {
+        EXPECT_EQ (outputs[(size_t)slot].number, slot);
+        EXPECT_EQ (juce::String (outputs[(size_t)slot].text), getGestureName (getGestureIdForSlot (slot)));
+    }
+
+    std::vector<Answer> controllers{ask (0x1138, 0xFFFF, 0, 0, gestures)};
+    while (controllers.back().item != kNoItem && controllers.size() <= 40)
+        controllers.push_back (ask (0x513A, 0xFFFF, 0, 0, gestures, controllers.back().controller));
+    ASSERT_EQ (controllers.size(), 41u) << "one Data controller per output, then no item";
+    EXPECT_EQ (controllers[0].item, dataController (0, 0x111));
+    EXPECT_EQ (controllers[39].item, dataController (39, 0xA22));
+    for (int slot = 0; slot < 40; ++slot)
+        EXPECT_EQ (controllers[(size_t)slot].controller, CPNS::ControllerID (0x1003, (std::uint16_t)slot, 0));
+
+    // Property 129, the output count: 40 as 64-bit data.
+    EXPECT_EQ (ask (0x328, 129, 5).item,
+               Bytes ({0, 0, 0x17, 0x00, 0x82, 0x00, 40, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x00, 0, 0}));
+    EXPECT_EQ (ask (0x302, 0, 1).text, "VIMO/Left Hand Open : Present");
+}
+
+TEST_F (VimoDescribedToAPeer, aDestinationThePeerSetIsDescribedWithItsInput)
+{
+    peerConnects (leftOpenX);
+    const std::uint16_t number = network->getOutput (leftOpenX)->GetOutputID();
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            const CPG::CMACMutexLock lock (chai->GetMutex());
+            const CPNS::Endpoint e = network->getOutput (leftOpenX)->GetDestination (0);
+            return ! e.IsNull() && ! e.disabled;
+        }));
+    // The peer (0x2222, 0x10, 5, 0), input 3, reachable.
+    EXPECT_EQ (ask (0x605, 0, number, 0).item,
+               Bytes ({0,    0,    0x05, 0x10, 0x1E, 0x00,   0x22, 0x22, 0x10, 0x00, 0x05, 0x00, 0x00,
+                       0x00, 0x00, 0x00, 0,    0,    number, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}));
+    EXPECT_EQ (ask (0x605, 0, number, 1).item, kNoItem);
+}

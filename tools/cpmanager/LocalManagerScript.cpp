@@ -18,6 +18,8 @@ struct AnsweredContainer
     CPNS::DeviceID destination;
 };
 thread_local AnsweredContainer currentContainer;
+// Set while this thread runs a responder: a responder may replace responders without waiting for itself.
+thread_local bool insideResponder = false;
 } // namespace
 
 const CPNS::Endpoint& CLocalManagerScript::GetCurrentSource() const noexcept
@@ -51,8 +53,12 @@ CLocalManagerScript::~CLocalManagerScript()
 
 void CLocalManagerScript::SetResponder (std::uint32_t code, Responder responder)
 {
-    std::lock_guard<std::mutex> lock (m_Mutex);
+    std::unique_lock<std::mutex> lock (m_Mutex);
     m_Responders[code] = std::move (responder);
+    // The replaced responder may be running on a reader thread: its owner may
+    // be destroyed once this returns, so wait until that call is over.
+    if (! insideResponder)
+        m_ResponderIdle.wait (lock, [&] { return m_RunningResponders[code] == 0; });
 }
 
 void CLocalManagerScript::SetSettings (const Settings& settings)
@@ -124,8 +130,14 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
                 continue;
             responder = found->second;
             ++m_Answered;
+            ++m_RunningResponders[message->GetCode()];
         }
+        insideResponder = true;
         responder (*this, received.connection, *message);
+        insideResponder = false;
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        --m_RunningResponders[message->GetCode()];
+        m_ResponderIdle.notify_all();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "chordplex/runtime/Endpoint.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,7 +55,8 @@ public:
     CLocalManagerScript (const CLocalManagerScript&) = delete;
     CLocalManagerScript& operator= (const CLocalManagerScript&) = delete;
 
-    // Replaces the answer to one message code (an empty function: no answer).
+    // Replaces the answer to one message code (an empty function: no answer). Returns once no reader thread
+    // still runs the replaced answer, so its owner may then go (called from inside a responder, at once).
     void SetResponder (std::uint32_t code, Responder responder);
     void SetSettings (const Settings& settings);
     // Sees every frame (good or bad) before it is answered.
@@ -92,6 +94,8 @@ private:
     mutable std::mutex m_Mutex;
     Settings m_Settings;
     std::map<std::uint32_t, Responder> m_Responders;
+    std::map<std::uint32_t, int> m_RunningResponders;
+    std::condition_variable m_ResponderIdle;
     std::function<void (const SReceivedFrame&)> m_Observer;
     std::uint64_t m_Answered = 0;
 };

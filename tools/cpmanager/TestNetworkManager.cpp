@@ -370,6 +370,16 @@ bool CTestNetworkManager::IsClientConnected() const
     return connection && connection->open;
 }
 
+std::vector<std::uint64_t> CTestNetworkManager::GetOpenConnections() const
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    std::vector<std::uint64_t> open;
+    for (const auto& connection : m_Connections)
+        if (connection->open)
+            open.push_back (connection->id);
+    return open;
+}
+
 bool CTestNetworkManager::WaitForClientGone (Milliseconds timeout) const
 {
     const auto connection = Latest();

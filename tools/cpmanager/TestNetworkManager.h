@@ -69,6 +69,8 @@ public:
     bool WaitForAccepted (std::uint64_t count, Milliseconds timeout) const;
     bool IsClientConnected() const;
     bool WaitForClientGone (Milliseconds timeout) const;
+    // The ids of the connections still open, in the order they were accepted.
+    std::vector<std::uint64_t> GetOpenConnections() const;
 
     // Writing to the latest connection; false when there is none or the write failed.
     bool SendPayload (const std::vector<std::uint8_t>& payload, const SFrameFaults& faults = {});

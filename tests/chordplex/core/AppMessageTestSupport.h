@@ -120,6 +120,9 @@ protected:
         delete core;
     }
 
+    // The core as the application sees it.
+    CPNS::ICHAI& chai() { return *core; }
+
     BareCore* core = new BareCore();
 };
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "chordplex/core/BaseTask.h"
 #include "chordplex/core/CHAIOptions.h"
 #include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/core/IAsync.h"
 #include "chordplex/core/ICHAIClock.h"
 #include "chordplex/core/ICHAI_NotificationHandler.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -154,6 +158,7 @@ inline CPCHAI::CCHAIOptions TestOptions (std::uint16_t port, ManualClock& clock)
     options.clock = &clock;
     options.disconnectPauseMs = 0;
     options.declarationPauseMs = 0;
+    options.reconnectPauseMs = 0;
     return options;
 }
 
@@ -220,7 +225,92 @@ inline bool SendAndAwaitDispatch (CPMGR::CLocalManagerScript& script, const Even
     return script.SendContainer (container) && script.SendContainer (marker) && events.WaitForWarnings (warnings + 1);
 }
 
+// Passes in 10 ms steps until `done` holds or `limitMs` have passed: the clock time of each send of the
+// request, seen as a new transaction id.
+template <typename Done>
+std::vector<std::uint64_t> SendTimes (CPCHAI::CCHAICore& chai, ManualClock& clock, CPNS::IAsync* request, Done done,
+                                      std::uint64_t limitMs)
+{
+    std::vector<std::uint64_t> sentAt;
+    auto* task = dynamic_cast<CPG::CBaseTask*> (request);
+    if (task == nullptr)
+        return sentAt;
+    std::uint16_t id = 0;
+    const std::uint64_t start = clock.NowMs();
+    while (! done() && clock.NowMs() - start < limitMs)
+    {
+        clock.AdvanceMs (10);
+        chai.OnProcess();
+        if (! done() && task->GetTransactionID() != id)
+        {
+            id = task->GetTransactionID();
+            sentAt.push_back (clock.NowMs());
+        }
+    }
+    return sentAt;
+}
+
+// The scheduler runs the tasks at least every 50 ms, so each step of a schedule may come a run late.
+inline bool NearAfter (std::uint64_t ms, std::uint64_t expected)
+{
+    return ms > expected && ms <= expected + 250;
+}
+
+// A request with a 2000 ms time-out and four retries: sent at about 0, 2, 6, 14 and 30 s, failed about 62 s
+// after its first send.
+inline void ExpectFourRetrySchedule (const std::vector<std::uint64_t>& sentAt, std::uint64_t failedAtMs)
+{
+    ASSERT_EQ (sentAt.size(), 5u);
+    const std::uint64_t expected[] = {2000, 6000, 14000, 30000};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_PRED2 (NearAfter, sentAt[i + 1] - sentAt[0], expected[i]) << i;
+    EXPECT_PRED2 (NearAfter, failedAtMs - sentAt[0], 62000u);
+}
+
+// Both ways in order: sends `device` an output query for its output 0 carrying `mark`, from `from`,
+// and waits for its answer. Once it is in, the CHAI has dispatched everything sent to it before and
+// the manager has read everything the CHAI wrote before. The device needs an output 0.
+inline bool AwaitOutputQueryAnswer (CPMGR::CLocalManagerScript& script, const CPMGR::CTestNetworkManager& manager,
+                                    const CPNS::DeviceID& from, const CPNS::DeviceID& device, std::uint16_t mark)
+{
+    CPG::CCPContainerMessage query;
+    if (query.AddSM_SignalToDevice (0, from, device, 0x5201, 0, mark, 0, 0, {}, {}) == nullptr)
+        return false;
+    query.SetSourceDeviceID (from);
+    return script.SendContainer (query) &&
+           WaitUntil (
+               [&]
+               {
+                   bool answered = false;
+                   ForEachReceivedMessage (manager,
+                                           [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                           {
+                                               const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                               answered = answered || (s != nullptr && s->GetSignal() == 0x9202 &&
+                                                                       s->GetArgument (2) == mark);
+                                           });
+                   return answered;
+               });
+}
+
 // A CHAI stepped by hand on a test manager that answers as the service would; not yet connected.
+// The manager grants every identity, raising the duplicate number of `model` to `number`.
+inline void RaiseDuplicateOnResolution (CPMGR::CLocalManagerScript& script, std::uint16_t model, std::uint32_t number)
+{
+    script.SetResponder (
+        CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode,
+        [model, number] (CPMGR::CLocalManagerScript& s, std::uint64_t connection, const CPG::CCPMessage_Generic& m)
+        {
+            const auto& request = static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (m);
+            CPNS::DeviceID resolved = request.GetDeviceId();
+            if (resolved.modelID == model)
+                resolved.dupNumber = number;
+            CPG::CCPContainerMessage reply;
+            reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, 1);
+            s.SendContainer (reply, connection);
+        });
+}
+
 class CHAIOnTestManager : public ::testing::Test
 {
 protected:

@@ -1,6 +1,5 @@
 #include "OutputTestSupport.h"
 
-#include "chordplex/core/AppSelectorMessage.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
@@ -129,27 +128,39 @@ TEST_F (Controller, PeerSetsTheDestinationAndAssignsTheControllerThenValuesReach
         EXPECT_EQ (m.source, output->GetEndpoint());
     }
 
-    chai->CHAILock();
-    const auto& modifierBytes = messages[0].payload;
-    ASSERT_EQ (messages[0].kindByte & 0x3F, CPCHAI::CAppModifierMessage::kKind);
-    auto* modifier = CPCHAI::CAppModifierMessage::CreateFromPayload (
-        chai, modifierBytes.data(), modifierBytes.data() + modifierBytes.size(), false, false);
-    ASSERT_NE (modifier, nullptr);
-    EXPECT_EQ (modifier->GetNumber(), 0x55);
-    EXPECT_EQ (modifier->GetIndex(), 2);
-    EXPECT_EQ (modifier->GetRawValue(), 0xBEEF);
-    EXPECT_EQ (modifier->GetRelativeMode(), 0);
-    modifier->Release();
+    // Written out by hand from the payload layout, little-endian words.
+    const std::vector<std::uint8_t> modifier = {
+        0x04, 0x00,             // profiles: index available
+        0x55, 0x00,             // number
+        0x00, 0x00,             // transaction
+        0x00, 0x00,             // voice id
+        0x00, 0x00,             // automation
+        0x02, 0x00,             // index
+        0x00, 0x00,             // source type
+        0x00, 0x00,             // morph
+        0x00, 0x00, 0x00, 0x00, // reserved
+        0xEF, 0xBE,             // raw value
+        0x00, 0x00,             // value type 0: the raw value alone
+        0x00, 0x00, 0x00, 0x00, // value data (8 bytes)
+        0x00, 0x00, 0x00, 0x00, // value data, continued
+    };
+    EXPECT_EQ (messages[0].kindByte, 0x42) << "a modifier, flow-counted";
+    EXPECT_EQ (messages[0].payload, modifier);
 
-    const auto& selectorBytes = messages[1].payload;
-    ASSERT_EQ (messages[1].kindByte & 0x3F, CPCHAI::CAppSelectorMessage::kKind);
-    auto* selector = CPCHAI::CAppSelectorMessage::CreateFromPayload (
-        chai, selectorBytes.data(), selectorBytes.data() + selectorBytes.size(), false, false);
-    ASSERT_NE (selector, nullptr);
-    EXPECT_EQ (selector->GetNumber(), 0x66);
-    EXPECT_TRUE (selector->GetProportionalValue());
-    selector->Release();
-    chai->CHAIUnlock();
+    const std::vector<std::uint8_t> selector = {
+        0x84, 0x00,             // profiles: index available, proportional value
+        0x66, 0x00,             // number
+        0x00, 0x00,             // transaction
+        0x00, 0x00,             // voice id
+        0x00, 0x00,             // automation
+        0x01, 0x00,             // index
+        0x00, 0x00,             // source type
+        0x00, 0x00,             // morph
+        0x00, 0x00, 0x00, 0x00, // reserved
+        0x09, 0x00,             // the selected position
+    };
+    EXPECT_EQ (messages[1].kindByte, 0x43) << "a selector, flow-counted";
+    EXPECT_EQ (messages[1].payload, selector);
 }
 
 TEST_F (Controller, LearnBroadcastsKeepsAliveAndTakesAPickOnlyAfter500Ms)

@@ -746,3 +746,19 @@ TEST_F (InputOnTestManager, inputsGetTheDefaultSectionWithTheNextIndexAndAUsedSe
     ASSERT_NE (device->AddInput ("hidden", CInput::kHidden, CPNS::SectionID()), nullptr);
     EXPECT_EQ (inputs.GetCapabilityUnion() & CInput::kHidden, 0u) << "hidden inputs stay out of the union";
 }
+
+TEST_F (InputOnTestManager, aDeviceTakesAtMost32767Inputs)
+{
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    CPCHAI::CInputCollection& inputs = device->GetInputs();
+    // Each in a section of its own, so that finding the next index costs nothing.
+    for (std::uint16_t i = inputs.GetCount(); i < CPCHAI::CInputCollection::kMaxInputs; ++i)
+        ASSERT_NE (device->AddInput ("many", 0, CPNS::SectionID (0x100 + i, 0)), nullptr) << i;
+    EXPECT_EQ (inputs.GetCount(), 32767);
+    EXPECT_EQ (device->AddInput ("one too many", 0, CPNS::SectionID (0x99, 0)), nullptr);
+    EXPECT_EQ (inputs.GetCount(), 32767);
+    CInput* last = inputs.Find (32766);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->GetInputID(), 32766);
+    EXPECT_EQ (inputs.Find (32767), nullptr);
+}

@@ -101,22 +101,7 @@ private:
 class LocalDeviceDeclaration : public CHAIOnTestManager
 {
 protected:
-    // The manager grants every identity, raising the duplicate number of model 2 to 7.
-    void RaiseModel2To7()
-    {
-        script.SetResponder (kResolutionRequest,
-                             [] (CLocalManagerScript& s, std::uint64_t connection, const CPG::CCPMessage_Generic& m)
-                             {
-                                 const auto& request =
-                                     static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (m);
-                                 CPNS::DeviceID resolved = request.GetDeviceId();
-                                 if (resolved.modelID == 2)
-                                     resolved.dupNumber = 7;
-                                 CPG::CCPContainerMessage reply;
-                                 reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, 1);
-                                 s.SendContainer (reply, connection);
-                             });
-    }
+    void RaiseModel2To7() { RaiseDuplicateOnResolution (script, 2, 7); }
 
     CBaseLocalDevice* AddVimo (std::uint32_t duplicate = 3)
     {

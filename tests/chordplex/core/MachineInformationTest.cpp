@@ -64,30 +64,11 @@ TEST_F (MachineInformation, anUnansweredRequestIsSentFiveTimesAtZeroTwoSixFourte
     ConnectFully();
     CPNS::IAsync* request = chai->RequestMachineInformation ({}, 1, 0, &recorder, nullptr);
     ASSERT_NE (request, nullptr);
-    auto* task = dynamic_cast<CPG::CBaseTask*> (request);
-    ASSERT_NE (task, nullptr);
-    std::vector<std::uint64_t> sentAt;
-    std::uint16_t id = 0;
-    const std::uint64_t start = clock.NowMs();
-    while (recorder.calls.empty() && clock.NowMs() - start < 70000)
-    {
-        clock.AdvanceMs (10);
-        chai->OnProcess();
-        if (recorder.calls.empty() && task->GetTransactionID() != id)
-        {
-            id = task->GetTransactionID();
-            sentAt.push_back (clock.NowMs());
-        }
-    }
-    // The scheduler runs the tasks at least every 50 ms, so each step may come a run late.
-    auto near = [] (std::uint64_t ms, std::uint64_t expected) { return ms > expected && ms <= expected + 250; };
-    ASSERT_EQ (sentAt.size(), 5u);
-    const std::uint64_t expected[] = {2000, 6000, 14000, 30000};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_PRED2 (near, sentAt[i + 1] - sentAt[0], expected[i]) << i;
+    const std::vector<std::uint64_t> sentAt = SendTimes (
+        *chai, clock, request, [&] { return ! recorder.calls.empty(); }, 70000);
     ASSERT_EQ (recorder.calls.size(), 1u);
     EXPECT_FALSE (recorder.calls[0].ok);
-    EXPECT_PRED2 (near, recorder.calls[0].atMs - sentAt[0], 62000u);
+    ExpectFourRetrySchedule (sentAt, recorder.calls[0].atMs);
 }
 
 TEST_F (MachineInformation, theManagersAnswerReachesTheHandler)

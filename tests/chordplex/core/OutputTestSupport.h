@@ -110,28 +110,7 @@ protected:
 
     // Containers are taken in order: once the device has answered an output
     // query sent after them, everything before it was dispatched.
-    void Sync()
-    {
-        const std::uint16_t mark = ++m_SyncMark;
-        CPG::CCPContainerMessage query;
-        ASSERT_NE (query.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), 0x5201, 0, mark, 0, 0, {}, {}),
-                   nullptr);
-        query.SetSourceDeviceID (kPeer);
-        ASSERT_TRUE (script.SendContainer (query));
-        ASSERT_TRUE (WaitUntil (
-            [&]
-            {
-                bool answered = false;
-                ForEachReceivedMessage (manager,
-                                        [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
-                                        {
-                                            const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
-                                            answered = answered || (s != nullptr && s->GetSignal() == 0x9202 &&
-                                                                    s->GetArgument (2) == mark);
-                                        });
-                return answered;
-            }));
-    }
+    void Sync() { ASSERT_TRUE (AwaitOutputQueryAnswer (script, manager, kPeer, device->GetIdentity(), ++m_SyncMark)); }
 
     bool Reachable() { return ! output->GetDestination (0).disabled && ! output->GetDestination (0).IsNull(); }
 

@@ -1,13 +1,20 @@
 #include "CHAITestSupport.h"
+#include "DeviceInfoTestSupport.h"
 #include "SnapshotTestSupport.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Controller.h"
+#include "chordplex/core/IInput.h"
+#include "chordplex/core/IParameter.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
+#include "chordplex/core/IndexList.h"
 #include "chordplex/core/LocalDevice.h"
+#include "chordplex/core/Output.h"
+#include "chordplex/core/SelectorItemList.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
@@ -19,6 +26,7 @@
 
 using namespace CHAITest;
 using SnapshotTest::DisdBlock;
+using namespace DeviceInfoTest;
 
 namespace
 {
@@ -228,4 +236,399 @@ TEST_F (ServedRequests, aProxyOfTheCHAIsOwnDeviceAsksAndIsServedOverTheLoopBack)
     EXPECT_EQ (recorder.blocks[1].reference, 0xBEEFu);
     EXPECT_EQ (recorder.restores[0], 5) << "records of a wrong length";
     proxy->Release();
+}
+
+namespace
+{
+CPNS::Endpoint Destination (std::uint16_t output, std::uint16_t i, bool recording)
+{
+    return CPNS::Endpoint (CPNS::DeviceID (0x4D31, recording ? 10 : 9, 1u + i, 0), output);
+}
+
+// Two outputs with 28 destinations and 2 recording destinations each: 60 records, 1140 bytes.
+void AddSixtyDestinations (CPCHAI::CBaseLocalDevice& device)
+{
+    for (std::uint16_t o = 0; o < 2; ++o)
+    {
+        CPCHAI::COutput* output = device.CreateOutput (o == 0 ? "A" : "B", 0);
+        ASSERT_NE (output, nullptr);
+        for (std::uint16_t i = 0; i < 28; ++i)
+            ASSERT_EQ (output->AddDestination (Destination (o, i, false)) & ~13u, 0u);
+        for (std::uint16_t i = 0; i < 2; ++i)
+            ASSERT_EQ (output->AddRecordingDestination (Destination (o, i, true)) & ~13u, 0u);
+    }
+}
+} // namespace
+
+TEST_F (ServedRequests, destinationRecordsSplitIntoBlocksAndRestoreIntoAFreshCHAI)
+{
+    chai->CHAILock();
+    AddSixtyDestinations (*device);
+    chai->CHAIUnlock();
+
+    // 1140 bytes in blocks of at most 1024: 1016 data bytes after the header, then the remaining 124.
+    std::vector<std::vector<std::uint8_t>> blocks;
+    const std::uint32_t offsets[] = {0, 1016};
+    const std::uint32_t next[] = {1016, 1140};
+    const std::size_t sizes[] = {1024, 132};
+    for (int i = 0; i < 2; ++i)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_D_CollectSetupDataRequest (0, kAsker, device->GetDeviceID(), (std::uint16_t) (0x60 + i), 1,
+                                                 0xABCD, offsets[i], 4096);
+        const auto replies = Ask<CPG::CCPMessage_SM_D_CollectSetupDataReply> (request);
+        ASSERT_EQ (replies.size(), 1u);
+        EXPECT_EQ (replies[0]->GetStatus(), 0);
+        EXPECT_EQ (replies[0]->GetFormat(), 64);
+        EXPECT_EQ (replies[0]->GetNextOffset(), next[i]);
+        EXPECT_EQ (replies[0]->IsLastBlock(), i == 1);
+        ASSERT_EQ (replies[0]->GetData().size(), sizes[i]);
+        blocks.push_back (replies[0]->GetData());
+        const std::vector<std::uint8_t> header (blocks[i].begin(), blocks[i].begin() + 8);
+        EXPECT_EQ (header, (std::vector<std::uint8_t>{'D', 'I', 'S', 'D', 0x74, 0x04, 0x00, 0x00})) << "total 1140";
+    }
+    const std::vector<std::uint8_t> first (blocks[0].begin() + 8, blocks[0].begin() + 27);
+    EXPECT_EQ (first, (std::vector<std::uint8_t>{0x80, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x31, 0x4D, 0x09, 0x00, 0x01,
+                                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}))
+        << "output 0, destination (0x4D31, 9, 1, 0) input 0";
+    const std::vector<std::uint8_t> lastRecord (blocks[1].end() - 19, blocks[1].end());
+    EXPECT_EQ (lastRecord, (std::vector<std::uint8_t>{0x80, 0x10, 0x00, 0x01, 0x01, 0x00, 0x01, 0x31, 0x4D, 0x0A, 0x00,
+                                                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}))
+        << "output 1, recording destination (0x4D31, 10, 2, 0) input 1";
+
+    chai->Shutdown();
+    chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ASSERT_NE (chai, nullptr);
+    chai->GetThread().Stop();
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (manager.WaitForAccepted (2, kPatience));
+    device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (2, 3, 1, 0x4, 0x10, "VIMO"));
+    ASSERT_NE (device, nullptr);
+    chai->CHAILock();
+    ASSERT_NE (device->CreateOutput ("A", 0), nullptr);
+    ASSERT_NE (device->CreateOutput ("B", 0), nullptr);
+    chai->CHAIUnlock();
+
+    const auto* reply = Restore (1, 0, blocks[0], false);
+    ASSERT_NE (reply, nullptr);
+    EXPECT_EQ (reply->GetStatus(), 0);
+    EXPECT_EQ (reply->GetOffset(), 1016u);
+    reply = Restore (1, 1016, blocks[1], true);
+    ASSERT_NE (reply, nullptr);
+    EXPECT_EQ (reply->GetStatus(), 0);
+    EXPECT_EQ (reply->GetOffset(), 1140u);
+
+    chai->CHAILock();
+    for (std::uint16_t o = 0; o < 2; ++o)
+    {
+        CPCHAI::COutput* output = device->GetOutputs().Get (o);
+        ASSERT_EQ (output->GetDestinationNumber(), 28) << o;
+        ASSERT_EQ (output->GetRecordingDestinationNumber(), 2) << o;
+        EXPECT_EQ (output->GetDestination (27), Destination (o, 27, false)) << o;
+        EXPECT_EQ (output->GetRecordingDestination (1), Destination (o, 1, true)) << o;
+    }
+    chai->CHAIUnlock();
+}
+
+namespace
+{
+const CPNS::SectionID kGestures (0x4FFFFFFFFFFFFFFFull, 0);
+// Two gesture outputs with one "Data" controller each, a destination on the first and a text property.
+class ServedDeviceInfo : public ServedRequests
+{
+protected:
+    void SetUp() override
+    {
+        ServedRequests::SetUp();
+        chai->CHAILock();
+        device->SetSectionName (kGestures, "Gesture Data");
+        for (const char* name : {"Pitch", "Roll"})
+        {
+            CPCHAI::COutput* output = device->CreateOutput (name, 0x40000);
+            ASSERT_NE (output, nullptr);
+            output->SetSectionID (kGestures);
+            ASSERT_NE (output->CreateController ("Data", 0x1003, 1, 7, 9), nullptr);
+        }
+        device->GetOutputs().Get (1)->FindController ({0x1003, 1, 0})->Assign ({1, 0x55, 2, 3, 0xFFFF, 0});
+        device->GetOutputs().Get (0)->AddDestination (CPNS::Endpoint (kAsker, 6));
+        EXPECT_EQ (device->AddTextProperty (300, "Left"), 0u);
+        chai->CHAIUnlock();
+    }
+
+    // The item bytes of the reply to one request (empty when none came).
+    std::vector<std::uint8_t> AskItem (std::uint16_t kind, std::uint16_t p1, std::uint16_t p2 = 0, std::uint16_t p3 = 0,
+                                       const CPNS::SectionID& section = {}, const CPNS::ControllerID& controller = {})
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 0x4242, kind, p1, p2, p3, 0, section, {},
+                                            controller);
+        if (Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request).size() != 1)
+            return {};
+        const auto items = RawItems (manager);
+        return items.size() == 1 ? items[0] : std::vector<std::uint8_t>();
+    }
+};
+
+} // namespace
+
+TEST_F (ServedDeviceInfo, outputsTheirControllersDestinationsAndPropertiesHaveTheirWireLayout)
+{
+    // Capabilities 0x40000 and 0x4 for a controller of kind 0x1000.
+    const auto pitch = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Pitch") + Bytes ({0}) +
+                       Bytes ({0x04, 0x00, 0x04, 0x00, 0, 0, 0, 0}) + kGesturesWire + Bytes ({0x00, 0x00}) +
+                       Text ("Gesture Data") + Bytes ({0, 0});
+    const auto roll = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Roll") + Bytes ({0, 0}) +
+                      Bytes ({0x04, 0x00, 0x04, 0x00, 0, 0, 0, 0}) + kGesturesWire + Bytes ({0x01, 0x00}) +
+                      Text ("Gesture Data") + Bytes ({0, 0});
+    // Default kind 1, default number 7, the assignment (kind, number, index), user value 9.
+    auto controller = [&] (int output, std::vector<int> assignment)
+    {
+        return Bytes ({0, 0, 0x20, 0x01, 0x7E, 0x30}) + Text ("Data") + Bytes ({0, 0}) +
+               Bytes ({output, 0x00, 0x03, 0x10, 0x00, 0x00, 0, 0}) + kGesturesWire +
+               Bytes ({1, 0, 7, 0, assignment[0], 0, assignment[1], 0, assignment[2], 0, 9, 0, 0, 0});
+    };
+    // Destination device, port 0, index 0, input 6, disabled while the asker has not answered a probe.
+    const auto destination = Bytes ({0, 0, 0x05, 0x10, 0x1E, 0x00}) +
+                             Bytes ({0x31, 0x4D, 0x09, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0}) +
+                             Bytes ({0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00});
+    // Property 129, the output count, as 64-bit data.
+    const auto outputCount = Bytes ({0, 0, 0x17, 0x00, 0x82, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x00, 0, 0});
+    const auto ownProperty = Bytes ({0, 0, 0x16, 0x01, 0x02, 0x00}) + Text ("Left") + Bytes ({0, 0, 0x2C, 0x01, 0, 0});
+    struct Row
+    {
+        const char* what;
+        std::uint16_t kind, p1, p2, p3;
+        CPNS::SectionID section;
+        CPNS::ControllerID controller;
+        std::vector<std::uint8_t> item;
+    };
+    const Row rows[] = {
+        {"first output", 0x026, 0, 0, 0, {}, {}, pitch},
+        {"output after 0", 0x227, 0, 0, 0, {}, {}, roll},
+        {"no output after the last", 0x227, 0, 1, 0, {}, {}, kNoItem},
+        {"an output number with bit 0x8000", 0x203, 0, 0x8000, 0, {}, {}, kNoItem},
+        {"last output", 0x042, 0, 0, 0, {}, {}, roll},
+        {"output before 1", 0x22B, 0, 1, 0, {}, {}, pitch},
+        {"first controller of the section", 0x1138, 0xFFFF, 0, 0, kGestures, {}, controller (0, {1, 7, 0})},
+        {"next: on to output 1", 0x513A, 0xFFFF, 0, 0, kGestures, {0x1003, 0, 0}, controller (1, {1, 0x55, 2})},
+        {"none after the last output's", 0x513A, 0xFFFF, 0, 0, kGestures, {0x1003, 1, 0}, kNoItem},
+        {"previous: back to output 0", 0x5139, 0xFFFF, 0, 0, kGestures, {0x1003, 1, 0}, controller (0, {1, 7, 0})},
+        {"another section has no controller", 0x1138, 0xFFFF, 0, 0, {0x4800000000000000ull, 0}, {}, kNoItem},
+        {"one output's controller asked by number", 0x1138, 1, 0, 0, {}, {}, controller (1, {1, 0x55, 2})},
+        {"destination 0 of output 0", 0x605, 0, 0, 0, {}, {}, destination},
+        {"no destination 1", 0x605, 0, 0, 1, {}, {}, kNoItem},
+        {"output count", 0x328, 129, 5, 0, {}, {}, outputCount},
+        {"the device's own property follows 135", 0x328, 135, 2, 0, {}, {}, ownProperty},
+        {"nothing follows the last own property", 0x328, 300, 2, 0, {}, {}, kNoItem},
+        {"ids 7 to 127 are none", 0x128, 7, 0, 0, {}, {}, kNoItem},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ (Hex (AskItem (row.kind, row.p1, row.p2, row.p3, row.section, row.controller)), Hex (row.item))
+            << row.what;
+}
+
+TEST_F (ServedDeviceInfo, thePropertiesWalkFromTheFirstThroughTheNumbersToTheOwnOnes)
+{
+    std::vector<std::uint16_t> ids;
+    CPG::CCPContainerMessage first;
+    first.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x328, 0, 1, 0, 0, {}, {}, {});
+    auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (first);
+    while (replies.size() == 1 && replies[0]->GetDescription() != 0 && ids.size() < 20)
+    {
+        ids.push_back (replies[0]->GetNumber (1));
+        if (ids.back() == 2)
+        {
+            EXPECT_EQ (replies[0]->GetText (1), device->GetPathName());
+        }
+        if (ids.back() == 135)
+        {
+            EXPECT_EQ (replies[0]->GetData64(), 1u) << "duplicate mode";
+        }
+        CPG::CCPContainerMessage next;
+        next.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x328, ids.back(), 2, 0, 0, {}, {}, {});
+        replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (next);
+    }
+    EXPECT_EQ (ids, (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 128, 129, 130, 131, 132, 133, 134, 135, 300}));
+}
+
+TEST_F (ServedDeviceInfo, theIdentityNamesAnOutputOrInputByItsPath)
+{
+    chai->CHAILock();
+    ASSERT_NE (device->AddInput ("Mirror", 0, {}), nullptr);
+    chai->CHAIUnlock();
+    const std::string path = device->GetPathName().GetText();
+    struct Row
+    {
+        std::uint16_t p1, p2;
+        std::string name;
+    };
+    const Row rows[] = {
+        {1, 1, path + "/Roll"},
+        {0, 2, path + "/Mirror"},
+        {5, 1, path},
+        {1, 0, device->GetFullName (1).GetText()},
+    };
+    for (const Row& row : rows)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 2, 0x302, row.p1, row.p2, 0, 0, {}, {}, {});
+        const auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request);
+        ASSERT_EQ (replies.size(), 1u);
+        EXPECT_EQ (replies[0]->GetText (1).GetText(), row.name) << row.p1 << "," << row.p2;
+    }
+}
+
+namespace
+{
+const char* const kRanges[] = {"Low", "Mid", "High"};
+const CPNS::SelectorItem kWaves[] = {{"Sine", 10}, {"Saw", 20}, {"Square", 30}};
+
+// An input in the gesture section with a modifier over an index list, a selector and a text parameter.
+class ServedParameterInfo : public ServedDeviceInfo
+{
+protected:
+    void SetUp() override
+    {
+        ServedDeviceInfo::SetUp();
+        CPNS::IInput* input = device->AddInput ("Synth", 0, kGestures);
+        ASSERT_NE (input, nullptr);
+        chai->CHAILock();
+        CPCHAI::CIndexList* ranges = CPCHAI::CIndexList::CreateFromTexts (chai, 3, kRanges, 12);
+        CPCHAI::CSelectorItemList* waves = CPCHAI::CSelectorItemList::CreateFromItems (chai, 3, kWaves, 13);
+        for (int i = 0; i < 20; ++i)
+            longTexts[i] = std::string (59, 'a') + (char)('A' + i);
+        for (int i = 0; i < 20; ++i)
+            longPointers[i] = longTexts[i].c_str();
+        CPCHAI::CIndexList* longList = CPCHAI::CIndexList::CreateFromTexts (chai, 20, longPointers, 14);
+        chai->CHAIUnlock();
+        ASSERT_TRUE (ranges != nullptr && waves != nullptr && longList != nullptr);
+        CPNS::IParameter* cutoff =
+            input->CreateModifierParameter ("Cutoff", 5, ranges, 100, "Hz", "lin", "c", 200, 1, 2, 3);
+        ASSERT_NE (cutoff, nullptr);
+        EXPECT_EQ (
+            cutoff->AddSupportedDataType (3, CPNS::Value (7, false), CPNS::Value (8, false), CPNS::Value (9, true)),
+            0u);
+        ASSERT_NE (input->CreateSelectorParameter ("Wave", 7, nullptr, waves, 4, 5, 6), nullptr);
+        ASSERT_NE (input->CreateTextParameter ("Patch", 9, nullptr, 7, 8, 9), nullptr);
+        ASSERT_NE (input->CreateTextParameter ("Notes", 10, longList, 0, 0, 0), nullptr);
+        // The parameters hold the selector item list; the index lists stay the application's until shutdown.
+        chai->CHAILock();
+        waves->Release();
+        chai->CHAIUnlock();
+    }
+
+    std::vector<std::uint8_t> AskParameter (std::uint16_t kind, const CPNS::ParameterID& parameter,
+                                            std::uint16_t p1 = 0xFFFF, std::uint16_t p2 = 0)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 0x4343, kind, p1, p2, 0, 0, kGestures,
+                                            parameter, {});
+        if (Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request).size() != 1)
+            return {};
+        const auto items = RawItems (manager);
+        return items.size() == 1 ? items[0] : std::vector<std::uint8_t>();
+    }
+
+    std::string longTexts[20];
+    const char* longPointers[20] = {};
+};
+
+CPNS::ParameterID Parameter (int kind, int number, int indexes)
+{
+    CPNS::ParameterID id;
+    id.SetFromWireOrder ((std::uint16_t)kind, 0, (std::uint16_t)number, (std::uint16_t)indexes);
+    return id;
+}
+} // namespace
+
+TEST_F (ServedParameterInfo, parametersAreListedByKindWithTheirListsAndAttributes)
+{
+    // Index list 12, value A 100, value B 200, attributes 1 to 3, then the three texts.
+    const auto cutoff = Bytes ({0, 0, 0x18, 0x0F, 0x7E, 0x18}) + Text ("Cutoff") +
+                        Bytes ({0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x03, 0x00}) + kGesturesWire +
+                        Bytes ({12, 0, 100, 0, 200, 0, 1, 0, 2, 0, 3, 0}) + Text ("Hz") + Text ("lin") + Bytes ({0}) +
+                        Text ("c") + Bytes ({0});
+    // No index list, the last item's position 2, attributes 4 to 6, selector item list 13.
+    const auto wave = Bytes ({0, 0, 0x19, 0x01, 0x7E, 0x18}) + Text ("Wave") + Bytes ({0, 0}) +
+                      Bytes ({0x02, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}) + kGesturesWire +
+                      Bytes ({0, 0, 2, 0, 4, 0, 5, 0, 6, 0, 13, 0, 0, 0});
+    const auto patch = Bytes ({0, 0, 0x1A, 0x01, 0x1E, 0x18}) + Text ("Patch") + Bytes ({0}) +
+                       Bytes ({0x04, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00}) + kGesturesWire +
+                       Bytes ({0, 0, 7, 0, 8, 0, 9, 0, 0, 0});
+    struct Row
+    {
+        const char* what;
+        std::uint16_t kind;
+        CPNS::ParameterID given;
+        std::uint16_t input;
+        std::vector<std::uint8_t> item;
+    };
+    const Row rows[] = {
+        {"first of the section", 0x1131, {}, 0xFFFF, cutoff},
+        {"after the modifier", 0x3133, Parameter (1, 5, 3), 0xFFFF, wave},
+        {"after the selector", 0x3133, Parameter (2, 7, 0), 0xFFFF, patch},
+        {"before the selector", 0x3132, Parameter (2, 7, 0), 0xFFFF, cutoff},
+        {"none before the first", 0x3132, Parameter (1, 5, 3), 0xFFFF, kNoItem},
+        {"exactly the selector of input 0", 0x2034, Parameter (2, 7, 0), 0, wave},
+        {"an absent one exactly", 0x2034, Parameter (2, 8, 0), 0xFFFF, kNoItem},
+        {"an input number with bit 0x8000", 0x1131, {}, 0x8000, kNoItem},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ (Hex (AskParameter (row.kind, row.given, row.input)), Hex (row.item)) << row.what;
+
+    CPG::CCPContainerMessage request;
+    request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x2336, 3, 1, 0, 0, {}, Parameter (1, 5, 3),
+                                        {});
+    const auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request);
+    ASSERT_EQ (replies.size(), 1u);
+    EXPECT_EQ (replies[0]->GetDescription(), 0xF00001Eu) << "the values of supported data type 3";
+    EXPECT_EQ (replies[0]->GetParameterID(), Parameter (1, 5, 3));
+    EXPECT_EQ (replies[0]->GetVal3(), CPNS::Value (9, true));
+}
+
+TEST_F (ServedParameterInfo, listEntriesAreAnsweredOneOrAsManyAsFit)
+{
+    // List 12 from its second entry; all of it from the first.
+    const auto mid = Bytes ({0, 0, 0x21, 0x01, 0x06, 0x00}) + Text ("Mid") + Bytes ({0, 0, 0, 12, 0, 2, 0});
+    const auto ranges = Bytes ({0, 0, 0x23, 0x00, 0x06, 0x80, 12, 0, 1, 0, 3, 0}) + Text ("Low") + Bytes ({0}) +
+                        Text ("Mid") + Bytes ({0}) + Text ("High");
+    // Selector item list 13: entry 1 with its value 20; all items with their values as indexes.
+    const auto saw =
+        Bytes ({0, 0, 0x1F, 0x01, 0x0E, 0x00}) + Text ("Saw") + Bytes ({0, 0, 0, 13, 0, 1, 0, 20, 0, 0, 0});
+    const auto waves = Bytes ({0, 0, 0x22, 0x00, 0x06, 0xC0, 13, 0, 0, 0, 3, 0, 10, 0, 20, 0, 30, 0, 3, 0}) +
+                       Text ("Sine") + Text ("Saw") + Bytes ({0}) + Text ("Square");
+    struct Row
+    {
+        const char* what;
+        std::uint16_t kind, p1, p2, p4;
+        std::vector<std::uint8_t> item;
+    };
+    const Row rows[] = {
+        {"one index-list text", 0x33C, 12, 2, 0, mid},
+        {"every index-list text", 0x33F, 12, 1, 0, ranges},
+        {"past the end of the list", 0x33F, 12, 4, 0, kNoItem},
+        {"a list no parameter uses", 0x33C, 99, 1, 0, kNoItem},
+        {"one selector item", 0x937, 1, 0, 13, saw},
+        {"every selector item", 0x940, 0, 0, 13, waves},
+    };
+    for (const Row& row : rows)
+    {
+        CPG::CCPContainerMessage request;
+        request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, row.kind, row.p1, row.p2, 0, row.p4, {},
+                                            {}, {});
+        ASSERT_EQ (Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request).size(), 1u) << row.what;
+        const auto items = RawItems (manager);
+        ASSERT_EQ (items.size(), 1u) << row.what;
+        EXPECT_EQ (Hex (items[0]), Hex (row.item)) << row.what;
+    }
+
+    // 62 bytes a text after 30 of reply: the 17th would pass 1024 bytes.
+    CPG::CCPContainerMessage request;
+    request.AddSM_GetDeviceInfoRequest (kAsker, device->GetDeviceID(), 1, 0x33F, 14, 1, 0, 0, {}, {}, {});
+    const auto replies = Ask<CPG::CCPMessage_SM_GetDeviceInfoReply> (request);
+    ASSERT_EQ (replies.size(), 1u);
+    ASSERT_EQ (replies[0]->GetTextArrayCount(), 16u);
+    CPNS::UTF8String last;
+    ASSERT_TRUE (replies[0]->GetTextArrayItem (15, last));
+    EXPECT_EQ (last.GetText(), longTexts[15]);
 }

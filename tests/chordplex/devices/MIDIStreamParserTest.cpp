@@ -144,10 +144,7 @@ TEST_F (MIDIStreamParserTest, messageFieldsFollowTheMIDIValues)
 
 TEST_F (MIDIStreamParserTest, sysexOf200BytesGoesAs128ThenTheRestWithItsEnd)
 {
-    Bytes input{0xF0};
-    for (int i = 0; i < 200; ++i)
-        input.push_back ((std::uint8_t) (i & 0x7F));
-    input.push_back (0xF7);
+    const Bytes input = MIDITest::Sysex (200);
 
     std::uint16_t consumed = 0;
     ASSERT_EQ (Feed (input, &consumed), 0u);

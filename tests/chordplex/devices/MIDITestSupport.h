@@ -29,6 +29,16 @@ inline std::string Hex (const std::uint8_t* bytes, std::size_t size)
     return text;
 }
 
+// F0, that many data bytes counting up from 0 (modulo 128), F7.
+inline Bytes Sysex (std::size_t dataBytes)
+{
+    Bytes bytes{0xF0};
+    for (std::size_t i = 0; i < dataBytes; ++i)
+        bytes.push_back ((std::uint8_t) (i & 0x7F));
+    bytes.push_back (0xF7);
+    return bytes;
+}
+
 // What a parser sent, written as the MIDI it stands for: "c0:90 3C 40" for
 // channel 1, "sys:F1 05", "sx:F0 01" for a sysex block ("sx+" when last),
 // "tick", "cmd1", "pos:1234". Outputs refuse with 30 while blocked.

@@ -256,3 +256,63 @@ TEST_F (MIDITranslatorOnTestManager, panicSignalsTheDestinationDevice)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F (MIDITranslatorOnTestManager, signalsOfLostSensingOrResetSilenceEveryChannelAndOthersDoNothing)
+{
+    const struct
+    {
+        std::uint16_t code;
+        std::size_t lines;
+    } rows[] = {{0x3000, 16}, {0x3001, 16}, {0x3002, 0}, {0x2FFF, 0}};
+    for (const auto& row : rows)
+    {
+        chai->CHAILock();
+        sink.log.clear();
+        chai->CHAIUnlock();
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), row.code, 0, 0, 0, 0, {}, {});
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
+        const Log log = Locked (sink.log);
+        ASSERT_EQ (log.size(), row.lines) << std::hex << row.code;
+        if (row.lines != 0)
+        {
+            EXPECT_EQ (log.front(), "B0 7B 00 B0 79 00");
+            EXPECT_EQ (log.back(), "BF 7B 00 BF 79 00");
+        }
+    }
+}
+
+TEST_F (MIDITranslatorOnTestManager, aListenerStoppingTheClockOutputTurnsTimingClocksOffUntilItStartsAgain)
+{
+    auto enabled = [&]
+    {
+        chai->CHAILock();
+        const bool on = translator->IsClockEnabled();
+        chai->CHAIUnlock();
+        return on;
+    };
+    ASSERT_TRUE (enabled());
+    const CPNS::Endpoint clock = Output (CPCHAI::CMIDITranslator::kClockOutput)->GetEndpoint();
+    FromPeer (CPCHAI::CAppInternalControlMessage::CreateClockCommand (chai, 2, true), clock);
+    ASSERT_TRUE (WaitUntil ([&] { return ! enabled(); }));
+    FromPeer (CPCHAI::CAppInternalControlMessage::CreateClockCommand (chai, 3, true), clock);
+    EXPECT_TRUE (WaitUntil (enabled));
+}
+
+TEST_F (MIDITranslatorOnTestManager, theSystemInputsClockBecomesTimingTransportAndSongPositionBytes)
+{
+    const CPNS::Endpoint system = device->GetInputs().Find (CPCHAI::CMIDITranslator::kSystemInput)->GetEndpoint();
+    using Control = CPCHAI::CAppInternalControlMessage;
+    FromPeer (Control::CreateClockSetPosition (chai, 1, 0, 0, false), system);
+    FromPeer (Control::CreateClockSync (chai, 0, 1, 0), system);
+    FromPeer (Control::CreateClockSetPosition (chai, 4, 0, (0x21 << 9) | (0x10 << 2), false), system);
+    FromPeer (Control::CreateClockSetPosition (chai, 4, 0, 0x10000, false), system); // beyond 14 bits: nothing
+    FromPeer (Control::CreateClockSetPosition (chai, 2, 0, 0, false), system);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (sink.log).size() >= 4; }));
+    EXPECT_EQ (Locked (sink.log), (Log{"FA", "F8", "F2 10 21", "FC"}));
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "chordplex/core/AppEventMessage.h"
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/devices/VMIDILinkHybridLocalDevice.h"
 #include "chordplex/devices/VMIDILinkInLocalDevice.h"
@@ -31,8 +32,14 @@ struct LinkHandlers : CPNS::IVMIDILinkInLocalDevice_NotificationHandler
         log.push_back ("ch" + std::to_string (channel) + ":" + MIDITest::Hex (bytes, size));
     }
     void OnVMIDILinkIn_ClockTick (CPNS::IBaseLocalDevice*) override { log.push_back ("tick"); }
-    void OnVMIDILinkIn_ClockCommand (CPNS::IBaseLocalDevice*, std::uint32_t) override { log.push_back ("cmd"); }
-    void OnVMIDILinkIn_ClockSetPosition (CPNS::IBaseLocalDevice*, std::uint32_t) override { log.push_back ("pos"); }
+    void OnVMIDILinkIn_ClockCommand (CPNS::IBaseLocalDevice*, std::uint32_t command) override
+    {
+        log.push_back ("cmd" + std::to_string (command));
+    }
+    void OnVMIDILinkIn_ClockSetPosition (CPNS::IBaseLocalDevice*, std::uint32_t position) override
+    {
+        log.push_back ("pos" + std::to_string (position));
+    }
     Log log;
 };
 
@@ -100,6 +107,29 @@ TEST_F (VMIDILinkDevice, handlerTakesTheMessagesFromTheSinksUntilItLeaves)
     ASSERT_TRUE (WaitUntil ([&] { return ! Locked (sink.log).empty(); }));
     EXPECT_EQ (Locked (sink.log), (Log{"92 3C 40@3"}));
     EXPECT_EQ (Locked (handlers.log).size(), 3u);
+}
+
+TEST_F (VMIDILinkDevice, theSystemInputsClockGoesToTheHandlerAloneWhileOneIsRegistered)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    in->RegisterNotificationHandler (&sink);
+    in->RegisterNotificationHandler (&handlers);
+    chai->CHAILock();
+    const CPNS::Endpoint system = in->GetInputs().Find (0)->GetEndpoint();
+    chai->CHAIUnlock();
+    using Control = CPCHAI::CAppInternalControlMessage;
+    FromPeer (Control::CreateClockSetPosition (chai, 1, 0, 0, false), system);
+    FromPeer (Control::CreateClockSync (chai, 0, 1, 0), system);
+    FromPeer (Control::CreateClockSetPosition (chai, 4, 0, 96, false), system);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 3; }));
+    EXPECT_EQ (Locked (handlers.log), (Log{"cmd1", "tick", "pos96"}));
+    EXPECT_TRUE (Locked (sink.log).empty());
+
+    in->UnregisterNotificationHandler (&handlers);
+    FromPeer (Control::CreateClockSync (chai, 0, 1, 0), system);
+    ASSERT_TRUE (WaitUntil ([&] { return ! Locked (sink.log).empty(); }));
+    EXPECT_EQ (Locked (sink.log), (Log{"F8"}));
 }
 
 } // namespace
