@@ -53,6 +53,8 @@ protected:
         CPNS::DeviceID identity (core->GetOptions().brandWord, model, duplicateNumber, module);
         if (module == 0 && ! manager.ResolveRootIdentity (identity, duplicateMode))
             return nullptr;
+        // The class bit of the extended capabilities, as every device the manager makes has it.
+        manager.AddClassBits (capabilities, extendedCapabilities);
         auto* device = new (std::nothrow) Device (manager);
         if (device == nullptr)
             return nullptr;
