@@ -12,7 +12,7 @@ namespace CPCHAI
 
 // The factory steps every device kind shares, under the CHAI lock: a root's
 // duplicate number resolved, the device built and initialised with the
-// kind's capability words, the kind's own setup, and the device handed to
+// kind's capability words and the class bit, the kind's own setup, and the device handed to
 // the device manager. Null, with nothing left registered, when a step fails.
 template <typename Device, typename Setup>
 Device* MakeLocalDevice (CCHAICore* core, std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
@@ -26,6 +26,8 @@ Device* MakeLocalDevice (CCHAICore* core, std::uint16_t model, std::uint32_t dup
     CPNS::DeviceID identity (core->GetOptions().brandWord, model, duplicateNumber, module);
     if (module == 0 && ! manager.ResolveRootIdentity (identity, duplicateMode))
         return nullptr;
+    // The class bit of the extended capabilities, as every device the manager makes has it.
+    manager.AddClassBits (capabilities, extendedCapabilities);
     auto* device = new (std::nothrow) Device (manager);
     if (device == nullptr)
         return nullptr;

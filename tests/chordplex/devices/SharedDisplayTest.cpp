@@ -116,8 +116,9 @@ TEST_F (SharedDisplay, kindsAreMarkedAndEachHasItsPipeAtFFFE)
 {
     EXPECT_EQ (display->GetObjectType(), CSharedDisplayLocalDevice::kObjectType);
     EXPECT_EQ (client->GetObjectType(), CSharedDisplayClientLocalDevice::kObjectType);
-    EXPECT_EQ (display->GetOwnDeviceCapabilities(), 0x1000002u);
-    EXPECT_EQ (client->GetOwnDeviceCapabilities(), 0x2u);
+    // The caller's bits, the class bit, and the display's mark on the display only.
+    EXPECT_EQ (display->GetOwnDeviceCapabilities(), 0x1020002u);
+    EXPECT_EQ (client->GetOwnDeviceCapabilities(), 0x20002u);
     ASSERT_NE (display->FindPipe (0xFFFE), nullptr);
     ASSERT_NE (client->FindPipe (0xFFFE), nullptr);
     EXPECT_FALSE (client->FindPipe (0xFFFE)->IsSynapse());
