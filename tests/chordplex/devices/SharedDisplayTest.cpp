@@ -7,6 +7,7 @@
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tests/chordplex/core/SeenLog.h"
+#include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,75 @@ TEST_F (SharedDisplay, shortControlsAndControlsMeantForTheOtherSideAreIgnored)
     FromRemotePipe (clientPipe, kind, {0xF4, 0x00, 0x07, 0x00, 0x02, 0x00, 'O', 'k'});
     EXPECT_EQ (displaySeen.Seen(), Strings ({"clear"}));
     EXPECT_EQ (clientSeen.Seen(), Strings ({"text 7 Ok"}));
+}
+
+// A display on one CHAI and a client on another, through the test manager in
+// router mode: the display's application answers every search by connecting.
+class SharedDisplayBetweenCHAIs : public ::testing::Test
+{
+protected:
+    struct Answering : DisplaySeen
+    {
+        void OnSharedDisplay_ClientRequest (CPNS::IBaseLocalDevice* device, const CPNS::DeviceID& client) override
+        {
+            DisplaySeen::OnSharedDisplay_ClientRequest (device, client);
+            dynamic_cast<CPNS::ISharedDisplayLocalDevice*> (device)->ConnectClient (client, 20, 4, 0);
+        }
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (manager.Start());
+        for (auto* chai : {&first, &second})
+        {
+            *chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+            ASSERT_NE (*chai, nullptr);
+        }
+        display = CSharedDisplayLocalDevice::Create (first, 0x60, 1, 0, 1, 0, 0, "Display");
+        client = CSharedDisplayClientLocalDevice::Create (second, 0x61, 1, 0, 1, 0, 0, "Client");
+        ASSERT_NE (display, nullptr);
+        ASSERT_NE (client, nullptr);
+        display->RegisterNotificationHandler (&displaySeen);
+        client->RegisterNotificationHandler (&clientSeen);
+        ASSERT_EQ (first->Connect(), 0u);
+        ASSERT_EQ (second->Connect(), 0u);
+        ASSERT_TRUE (router.WaitForDeclared (display->GetDeviceID(), kPatience));
+        ASSERT_TRUE (router.WaitForDeclared (client->GetDeviceID(), kPatience));
+    }
+    void TearDown() override
+    {
+        for (auto* chai : {&first, &second})
+            if (*chai != nullptr)
+                (*chai)->Shutdown();
+    }
+
+    ManualClock clock;
+    CPMGR::CTestNetworkManager manager;
+    CPMGR::CLocalManagerScript script{manager};
+    CPMGR::CManagerRouter router{manager, script};
+    CPCHAI::CComputerCHAI* first = nullptr;
+    CPCHAI::CComputerCHAI* second = nullptr;
+    CSharedDisplayLocalDevice* display = nullptr;
+    CSharedDisplayClientLocalDevice* client = nullptr;
+    Answering displaySeen;
+    ClientSeen clientSeen;
+};
+
+TEST_F (SharedDisplayBetweenCHAIs, aClientFindsTheDisplayOnTheOtherCHAIWritesOnItAndHearsItLeave)
+{
+    client->SearchDisplays();
+    ASSERT_TRUE (WaitUntil ([&] { return CountOf (clientSeen, "definition 20 4 0") >= 1; }));
+    EXPECT_EQ (displaySeen.Seen().at (0), "request 97");
+    EXPECT_EQ (client->GetWidth(), 20u);
+
+    client->WriteText (0, 3, "Tempo 120");
+    display->WriteClientText (1, "ok");
+    ASSERT_TRUE (WaitUntil ([&] { return CountOf (displaySeen, "text 0 3 Tempo 120") == 1; }));
+    ASSERT_TRUE (WaitUntil ([&] { return CountOf (clientSeen, "text 1 ok") == 1; }));
+
+    display->Disconnect();
+    ASSERT_TRUE (WaitUntil ([&] { return CountOf (clientSeen, "disconnected") == 1; }));
+    EXPECT_EQ (CountOf (displaySeen, "disconnected"), 1u);
 }
 
 } // namespace
