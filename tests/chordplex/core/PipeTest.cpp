@@ -288,6 +288,22 @@ TEST_F (PipeAndRemotePeer, aRemotePipeThatSpeaksFirstBecomesSourceAndPeerAndItsR
     EXPECT_EQ (a->RefreshCurrentTextParameterValue (parameter, "Pad", 1), CPipe::kNoPeer);
 }
 
+TEST_F (PipeAndRemotePeer, peersFollowTheirDevicesReachabilityAndANewDuplicateNumber)
+{
+    remote.SetAnswersProbes (false);
+    ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
+    ASSERT_EQ (a->AddPeer (b->GetEndpoint()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return seenA.Count() == 3; })) << "two added, B reachable";
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    deviceA->MarkEndpointReachable (kRemotePipe, false, false);
+    deviceA->MarkEndpointUnreachable (CPNS::Endpoint (kRemote, 0));
+    a->OnPeerDuplicateNumberChanged (kRemote, 9);
+    const Strings seen = seenA.Seen();
+    EXPECT_EQ (Strings (seen.begin() + 3, seen.end()), Strings ({"up 10:fffe", "down 10:fffe", "up 10:fffe"}));
+    EXPECT_EQ (a->GetPeer (0).deviceID.dupNumber, 9u);
+    EXPECT_EQ (a->GetPeer (1), b->GetEndpoint()) << "a peer of another device stays";
+}
+
 TEST_F (PipeAndRemotePeer, aDeviceAskingWhetherItIsHeardIsToldToConnectUntilAPipeHearsIt)
 {
     const auto ask = [&]
