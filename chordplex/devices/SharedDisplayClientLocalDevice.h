@@ -29,6 +29,7 @@ public:
 
     // ISharedDisplayClientLocalDevice.
     operator CPNS::IBaseLocalDevice*() override { return this; }
+    CPNS::ISharedDisplayClientLocalDevice* ToSharedDisplayClientLocalDevice() override { return this; }
     void RegisterNotificationHandler (CPNS::ISharedDisplayClientLocalDevice_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::ISharedDisplayClientLocalDevice_NotificationHandler* handler) override;
     using CBaseLocalDevice::RegisterNotificationHandler;

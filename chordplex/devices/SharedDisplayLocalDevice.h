@@ -35,6 +35,7 @@ public:
 
     // ISharedDisplayLocalDevice.
     operator CPNS::IBaseLocalDevice*() override { return this; }
+    CPNS::ISharedDisplayLocalDevice* ToSharedDisplayLocalDevice() override { return this; }
     void RegisterNotificationHandler (CPNS::ISharedDisplayLocalDevice_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::ISharedDisplayLocalDevice_NotificationHandler* handler) override;
     using CBaseLocalDevice::RegisterNotificationHandler;

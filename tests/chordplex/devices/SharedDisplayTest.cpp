@@ -117,6 +117,12 @@ TEST_F (SharedDisplay, kindsAreMarkedAndEachHasItsPipeAtFFFE)
 {
     EXPECT_EQ (display->GetObjectType(), CSharedDisplayLocalDevice::kObjectType);
     EXPECT_EQ (client->GetObjectType(), CSharedDisplayClientLocalDevice::kObjectType);
+    CPNS::IBaseLocalDevice* asDisplay = display;
+    CPNS::IBaseLocalDevice* asClient = client;
+    EXPECT_EQ (asDisplay->ToSharedDisplayLocalDevice(), display);
+    EXPECT_EQ (asDisplay->ToSharedDisplayClientLocalDevice(), nullptr);
+    EXPECT_EQ (asClient->ToSharedDisplayClientLocalDevice(), client);
+    EXPECT_EQ (asClient->ToSharedDisplayLocalDevice(), nullptr);
     // The caller's bits, the class bit, and the display's mark on the display only.
     EXPECT_EQ (display->GetOwnDeviceCapabilities(), 0x1020002u);
     EXPECT_EQ (client->GetOwnDeviceCapabilities(), 0x20002u);
