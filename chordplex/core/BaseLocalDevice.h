@@ -97,6 +97,8 @@ public:
 
     // IBaseLocalDevice.
     CPNS::ILocalDevice* ToLocalDevice() override { return nullptr; }
+    CPNS::ISharedDisplayLocalDevice* ToSharedDisplayLocalDevice() override { return nullptr; }
+    CPNS::ISharedDisplayClientLocalDevice* ToSharedDisplayClientLocalDevice() override { return nullptr; }
     CPNS::ICHAI* GetCHAI() override;
     void SetPeriodicPortWork (bool enabled) override;
     void SetSectionName (const CPNS::SectionID& section, const CPNS::UTF8String& name) override;

@@ -83,9 +83,10 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
                                                                                   code == D::kServiceNotASource);
                 else if (code == D::kServiceAskWaiting && ! sender.IsNull())
                     answer (D::kServicePresent);
-                // A sender that sends to us but is no source of ours lost its connect: it should send it
-                // again. (A pipe connected to the sender will count as a source too.)
-                else if (code == D::kServiceAskReachable && ! m_Device.GetInputs().HasSourceDevice (sender))
+                // A sender that sends to us but is no source of our inputs or pipes lost its connect: it
+                // should send it again.
+                else if (code == D::kServiceAskReachable && ! sender.IsNull() &&
+                         ! m_Device.GetInputs().HasSourceDevice (sender) && ! m_Device.GetPipes().HasSource (sender))
                     answer (D::kServiceNotASource);
             }
             return true;

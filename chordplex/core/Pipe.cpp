@@ -174,6 +174,16 @@ void CPipe::RemoveAllPeers()
     m_Send.Invalidate();
 }
 
+void CPipe::Close()
+{
+    m_Handlers.Clear();
+    for (std::uint16_t i = 0; i < m_Destinations.GetCount(); ++i)
+        if (const CPNS::Endpoint peer = m_Destinations.Get (i); ! peer.IsNull())
+            SendDisconnect (peer);
+    m_Destinations.Clear();
+    m_Send.Invalidate();
+}
+
 std::uint32_t CPipe::KeepOnlyPeer (const CPNS::Endpoint& peer)
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
