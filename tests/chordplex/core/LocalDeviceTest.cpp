@@ -9,6 +9,7 @@
 #include "chordplex/core/Output.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +373,43 @@ TEST_F (CHAIOnTestManager, aSnapshotModeBroadcastReachingTheCHAIsDeviceStartsAnd
     EXPECT_EQ (chai->GetCurrentSnapshotMode(), 0u);
     EXPECT_EQ (events.Count (ChaiCode::kSnapshotMode2Started), 1u);
     EXPECT_EQ (events.Count (ChaiCode::kSnapshotMode2Ended), 1u);
+}
+
+TEST (TwoCHAIs, aSnapshotModeStartedOnOneBeginsOnBothAndADeviceSignalReachesTheOthersHandlers)
+{
+    CPMGR::CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    CPMGR::CLocalManagerScript script{manager};
+    CPMGR::CManagerRouter router{manager, script};
+    ManualClock clock;
+    CPCHAI::CComputerCHAI* first = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard firstGuard{first};
+    CPCHAI::CComputerCHAI* second = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard secondGuard{second};
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    auto* sender = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (2, 1, 1, 0, 0, "Sender"));
+    auto* receiver = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (3, 1, 1, 0, 0, "Receiver"));
+    ASSERT_TRUE (sender != nullptr && receiver != nullptr);
+    DeviceSignalLog signals;
+    receiver->RegisterSignalNotificationHandler (&signals);
+    ASSERT_EQ (first->Connect(), 0u);
+    ASSERT_EQ (second->Connect(), 0u);
+    ASSERT_TRUE (router.WaitForDeclared (sender->GetIdentity(), kPatience));
+    ASSERT_TRUE (router.WaitForDeclared (receiver->GetIdentity(), kPatience));
+
+    EXPECT_EQ (sender->SendSignal (receiver->GetIdentity(), 0x1234, 7, 0, 0, 0, "x", {}), 0u);
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            second->CHAILock();
+            const bool seen = ! signals.seen.empty();
+            second->CHAIUnlock();
+            return seen;
+        }));
+    EXPECT_EQ (signals.seen[0].sender, sender->GetIdentity());
+    EXPECT_EQ (signals.seen[0].arguments[0], 7);
+
+    ASSERT_EQ (first->StartSnapshotMode1(), 0u);
+    EXPECT_TRUE (WaitUntil ([&] { return first->GetCurrentSnapshotMode() == 1; })) << "its own signal came back";
+    EXPECT_TRUE (WaitUntil ([&] { return second->GetCurrentSnapshotMode() == 1; }));
 }
