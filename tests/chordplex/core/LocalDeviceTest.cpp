@@ -355,6 +355,7 @@ TEST_F (CHAIOnTestManager, signalsADeviceDoesNotAnswerReachItsHandlersInOrderUnt
     EXPECT_EQ (first.seen.size(), 2u);
     ASSERT_EQ (second.seen.size(), 3u);
     EXPECT_EQ (second.seen[2].code, 0x1235);
+    device->UnregisterSignalNotificationHandler (&second); // it ends before the CHAI does
 }
 
 TEST_F (CHAIOnTestManager, aSnapshotModeBroadcastReachingTheCHAIsDeviceStartsAndEndsTheMode)
@@ -377,6 +378,7 @@ TEST_F (CHAIOnTestManager, aSnapshotModeBroadcastReachingTheCHAIsDeviceStartsAnd
 
 TEST (TwoCHAIs, aSnapshotModeStartedOnOneBeginsOnBothAndADeviceSignalReachesTheOthersHandlers)
 {
+    DeviceSignalLog signals; // outlives both CHAIs: broadcasts reach it until they end
     CPMGR::CTestNetworkManager manager;
     ASSERT_TRUE (manager.Start());
     CPMGR::CLocalManagerScript script{manager};
@@ -390,7 +392,6 @@ TEST (TwoCHAIs, aSnapshotModeStartedOnOneBeginsOnBothAndADeviceSignalReachesTheO
     auto* sender = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (2, 1, 1, 0, 0, "Sender"));
     auto* receiver = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (3, 1, 1, 0, 0, "Receiver"));
     ASSERT_TRUE (sender != nullptr && receiver != nullptr);
-    DeviceSignalLog signals;
     receiver->RegisterSignalNotificationHandler (&signals);
     ASSERT_EQ (first->Connect(), 0u);
     ASSERT_EQ (second->Connect(), 0u);
@@ -398,16 +399,16 @@ TEST (TwoCHAIs, aSnapshotModeStartedOnOneBeginsOnBothAndADeviceSignalReachesTheO
     ASSERT_TRUE (router.WaitForDeclared (receiver->GetIdentity(), kPatience));
 
     EXPECT_EQ (sender->SendSignal (receiver->GetIdentity(), 0x1234, 7, 0, 0, 0, "x", {}), 0u);
-    ASSERT_TRUE (WaitUntil (
-        [&]
-        {
-            second->CHAILock();
-            const bool seen = ! signals.seen.empty();
-            second->CHAIUnlock();
-            return seen;
-        }));
-    EXPECT_EQ (signals.seen[0].sender, sender->GetIdentity());
-    EXPECT_EQ (signals.seen[0].arguments[0], 7);
+    auto seen = [&]
+    {
+        second->CHAILock();
+        const std::vector<DeviceSignalLog::Seen> copy = signals.seen;
+        second->CHAIUnlock();
+        return copy;
+    };
+    ASSERT_TRUE (WaitUntil ([&] { return ! seen().empty(); }));
+    EXPECT_EQ (seen()[0].sender, sender->GetIdentity());
+    EXPECT_EQ (seen()[0].arguments[0], 7);
 
     ASSERT_EQ (first->StartSnapshotMode1(), 0u);
     EXPECT_TRUE (WaitUntil ([&] { return first->GetCurrentSnapshotMode() == 1; })) << "its own signal came back";
