@@ -4,6 +4,7 @@
 #include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/UTF8String.h"
+#include "tools/cpmanager/ContainerPayload.h"
 
 namespace CPMGR
 {
@@ -98,15 +99,8 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     if (! received.frame.lengthAccepted || ! received.frame.checkMatched)
         return;
 
-    auto* blob = new CPG::CCPContainerMessageBlob();
-    const auto& payload = received.frame.payload;
-    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
-    {
-        blob->Release();
-        return;
-    }
     CPG::CCPContainerMessage container;
-    if (! container.AttachBlob (blob))
+    if (! AttachPayload (container, received.frame.payload))
         return;
     container.DeserializeMessages(); // answers what could be read, like a real service would
     currentContainer.source = container.GetSource();

@@ -1,8 +1,8 @@
 #include "tools/cpmanager/ManagerRouter.h"
 
 #include "chordplex/runtime/CPContainerMessage.h"
-#include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "tools/cpmanager/ContainerPayload.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -45,14 +45,8 @@ void CManagerRouter::OnFrame (const SReceivedFrame& frame)
 void CManagerRouter::Route (const SReceivedFrame& frame)
 {
     const std::vector<std::uint8_t>& payload = frame.frame.payload;
-    auto* blob = new CPG::CCPContainerMessageBlob();
-    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
-    {
-        blob->Release();
-        return;
-    }
     CPG::CCPContainerMessage container;
-    if (! container.AttachBlob (blob))
+    if (! AttachPayload (container, payload))
         return;
     const std::uint16_t header = container.GetHeaderWord();
 
