@@ -62,6 +62,12 @@ void CLocalManagerScript::SetSettings (const Settings& settings)
     m_Settings = settings;
 }
 
+void CLocalManagerScript::SetIdentityClaim (IdentityClaim claim)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Claim = std::move (claim);
+}
+
 void CLocalManagerScript::SetFrameObserver (std::function<void (const SReceivedFrame&)> observer)
 {
     std::lock_guard<std::mutex> lock (m_Mutex);
@@ -137,12 +143,27 @@ void CLocalManagerScript::AnswerDuplicateResolution (std::uint64_t connection, c
 {
     const auto& request = static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (message);
     const Settings settings = GetSettings();
+    IdentityClaim claim;
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        claim = m_Claim;
+    }
     CPNS::DeviceID resolved = request.GetDeviceId();
     if (settings.resolvedDuplicate != kKeepDuplicate)
         resolved.dupNumber = settings.resolvedDuplicate;
+    std::uint16_t result = settings.duplicateResult;
+    while (claim && ! claim (resolved, connection))
+    {
+        // A device that keeps its number, or one with no number left, cannot move.
+        if (request.GetFlag() != 0 || resolved.dupNumber == 0xFFFFFFFFu)
+        {
+            result = kRefused;
+            break;
+        }
+        ++resolved.dupNumber;
+    }
     CPG::CCPContainerMessage reply;
-    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, settings.duplicateResult) !=
-        nullptr)
+    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, result) != nullptr)
         SendContainer (reply, connection);
 }
 

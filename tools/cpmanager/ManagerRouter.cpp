@@ -27,10 +27,13 @@ CManagerRouter::CManagerRouter (CTestNetworkManager& manager, CLocalManagerScrip
     : m_Manager (manager), m_Script (script), m_Next (script.GetFrameObserver())
 {
     m_Script.SetFrameObserver ([this] (const SReceivedFrame& frame) { OnFrame (frame); });
+    m_Script.SetIdentityClaim ([this] (const CPNS::DeviceID& device, std::uint64_t connection)
+                               { return Claim (device, connection); });
 }
 
 CManagerRouter::~CManagerRouter()
 {
+    m_Script.SetIdentityClaim ({});
     m_Script.SetFrameObserver (m_Next);
 }
 
@@ -108,6 +111,21 @@ void CManagerRouter::Declare (const CPNS::DeviceID& device, std::uint64_t connec
             m_Declared.push_back ({device, connection});
     }
     m_Changed.notify_all();
+}
+
+bool CManagerRouter::Claim (const CPNS::DeviceID& device, std::uint64_t connection)
+{
+    ForgetClosedConnections();
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        for (const Declared& entry : m_Declared)
+            if (entry.device == device)
+                return entry.connection == connection;
+        // Held from the grant on, so that a second CHAI asking at the same time is moved.
+        m_Declared.push_back ({device, connection});
+    }
+    m_Changed.notify_all();
+    return true;
 }
 
 void CManagerRouter::Remove (const CPNS::DeviceID& device, std::uint64_t connection)

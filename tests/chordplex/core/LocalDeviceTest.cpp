@@ -414,3 +414,36 @@ TEST (TwoCHAIs, aSnapshotModeStartedOnOneBeginsOnBothAndADeviceSignalReachesTheO
     EXPECT_TRUE (WaitUntil ([&] { return first->GetCurrentSnapshotMode() == 1; })) << "its own signal came back";
     EXPECT_TRUE (WaitUntil ([&] { return second->GetCurrentSnapshotMode() == 1; }));
 }
+
+TEST (TwoCHAIs, theSameDeviceOnTwoCHAIsIsGivenTwoIdentitiesAndAFixedOneIsRefused)
+{
+    CPMGR::CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    CPMGR::CLocalManagerScript script{manager};
+    CPMGR::CManagerRouter router{manager, script};
+    ManualClock clock;
+    EventRecorder events;
+    CPCHAI::CComputerCHAI* first = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard firstGuard{first};
+    CPCHAI::CComputerCHAI* second = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard secondGuard{second};
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    second->RegisterNotificationHandler (&events);
+    auto* original = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (2, 1, 1, 0, 0, "VIMO"));
+    auto* copy = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (2, 1, 1, 0, 0, "VIMO"));
+    auto* fixed = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (3, 1, 0, 0, 0, "Fixed"));
+    auto* fixedOriginal = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (3, 1, 0, 0, 0, "Fixed"));
+    ASSERT_TRUE (original != nullptr && copy != nullptr && fixed != nullptr && fixedOriginal != nullptr);
+    ASSERT_EQ (first->Connect(), 0u);
+    ASSERT_TRUE (router.WaitForDeclared (original->GetIdentity(), kPatience));
+    ASSERT_TRUE (router.WaitForDeclared (fixedOriginal->GetIdentity(), kPatience));
+    ASSERT_EQ (second->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kDuplicateResolutionRefused, 1));
+    ASSERT_TRUE (WaitUntil (
+        [&] { return router.FindConnection (CPNS::DeviceID (original->GetIdentity().brandID, 2, 2, 0)) != 0; }));
+    EXPECT_NE (router.FindConnection (original->GetIdentity()), router.FindConnection (copy->GetIdentity()));
+    second->CHAILock();
+    EXPECT_EQ (copy->GetIdentity().dupNumber, 2u);
+    EXPECT_NE (fixed->GetDeclarationState(), CBaseLocalDevice::kDeclared);
+    second->CHAIUnlock();
+}
