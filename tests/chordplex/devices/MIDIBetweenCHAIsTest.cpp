@@ -141,6 +141,17 @@ TEST_F (MIDIBetweenCHAIs, aNoteRefusedWhileTheTransportIsBlockedIsHeldAndSentOnR
 
 TEST_F (MIDIBetweenCHAIs, theClockOutputsTimingTransportAndSongPositionComeOutAsTheirBytes)
 {
+    // Timing clocks go only to a listener that has told its resolution.
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            sender->CHAILock();
+            const CPCHAI::CDestinationItem* item = nullptr;
+            Output (CPCHAI::CMIDITranslator::kClockOutput)->GetDestinations().Get (0, item);
+            const bool told = item != nullptr && item->clockResolution != 0;
+            sender->CHAIUnlock();
+            return told;
+        }));
     ASSERT_EQ (SendMIDI ({0xFA, 0xF8, 0xF2, 0x10, 0x21, 0xFC}), 0u);
     ASSERT_TRUE (WaitForReceived (4));
     EXPECT_EQ (Received(), (Log{"FA", "F8", "F2 10 21", "FC"}));
