@@ -41,8 +41,6 @@ public:
     // gives the list's new size.
     virtual void OnOutput_UpdateIndexListContent (IOutput*, IListID*) {}
     virtual void OnOutput_UpdateSelectorItemListContent (IOutput*, IListID*, std::uint16_t) {}
-    // A listener's transport command for this clock output.
-    virtual void OnOutput_ClockCommand (IOutput*, std::uint32_t) {}
     virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint&, const ParameterID&,
                                                                 const Value&, const UTF8String&, std::uint16_t)
     {

@@ -2,6 +2,7 @@
 #include "SeenLog.h"
 
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/IOutput_ClockGeneratorNotificationHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace
 // What the output said about refreshes, in order, as short texts.
 class RefreshEvents : public SeenLog,
                       public CPNS::IOutput_NotificationHandler,
+                      public CPNS::IOutput_ClockGeneratorNotificationHandler,
                       public CPNS::IOutput_ControllerNotificationHandler
 {
 public:
@@ -66,6 +68,7 @@ TEST_F (OutputOnTestManager,
 {
     RefreshEvents refreshes;
     output->RegisterNotificationHandler (&refreshes);
+    output->RegisterClockGeneratorNotificationHandler (&refreshes);
     output->RegisterControllerNotificationHandler (&refreshes);
     auto* controller = dynamic_cast<CPCHAI::CController*> (output->CreateController ("Level", 0x1003, 0, 0, 0));
     ASSERT_NE (controller, nullptr);
@@ -84,6 +87,7 @@ TEST_F (OutputOnTestManager,
                std::vector<std::string> ({"definition 3", "controller modifier 700", "output modifier 6 800 96",
                                           "output selector 30 c 32", "output text now", "clock command 3"}));
     output->UnregisterNotificationHandler (&refreshes);
+    output->UnregisterClockGeneratorNotificationHandler (&refreshes);
     output->UnregisterControllerNotificationHandler (&refreshes);
 }
 
