@@ -616,10 +616,11 @@ void COutput::DispatchRefresh (const CAppInternalControlMessage& message)
     using Type = CAppInternalControlMessage;
     const std::uint8_t type = message.GetControlType();
     const CPNS::ParameterID& parameter = message.GetParameterID();
-    const CPNS::UTF8String& text = message.GetText();
+    const char* text = message.GetText().GetText();
     // The selector's value comes first and its attributes second; the others carry attributes first.
     const std::uint16_t attributes = message.GetWord (type == Type::refreshCurrentSelectorParameterValue ? 1 : 0);
     const std::uint16_t selected = message.GetWord (0);
+    const std::uint16_t scaledPosition = message.GetWord (3);
     CPG::CTimingStatistics* record = &Core().GetCerbere().GetCallbackRecord();
     if (CController* controller = FindAssignedController (parameter))
     {
@@ -631,25 +632,27 @@ void COutput::DispatchRefresh (const CAppInternalControlMessage& message)
                     h->OnOutput_ControllerRefreshCurrentModifierValue (controller, message.GetValue(), text,
                                                                        attributes);
                 else if (type == Type::refreshCurrentSelectorParameterValue)
-                    h->OnOutput_ControllerRefreshCurrentSelectorValue (controller, selected, text, attributes);
+                    h->OnOutput_ControllerRefreshCurrentSelectorValue (controller, selected, text, attributes,
+                                                                       scaledPosition);
                 else
                     h->OnOutput_ControllerRefreshCurrentTextValue (controller, text, attributes);
             });
         return;
     }
     const CPNS::Endpoint source = message.GetSource();
-    m_Handlers.ForEach (
-        record,
-        [&] (CPNS::IOutput_NotificationHandler* h)
-        {
-            if (type == Type::refreshCurrentModifierParameterValue)
-                h->OnOutput_RefreshCurrentModifierParameterValue (this, source, parameter, message.GetValue(), text,
-                                                                  attributes);
-            else if (type == Type::refreshCurrentSelectorParameterValue)
-                h->OnOutput_RefreshCurrentSelectorParameterValue (this, source, parameter, selected, text, attributes);
-            else
-                h->OnOutput_RefreshCurrentTextParameterValue (this, source, parameter, text, attributes);
-        });
+    m_Handlers.ForEach (record,
+                        [&] (CPNS::IOutput_NotificationHandler* h)
+                        {
+                            if (type == Type::refreshCurrentModifierParameterValue)
+                                h->OnOutput_RefreshCurrentModifierParameterValue (this, source, parameter,
+                                                                                  message.GetValue(), text, attributes);
+                            else if (type == Type::refreshCurrentSelectorParameterValue)
+                                h->OnOutput_RefreshCurrentSelectorParameterValue (this, source, parameter, selected,
+                                                                                  text, attributes, scaledPosition);
+                            else
+                                h->OnOutput_RefreshCurrentTextParameterValue (this, source, parameter, text,
+                                                                              attributes);
+                        });
 }
 
 // ---- time stamp
