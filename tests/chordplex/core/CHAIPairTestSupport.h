@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE (manager.Start());
         for (auto* chai : {&first, &second})
         {
-            *chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+            *chai = CPCHAI::CComputerCHAI::Create (Options());
             ASSERT_NE (*chai, nullptr);
         }
     }
@@ -29,6 +29,9 @@ protected:
             if (*chai != nullptr)
                 (*chai)->Shutdown();
     }
+
+    // A fixture whose CHAIs need more than the test options (device kinds, say) says so here.
+    virtual CPCHAI::CCHAIOptions Options() { return TestOptions (manager.GetPort(), clock); }
 
     ManualClock clock;
     CPMGR::CTestNetworkManager manager;
