@@ -101,8 +101,8 @@ public:
     virtual IAsync* RestoreSnapshotData (std::uint8_t dataKind, std::uint32_t reference, std::uint32_t offset,
                                          std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
                                          IRemoteDevice_RestoreNotificationHandler* handler, void* userPointer) = 0;
-    // Command 0 ends the device's learn, another starts one on the controller; 31 while a
-    // learn runs somewhere on the network.
+    // Command 0 ends the device's learn, another starts one on the controller; 31 while this
+    // CHAI hears a learn running on the network.
     virtual std::uint8_t Learn (std::uint8_t command, const ControllerID& controller) = 0;
     // Asks the device to start a smart-connect exchange with `peer`.
     virtual std::uint8_t SmartConnectWire (const DeviceID& peer) = 0;

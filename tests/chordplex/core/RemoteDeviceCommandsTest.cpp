@@ -272,7 +272,10 @@ TEST_F (RemoteDeviceCommands, aDuplicateNumberAnotherDeviceOfTheCHAIHasIsRefused
             CPG::CMACMutexLock lock (second->GetMutex());
             return synth->GetDisplayName() == CPNS::UTF8String ("Clash");
         }));
-    EXPECT_EQ (synth->GetIdentity().dupNumber, 1u);
+    {
+        CPG::CMACMutexLock lock (second->GetMutex());
+        EXPECT_EQ (synth->GetIdentity().dupNumber, 1u);
+    }
     EXPECT_EQ (second->FindLocalDevice (synth->GetIdentity()), synth) << "still found by its own identity";
     EXPECT_EQ (proxy->AddDestination (0, Sink (1)), CRemoteDevice::kSent);
     EXPECT_TRUE (WaitUntil ([&] { return Destinations() == "A:1/ B:/ H:/ M:/"; })) << Destinations();
@@ -331,6 +334,14 @@ TEST_F (RemoteDeviceCommands, commandsAnswer27ForALostDevice21ForANullEndpointAn
     EXPECT_EQ (proxy->Learn (1, cutoff), CRemoteDevice::kNotValid) << "validity is asked first";
     EXPECT_EQ (proxy->SendGenericChange ("Synth", 255, 1, 0x9), CRemoteDevice::kNotValid);
     EXPECT_EQ (proxy->GetCHAIGroups(), kGroups) << "a refused change keeps nothing";
+}
+
+TEST_F (RemoteDeviceCommands, aCommandTheLinkDoesNotTakeAnswers1)
+{
+    first->Disconnect();
+    ASSERT_TRUE (proxy->IsValid());
+    EXPECT_EQ (proxy->AddDestination (0, Sink (1)), CRemoteDevice::kNotSent);
+    EXPECT_EQ (proxy->SmartConnectWire (sink->GetIdentity()), CRemoteDevice::kNotSent);
 }
 
 // The first frame that the first CHAI sent carrying a remote-destination message.
