@@ -98,8 +98,10 @@ bool ChordPlexStackNetwork::publish (Events& e)
             output->RegisterControllerNotificationHandler (this);
             output->RegisterNotificationHandler (this);
             outputs[(size_t)slot] = output;
-            controllers[(size_t)slot] =
-                output->CreateController (controllerName, controllerKind, 0, 0, (std::uint16_t)id);
+            auto* controller = output->CreateController (controllerName, controllerKind, 0, 0, 0);
+            if (controller != nullptr)
+                controller->SetUserDataUInt32 (id);
+            controllers[(size_t)slot] = controller;
         }
     }
 
@@ -212,13 +214,13 @@ void ChordPlexStackNetwork::OnOutput_ControllerAssignmentChange (CPNS::IControll
                                                                  const char*)
 {
     if (events != nullptr && controller != nullptr)
-        events->assignmentChanged (controller->GetUserValue(), toAssignment (assignment));
+        events->assignmentChanged ((GestureId)controller->GetUserDataUInt32(), toAssignment (assignment));
 }
 
 void ChordPlexStackNetwork::OnOutput_ControllerLearnChange (CPNS::IController* controller, bool learning)
 {
     if (events != nullptr && controller != nullptr)
-        events->learnChanged (controller->GetUserValue(), learning);
+        events->learnChanged ((GestureId)controller->GetUserDataUInt32(), learning);
 }
 
 void ChordPlexStackNetwork::OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,

@@ -9,6 +9,7 @@
 #include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectHandler.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
+#include "chordplex/core/IBaseLocalDevice_SnapshotDataHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -1003,10 +1004,30 @@ bool CBaseLocalDevice::GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::
     }
 }
 
-bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,
-                                                     std::uint32_t offset, std::uint16_t longest)
+void CBaseLocalDevice::SetSnapshotDataHandler (CPNS::IBaseLocalDevice_SnapshotDataHandler* handler)
 {
-    if (kind != 1 || (GetOwnDeviceCapabilities() & kCapabilityBit0) != 0)
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_SnapshotHandler = handler;
+    for (std::uint32_t* word : {&m_OwnDeviceCapabilities, &m_DeviceCapabilities})
+        *word = handler != nullptr ? *word | kServesOwnSetupData : *word & ~(std::uint32_t)kServesOwnSetupData;
+}
+
+bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind,
+                                                     std::uint32_t reference, std::uint32_t offset,
+                                                     std::uint16_t longest)
+{
+    if (kind != 1)
+    {
+        bool taken = false;
+        if (auto* handler = m_SnapshotHandler)
+            Core().GetCerbere().TimeCallback (
+                [&] {
+                    taken = handler->OnBaseLocalDevice_CollectSnapshotData (this, transactionId, kind, reference,
+                                                                            offset, longest);
+                });
+        return taken;
+    }
+    if ((GetOwnDeviceCapabilities() & kCapabilityBit0) != 0)
         return false;
     const CInternalSnapshotData::Collected block =
         m_Snapshot.Collect (offset, longest, [this] { return GetDestinationRecords(); });
@@ -1020,12 +1041,22 @@ bool CBaseLocalDevice::OnCollectSnapshotDataRequest (std::uint16_t transactionId
     return true;
 }
 
-bool CBaseLocalDevice::OnRestoreSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t,
-                                                     std::uint32_t offset, std::uint16_t length, bool last,
-                                                     const std::uint8_t* block)
+bool CBaseLocalDevice::OnRestoreSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind,
+                                                     std::uint32_t reference, std::uint32_t offset,
+                                                     std::uint16_t length, bool last, const std::uint8_t* block)
 {
     if (kind != 1)
-        return false;
+    {
+        bool taken = false;
+        if (auto* handler = m_SnapshotHandler)
+            Core().GetCerbere().TimeCallback (
+                [&]
+                {
+                    taken = handler->OnBaseLocalDevice_RestoreSnapshotData (this, transactionId, kind, reference,
+                                                                            offset, length, last, block);
+                });
+        return taken;
+    }
     const CInternalSnapshotData::Restored result = m_Snapshot.Restore (offset, block, length, last,
                                                                        [this] (const std::vector<std::uint8_t>& records)
                                                                        { return RestoreDestinationRecords (records); });

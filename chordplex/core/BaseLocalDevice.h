@@ -30,6 +30,7 @@ namespace CPNS
 {
 class IBaseLocalDevice_NotificationHandler;
 class IBaseLocalDevice_SignalNotificationHandler;
+class IBaseLocalDevice_SnapshotDataHandler;
 class IInput;
 } // namespace CPNS
 
@@ -68,6 +69,7 @@ public:
         kMidiToNetwork = 0x20000000,
         kNetworkToMidi = 0x40000000,
         kCHAIBrand = 0x80000000u,
+        kServesOwnSetupData = 0x8000000,
         kMergedFromMarkedSubDevice = 0x61040000,
         kPortLeftOut = 0x10000,
         kPortPlugged = 0x1
@@ -95,6 +97,8 @@ public:
 
     // IBaseLocalDevice.
     CPNS::ILocalDevice* ToLocalDevice() override { return nullptr; }
+    CPNS::ISharedDisplayLocalDevice* ToSharedDisplayLocalDevice() override { return nullptr; }
+    CPNS::ISharedDisplayClientLocalDevice* ToSharedDisplayClientLocalDevice() override { return nullptr; }
     CPNS::ICHAI* GetCHAI() override;
     void SetPeriodicPortWork (bool enabled) override;
     void SetSectionName (const CPNS::SectionID& section, const CPNS::UTF8String& name) override;
@@ -253,6 +257,9 @@ public:
     // An application message addressed to this device (CHAI thread).
     virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
 
+    // The application's own setup-data kinds (null: none); sets device capability 0x8000000 while installed.
+    // API lock held.
+    void SetSnapshotDataHandler (CPNS::IBaseLocalDevice_SnapshotDataHandler* handler);
     // Setup data, asked by the served tasks: true when the request was taken (answered now or later).
     bool OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
                                        std::uint32_t offset, std::uint16_t longest);
@@ -265,8 +272,14 @@ public:
                                             const std::uint8_t* bytes);
     std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
     std::uint32_t ReplyToRequest (std::uint16_t transactionId);
+    // 19 bytes for each destination and recording destination of the outputs that are not hidden. API lock held.
+    std::uint32_t GetInternalSnapshotDataSize() const
+    {
+        return COutputCollection::kRecordSize * m_Outputs.CountDestinations();
+    }
 
     // Device-information answers given through the served task: true when the device answered (or will).
+    // CHAI thread, API lock held.
     bool GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id);
     bool GetControllerInfo (CTaskProcessSMGetDeviceInfo& task, std::uint32_t mode, const CPNS::SectionID& section,
                             std::uint16_t output, const CPNS::ControllerID& controller)
@@ -372,6 +385,7 @@ private:
     CPNS::IBaseLocalDevice_SmartConnectWireHandler* m_SmartConnectWireHandler = nullptr;
     CPNS::IBaseLocalDevice_SmartConnectHandler* m_SmartConnectHandler = nullptr;
     SmartConnect m_SmartConnect{*this};
+    CPNS::IBaseLocalDevice_SnapshotDataHandler* m_SnapshotHandler = nullptr;
 };
 
 } // namespace CPCHAI

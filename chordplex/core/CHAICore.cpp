@@ -540,6 +540,97 @@ CPNS::ILocalDevice* CCHAICore::AddLocalDevice (std::uint16_t model, std::uint32_
     return m_Devices.AddDevice_W (model, duplicateNumber, duplicateMode, capabilities, extendedCapabilities, name);
 }
 
+template <typename F> auto CCHAICore::MakeDeviceKind (F&& make)
+{
+    CPG::CMACMutexLock lock (m_Mutex);
+    return m_Options.deviceKinds != nullptr ? make (*m_Options.deviceKinds) : nullptr;
+}
+
+CPNS::IMIDI2CPLocalDevice* CCHAICore::AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                             std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                             std::uint32_t extendedCapabilities, const char* name)
+{
+    return MakeDeviceKind (
+        [&] (const CDeviceKindFactory& kinds) {
+            return kinds.MakeMIDI2CP (*this, model, duplicateNumber, duplicateMode, capabilities, extendedCapabilities,
+                                      name);
+        });
+}
+
+CPNS::ICP2MIDILocalDevice* CCHAICore::AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                             std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                             std::uint32_t extendedCapabilities, const char* name)
+{
+    return MakeDeviceKind (
+        [&] (const CDeviceKindFactory& kinds) {
+            return kinds.MakeCP2MIDI (*this, model, duplicateNumber, duplicateMode, capabilities, extendedCapabilities,
+                                      name);
+        });
+}
+
+CPNS::IHybridMIDILocalDevice* CCHAICore::AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                                   std::uint32_t duplicateMode,
+                                                                   std::uint32_t capabilities,
+                                                                   std::uint32_t extendedCapabilities, const char* name)
+{
+    return MakeDeviceKind (
+        [&] (const CDeviceKindFactory& kinds)
+        {
+            return kinds.MakeHybridMIDI (*this, model, duplicateNumber, duplicateMode, capabilities,
+                                         extendedCapabilities, name);
+        });
+}
+
+CPNS::IVMIDILinkOutLocalDevice* CCHAICore::AddVMIDILinkOutLocalDevice (std::uint16_t model,
+                                                                       std::uint32_t duplicateNumber,
+                                                                       std::uint32_t duplicateMode, const char* name)
+{
+    return MakeDeviceKind ([&] (const CDeviceKindFactory& kinds)
+                           { return kinds.MakeVMIDILinkOut (*this, model, duplicateNumber, duplicateMode, name); });
+}
+
+CPNS::IVMIDILinkInLocalDevice* CCHAICore::AddVMIDILinkInLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                                     std::uint32_t duplicateMode, const char* name)
+{
+    return MakeDeviceKind ([&] (const CDeviceKindFactory& kinds)
+                           { return kinds.MakeVMIDILinkIn (*this, model, duplicateNumber, duplicateMode, name); });
+}
+
+CPNS::IVMIDILinkHybridLocalDevice* CCHAICore::AddVMIDILinkHybridLocalDevice (std::uint16_t model,
+                                                                             std::uint32_t duplicateNumber,
+                                                                             std::uint32_t duplicateMode,
+                                                                             const char* name)
+{
+    return MakeDeviceKind ([&] (const CDeviceKindFactory& kinds)
+                           { return kinds.MakeVMIDILinkHybrid (*this, model, duplicateNumber, duplicateMode, name); });
+}
+
+CPNS::ISharedDisplayLocalDevice*
+CCHAICore::AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                        std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                        const char* name)
+{
+    return MakeDeviceKind (
+        [&] (const CDeviceKindFactory& kinds)
+        {
+            return kinds.MakeSharedDisplay (*this, model, duplicateNumber, duplicateMode, capabilities,
+                                            extendedCapabilities, name);
+        });
+}
+
+CPNS::ISharedDisplayClientLocalDevice*
+CCHAICore::AddSharedDisplayClientLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                              std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                              std::uint32_t extendedCapabilities, const char* name)
+{
+    return MakeDeviceKind (
+        [&] (const CDeviceKindFactory& kinds)
+        {
+            return kinds.MakeSharedDisplayClient (*this, model, duplicateNumber, duplicateMode, capabilities,
+                                                  extendedCapabilities, name);
+        });
+}
+
 CPNS::IBaseLocalDevice* CCHAICore::FindLocalDevice (const CPNS::DeviceID& identity)
 {
     CPG::CMACMutexLock lock (m_Mutex);

@@ -4,6 +4,7 @@
 #include "chordplex/core/CHAIOptions.h"
 #include "chordplex/core/CHAIPort.h"
 #include "chordplex/core/Cerbere.h"
+#include "chordplex/core/DeviceKindFactory.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/FlowControl.h"
 #include "chordplex/core/GlobalClockFilter.h"
@@ -124,6 +125,33 @@ public:
     CPNS::ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
                                         std::uint32_t capabilities, std::uint32_t extendedCapabilities,
                                         const char* name) override;
+    CPNS::IMIDI2CPLocalDevice* AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                      std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                      std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::ICP2MIDILocalDevice* AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                      std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                      std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::IHybridMIDILocalDevice* AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                            std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                            std::uint32_t extendedCapabilities,
+                                                            const char* name) override;
+    CPNS::IVMIDILinkOutLocalDevice* AddVMIDILinkOutLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                                std::uint32_t duplicateMode, const char* name) override;
+    CPNS::IVMIDILinkInLocalDevice* AddVMIDILinkInLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                              std::uint32_t duplicateMode, const char* name) override;
+    CPNS::IVMIDILinkHybridLocalDevice* AddVMIDILinkHybridLocalDevice (std::uint16_t model,
+                                                                      std::uint32_t duplicateNumber,
+                                                                      std::uint32_t duplicateMode,
+                                                                      const char* name) override;
+    CPNS::ISharedDisplayLocalDevice* AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                                  std::uint32_t duplicateMode,
+                                                                  std::uint32_t capabilities,
+                                                                  std::uint32_t extendedCapabilities,
+                                                                  const char* name) override;
+    CPNS::ISharedDisplayClientLocalDevice*
+    AddSharedDisplayClientLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                       std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                       const char* name) override;
     CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
     bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
     std::uint32_t Connect() override;
@@ -267,6 +295,8 @@ public:
     CPG::CTrashCan& GetTrashCan() noexcept { return m_TrashCan; }
     CPG::CMACMutex& GetMutex() noexcept { return m_Mutex; }
     CPG::CMACThread& GetThread() noexcept { return m_Thread; }
+    // The process's registered threads; may be null.
+    CPG::CThreadManager* GetThreadManager() const noexcept { return m_Threads; }
     CPG::CMACEvent& GetEvent() noexcept { return m_Event; }
     const CPNS::UTF8String& GetCHAITitle() const noexcept { return m_Title; }
     std::uint32_t GetSettleSubState() const noexcept { return m_SettleSubState.load(); }
@@ -294,6 +324,8 @@ private:
     std::uint32_t SendRecordingCommand (const CPNS::DeviceID* device, std::uint16_t command, std::uint16_t argument);
 
     template <typename F> void NotifyHandlers (F&& f) { m_Handlers.ForEach (&m_Cerbere.GetCallbackRecord(), f); }
+    // Under the API lock: what the device-kind factory makes, null without one.
+    template <typename F> auto MakeDeviceKind (F&& make);
 
     const CCHAIOptions m_Options;
     const ICHAIClock& m_Clock;

@@ -7,6 +7,7 @@
 namespace CPCHAI
 {
 
+class CDeviceKindFactory;
 class ICHAIClock;
 
 // How a CHAI is built. The application takes the defaults; tests point it at
@@ -29,6 +30,8 @@ struct CCHAIOptions
     std::uint32_t reconnectPauseMs = kDefaultReconnectPauseMs; // after an output's reconnect
     std::uint16_t brandWord = kDefaultBrandWord;
     const char* brandName = kDefaultBrandName; // a text that outlives the CHAI
+    // Null: the ICHAI operations of the MIDI, virtual MIDI link and shared display kinds give null.
+    const CDeviceKindFactory* deviceKinds = nullptr; // must outlive the CHAI
 };
 
 } // namespace CPCHAI

@@ -1,5 +1,6 @@
 #include "chordplex/core/CHAIPort.h"
 
+#include "chordplex/core/AppCHAIInformationMessage.h"
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/AppMessageFactory.h"
 #include "chordplex/core/BaseAppMessage.h"
@@ -216,6 +217,13 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
     CBaseAppMessage* received = CAppMessageFactory::CreateReceived (&m_Core, container, message);
     if (received == nullptr)
         return;
+    // Diagnostics between CHAIs: answered by the monitor, never handed to a device.
+    if (auto* information = dynamic_cast<CAppCHAIInformationMessage*> (received))
+    {
+        m_Core.GetCerbere().AnswerInformationRequest (*information, container.GetSource());
+        received->Release();
+        return;
+    }
     m_Core.GetCerbere().CountAppMessageReceived();
     CDeviceManager& devices = m_Core.GetDeviceManager();
     const CPG::CDestinationList& destinations = container.GetDestinations();

@@ -5,9 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace CPNS
+{
+class Endpoint;
+}
+
 namespace CPCHAI
 {
 
+class CAppCHAIInformationMessage;
 class CCHAICore;
 
 // The diagnostics monitor's timing records: the scheduler's phases, each
@@ -61,7 +67,19 @@ public:
     static constexpr std::uint16_t kGrowthsBeforeWarning = 12;
     static constexpr std::uint32_t kLongRunningMs = 60000;
 
+    // A CHAI information message from `source`: a request is answered to it (types 0 to 5); a reply goes to
+    // this CHAI's information task with its request id, when that is one.
+    void AnswerInformationRequest (const CAppCHAIInformationMessage& message, const CPNS::Endpoint& source);
+    static constexpr std::uint16_t kReplyContainerHeader = 0x3744;
+
 private:
+    // Type 1: the counters in block A, the five reported records in block B (their extremes then start again).
+    void FillStatistics (CAppCHAIInformationMessage& reply);
+    // Types 2 to 4: the entry at the index, or only the last-entry flag.
+    void FillRegistryEntry (CAppCHAIInformationMessage& reply, std::uint16_t index);
+    void FillTaskEntry (CAppCHAIInformationMessage& reply, std::uint16_t index);
+    void FillThreadEntry (CAppCHAIInformationMessage& reply, std::uint16_t index);
+
     CCHAICore& m_Core;
     CPG::CTimingStatistics m_Phases[kPhaseCount];
     CPG::CTimingStatistics m_Receive;

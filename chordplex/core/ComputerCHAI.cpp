@@ -57,13 +57,3 @@ CComputerCHAI* CComputerCHAI::Create (const CCHAIOptions& options)
 }
 
 } // namespace CPCHAI
-
-namespace CPNS
-{
-
-ICHAI* CreateCHAI()
-{
-    return CPCHAI::CComputerCHAI::Create (CPCHAI::CCHAIOptions{});
-}
-
-} // namespace CPNS

@@ -41,22 +41,6 @@ Record FromDeclaration (const CPG::CDeviceDeclarationData& data) noexcept
     return record;
 }
 
-// The proxy the CHAI keeps for one of its own devices, acquired; a new one is known at once.
-CRemoteDevice* ProxyOf (CCHAICore& core, CBaseLocalDevice& local)
-{
-    if (CRemoteDevice* known = core.GetRemoteDevices().FindKnown (local.GetIdentity()))
-        return known;
-    CRemoteDevice* proxy = CRemoteDevice::Create (core);
-    if (proxy == nullptr)
-        return nullptr;
-    CPG::CDeclarationWords words = local.GetDeclarationWords();
-    words[CPG::DeclarationWord::chaiGroups] = 0;
-    proxy->SetAddress (CPNS::Endpoint (local.GetIdentity(), 0));
-    proxy->SetIdentity (local.GetParentDeviceID(), words, local.GetNameText(), core.GetVNMText());
-    proxy->SetFlags (proxy->GetFlags() | CRemoteDevice::kKnown);
-    return proxy;
-}
-
 void Tell (CCHAICore& core, CDeviceEnumeration::Handler* handler, CPNS::IAsync* async, CPNS::IRemoteDevice* device,
            CPNS::IDeviceEnumerationContext* context)
 {
@@ -111,7 +95,8 @@ void CDeviceEnumeration::AnswerLocally (CCHAICore& core, Handler* handler, void*
                                         const Record& record)
 {
     CFakeIAsync async (userPointer);
-    CRemoteDevice* proxy = found != nullptr ? ProxyOf (core, *found) : nullptr;
+    // The proxy the CHAI keeps for one of its own devices, or a new one known at once.
+    CPNS::IRemoteDevice* proxy = found != nullptr ? core.CreateRemoteDeviceFromLocalDevice (found) : nullptr;
     CDeviceEnumerationContext* context =
         proxy != nullptr ? CDeviceEnumerationContext::Create (core, ToDeclaration (record)) : nullptr;
     if (context == nullptr)

@@ -492,7 +492,10 @@ void CDeviceManager::ApplyResolvedIdentity (const CPNS::DeviceID& requested, con
             if (&d != device && (! device->IsRoot() || d.GetRoot() != device))
                 return;
             if (changed)
+            {
                 d.GetOutputs().RenumberDestinations (requested, resolved.dupNumber);
+                d.GetPipes().OnPeerDuplicateNumberChanged (requested, resolved.dupNumber);
+            }
             else
                 d.GetOutputs().ReconnectAll();
         });

@@ -150,6 +150,8 @@ public:
     std::uint8_t GetTickStep() const noexcept { return m_TickStep; }
     std::uint8_t GetNetworkLearnCountDown() const noexcept { return m_LearnCountDown; }
     void MarkChangePending() noexcept { m_PendingChange = 1; }
+    // The capability bit of the device's extended-capability class, as every root kind gets it.
+    void AddClassBits (std::uint32_t& capabilities, std::uint32_t& extendedCapabilities) const noexcept;
 
     // A value list of this CHAI changed: every input of every device is told.
     void IndexListChanged (CIndexList* list) override;
@@ -161,7 +163,6 @@ private:
     CLocalDevice* MakeDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
                               std::uint32_t mode, std::uint32_t capabilities, std::uint32_t extendedCapabilities,
                               const char* name);
-    void AddClassBits (std::uint32_t& capabilities, std::uint32_t& extendedCapabilities) const noexcept;
     void Pause() const;
     void TellCoreIfConnected();
     template <typename F> void ForEachDevice (F&& f);

@@ -7,6 +7,7 @@
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IBaseLocalDevice_SmartConnectWireHandler.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/core/TaskProcessSIGConnectedDevices.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
@@ -93,9 +94,10 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
                                                                                   code == D::kServiceNotASource);
                 else if (code == D::kServiceAskWaiting && ! sender.IsNull())
                     answer (D::kServicePresent);
-                // A sender that sends to us but is no source of ours lost its connect: it should send it
-                // again. (A pipe connected to the sender will count as a source too.)
-                else if (code == D::kServiceAskReachable && ! m_Device.GetInputs().HasSourceDevice (sender))
+                // A sender that sends to us but is no source of our inputs or pipes lost its connect: it
+                // should send it again.
+                else if (code == D::kServiceAskReachable && ! sender.IsNull() &&
+                         ! m_Device.GetInputs().HasSourceDevice (sender) && ! m_Device.GetPipes().HasSource (sender))
                     answer (D::kServiceNotASource);
             }
             return true;
@@ -299,6 +301,9 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
             m_Device.SendSignal (sender, kOutputQueryAnswer, number, mask, (std::uint16_t)count, 0, {}, {});
             return true;
         }
+        case kConnectedDevicesQuery:
+            CTaskProcessSIGConnectedDevices::Create (m_Device, sender, signal.GetArgument (1) != 0);
+            return true;
         case kFreeOutputQuery:
             for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
             {

@@ -42,6 +42,7 @@ public:
         kSnapshotMode2Start = 0x2053,
         kConsumptionReportRequest = 0x3210,
         kOutputQuery = 0x5201,
+        kConnectedDevicesQuery = 0x5208,
         kOutputQueryAnswer = 0x9202,
         kFreeOutputQuery = 0x620A,
         kFreeOutputAnswer = 0x920B

@@ -120,6 +120,8 @@ public:
     void Dump (CPNS::UTF8String& text) const;
     void Clear();
 
+    std::uint32_t GetIncomingCount() const noexcept { return m_Incoming.GetCount(); }
+    std::uint32_t GetOutgoingCount() const noexcept { return m_Outgoing.GetCount(); }
     const CFlowControlOutgoingItem* FindOutgoing (const CPNS::DeviceID& id) const;
     const CFlowControlIncomingItem* FindIncoming (const CPNS::DeviceID& source, const CPNS::DeviceID& receiver) const;
 

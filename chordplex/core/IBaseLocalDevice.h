@@ -18,6 +18,8 @@ class ILocalDevice;
 class IBaseLocalDevice_NotificationHandler;
 class IBaseLocalDevice_SignalNotificationHandler;
 class IPipe;
+class ISharedDisplayClientLocalDevice;
+class ISharedDisplayLocalDevice;
 class IBaseLocalDevice_SmartConnectHandler;
 class IBaseLocalDevice_SmartConnectWireHandler;
 
@@ -29,6 +31,9 @@ public:
     ~IBaseLocalDevice() override = default;
 
     virtual ILocalDevice* ToLocalDevice() = 0;
+    // Null unless the device is of that kind.
+    virtual ISharedDisplayLocalDevice* ToSharedDisplayLocalDevice() = 0;
+    virtual ISharedDisplayClientLocalDevice* ToSharedDisplayClientLocalDevice() = 0;
     // No lock.
     virtual ICHAI* GetCHAI() = 0;
     virtual void SetPeriodicPortWork (bool enabled) = 0;

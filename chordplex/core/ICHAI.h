@@ -32,8 +32,16 @@ class ICHAI_NotificationHandler;
 class ICHAI_SignalNotificationHandler;
 class ICHAI_Timer_NotificationHandler;
 class ICHAI_WatcherNotificationHandler;
+class ICP2MIDILocalDevice;
+class IHybridMIDILocalDevice;
 class ILocalDevice;
+class IMIDI2CPLocalDevice;
+class ISharedDisplayClientLocalDevice;
+class ISharedDisplayLocalDevice;
 class ITimer;
+class IVMIDILinkHybridLocalDevice;
+class IVMIDILinkInLocalDevice;
+class IVMIDILinkOutLocalDevice;
 class Value;
 
 // One ChordPlex stack inside the application. Every operation takes the API
@@ -98,6 +106,32 @@ public:
     virtual ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
                                           std::uint32_t duplicateMode, std::uint32_t capabilities,
                                           std::uint32_t extendedCapabilities, const char* name) = 0;
+    // The device kinds, made like AddLocalDevice; null when refused or when
+    // this CHAI was built without them.
+    virtual IMIDI2CPLocalDevice* AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                        std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                        std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual ICP2MIDILocalDevice* AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                        std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                        std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual IHybridMIDILocalDevice* AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                              std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                                              std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual IVMIDILinkOutLocalDevice* AddVMIDILinkOutLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                                  std::uint32_t duplicateMode, const char* name) = 0;
+    virtual IVMIDILinkInLocalDevice* AddVMIDILinkInLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
+                                                                std::uint32_t duplicateMode, const char* name) = 0;
+    virtual IVMIDILinkHybridLocalDevice* AddVMIDILinkHybridLocalDevice (std::uint16_t model,
+                                                                        std::uint32_t duplicateNumber,
+                                                                        std::uint32_t duplicateMode,
+                                                                        const char* name) = 0;
+    virtual ISharedDisplayLocalDevice*
+    AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                 std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual ISharedDisplayClientLocalDevice*
+    AddSharedDisplayClientLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                       std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                       const char* name) = 0;
     virtual IBaseLocalDevice* FindLocalDevice (const DeviceID& identity) = 0;
     // Removes the device and its sub-devices; always true.
     virtual bool RemoveLocalDevice (IBaseLocalDevice* device) = 0;
@@ -198,8 +232,9 @@ protected:
     virtual ~ICHAI() = default;
 };
 
-// The desktop CHAI talking to the network manager on this machine; null when
-// it cannot be made. Application thread.
+// The desktop CHAI talking to the network manager on this machine, with every
+// device kind; null when it cannot be made. Application thread. Defined with
+// the device kinds (chordplex/devices/DeviceKinds.cpp).
 ICHAI* CreateCHAI();
 
 } // namespace CPNS

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chordplex/core/IObject.h"
 #include "chordplex/runtime/ControllerAssignment.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/UTF8String.h"
@@ -13,7 +14,7 @@ class IOutput;
 
 // A named value source on an output, driving one parameter of the devices
 // the output sends to. Every operation but the getters takes the API lock.
-class IController
+class IController : public virtual IObject
 {
 public:
     virtual IOutput* GetOutput() = 0;
@@ -33,7 +34,7 @@ public:
     virtual std::uint32_t SendValueUp() = 0;
 
 protected:
-    virtual ~IController() = default;
+    ~IController() override = default;
 };
 
 } // namespace CPNS

@@ -5,6 +5,8 @@
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/ParameterID.h"
+#include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
@@ -14,7 +16,15 @@ namespace CPNS
 
 class IAsync;
 class ICHAI;
+class IListID;
+class IRemoteDevice_ControllerInfoNotificationHandler;
+class IRemoteDevice_DestinationDeviceNotificationHandler;
+class IRemoteDevice_DestinationNotificationHandler;
+class IRemoteDevice_IndexListNotificationHandler;
 class IRemoteDevice_InputInfoNotificationHandler;
+class IRemoteDevice_ParameterInfoNotificationHandler;
+class IRemoteDevice_ParameterListNotificationHandler;
+class IRemoteDevice_SelectorItemsNotificationHandler;
 class IRemoteDevice_NameNotificationHandler;
 class IRemoteDevice_OutputInfoNotificationHandler;
 class IRemoteDevice_PropertyNotificationHandler;
@@ -73,6 +83,13 @@ public:
     // Every destination of every output, with sub-devices also theirs.
     virtual std::uint8_t RemoveAllDestinations (bool withSubDevices) = 0;
     virtual std::uint8_t RemoveOutputDestinations (std::uint16_t output) = 0;
+    // The destination at `index` of an output; with the device variant, a reachable destination's device is
+    // asked for its identity before the handler hears it.
+    virtual IAsync* RequestDestination (std::uint16_t output, std::uint16_t index,
+                                        IRemoteDevice_DestinationNotificationHandler* handler, void* userPointer) = 0;
+    virtual IAsync* RequestDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                              IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                              void* userPointer) = 0;
     virtual std::uint8_t AddDestination (std::uint16_t output, const Endpoint& destination) = 0;
     virtual std::uint8_t ReplaceDestination (std::uint16_t output, const Endpoint& previous, const Endpoint& next) = 0;
     virtual std::uint8_t RemoveDestination (std::uint16_t output, const Endpoint& destination) = 0;
@@ -85,10 +102,36 @@ public:
                                            void* userPointer) = 0;
     virtual std::uint8_t RemoveAllRecordingDestinations (bool withSubDevices) = 0;
     virtual std::uint8_t RemoveOutputRecordingDestinations (std::uint16_t output) = 0;
+    // As RequestDestination and RequestDestinationDevice, for the recording destinations.
+    virtual IAsync* RequestRecordingDestination (std::uint16_t output, std::uint16_t index,
+                                                 IRemoteDevice_DestinationNotificationHandler* handler,
+                                                 void* userPointer) = 0;
+    virtual IAsync* RequestRecordingDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                                       IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                                       void* userPointer) = 0;
     virtual std::uint8_t AddRecordingDestination (std::uint16_t output, const Endpoint& destination) = 0;
     virtual std::uint8_t ReplaceRecordingDestination (std::uint16_t output, const Endpoint& previous,
                                                       const Endpoint& next) = 0;
     virtual std::uint8_t RemoveRecordingDestination (std::uint16_t output, const Endpoint& destination) = 0;
+    // Lookup modes 1..5 as for inputs and outputs.
+    virtual IAsync* RequestParameterInfo (std::uint32_t mode, const SectionID& section, std::uint16_t value,
+                                          const ParameterID& parameter,
+                                          IRemoteDevice_ParameterInfoNotificationHandler* handler,
+                                          void* userPointer) = 0;
+    virtual IAsync* RequestParameterList (const ParameterID& parameter, std::uint16_t first, std::uint16_t second,
+                                          IRemoteDevice_ParameterListNotificationHandler* handler,
+                                          void* userPointer) = 0;
+    // The list must be one of this device's selector item lists; all: every item from the first index.
+    virtual IAsync* RequestSelectorItems (IListID* list, std::uint16_t first, bool all,
+                                          IRemoteDevice_SelectorItemsNotificationHandler* handler,
+                                          void* userPointer) = 0;
+    virtual IAsync* RequestControllerInfo (std::uint32_t mode, const SectionID& section, std::uint16_t value,
+                                           const ControllerID& controller,
+                                           IRemoteDevice_ControllerInfoNotificationHandler* handler,
+                                           void* userPointer) = 0;
+    // The list must be one of this device's index lists.
+    virtual IAsync* RequestIndexListTexts (IListID* list, std::uint16_t first, bool all,
+                                           IRemoteDevice_IndexListNotificationHandler* handler, void* userPointer) = 0;
     // The named parameter is shown to the device's controller handlers.
     virtual std::uint8_t AssignController (const ControllerID& controller,
                                            const CPCHAI::CControllerAssignment& assignment,

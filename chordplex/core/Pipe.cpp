@@ -174,6 +174,16 @@ void CPipe::RemoveAllPeers()
     m_Send.Invalidate();
 }
 
+void CPipe::Close()
+{
+    m_Handlers.Clear();
+    for (std::uint16_t i = 0; i < m_Destinations.GetCount(); ++i)
+        if (const CPNS::Endpoint peer = m_Destinations.Get (i); ! peer.IsNull())
+            SendDisconnect (peer);
+    m_Destinations.Clear();
+    m_Send.Invalidate();
+}
+
 std::uint32_t CPipe::KeepOnlyPeer (const CPNS::Endpoint& peer)
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
@@ -361,8 +371,7 @@ std::uint32_t CPipe::PrepareContainer (const CPNS::Endpoint& excluded, bool incl
         m_Send.Invalidate();
         return result;
     }
-    // What a blocked peer kept back still goes with the next flush.
-    return flushed == kNotNow ? kOK : flushed;
+    return flushed;
 }
 
 std::uint32_t CPipe::FlushLocked()

@@ -103,6 +103,8 @@ public:
     void OnPeerDeviceReachable (const CPNS::DeviceID& id);
     void OnPeerDuplicateNumberChanged (const CPNS::DeviceID& id, std::uint32_t duplicateNumber);
     void OnTick (bool secondPhase);
+    // The pipe goes: its peers hear a disconnect, its handlers nothing more.
+    void Close();
     std::uint8_t GetLargeTransferCounter() const noexcept { return m_Send.GetBulkWait(); }
     const CSourceCollection& GetSources() const noexcept { return m_Sources; }
 

@@ -32,7 +32,10 @@ void CPipeCollection::RemoveAll()
     std::vector<CPipe*> pipes;
     pipes.swap (m_Pipes);
     for (CPipe* pipe : pipes)
+    {
+        pipe->Close();
         pipe->Release();
+    }
 }
 
 CPipe* CPipeCollection::Find (std::uint16_t id) const noexcept

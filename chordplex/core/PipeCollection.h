@@ -30,6 +30,7 @@ public:
 
     // Null when the device holds every number or registration fails.
     CPipe* AddPipe (CBaseLocalDevice& device, CDestinationDeviceTable& destinations, bool synapse);
+    // Each pipe tells its peers it goes.
     void RemoveAll();
     // Null for numbers at or below 0x8000 and for numbers no pipe has.
     CPipe* Find (std::uint16_t id) const noexcept;

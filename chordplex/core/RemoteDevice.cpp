@@ -5,11 +5,15 @@
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
+#include "chordplex/core/ListID.h"
 #include "chordplex/core/TaskCHAIDevice_SignalQuery.h"
+#include "chordplex/core/TaskCollectCHAIInformation.h"
 #include "chordplex/core/TaskCollectSnapshotData.h"
+#include "chordplex/core/TaskDeviceInfoGetDestination.h"
 #include "chordplex/core/TaskDeviceInfoGetInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetInputOutputInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetName.h"
+#include "chordplex/core/TaskDeviceInfoGetPerfMsgInfo.h"
 #include "chordplex/core/TaskDeviceInfoGetProperty.h"
 #include "chordplex/core/TaskRemoteDeviceDelayedNotification.h"
 #include "chordplex/core/TaskRestoreSnapshotData.h"
@@ -249,6 +253,130 @@ CPNS::IAsync* CRemoteDevice::RestoreSnapshotData (std::uint8_t dataKind, std::ui
     return SendNow (CTaskRestoreSnapshotData::Create (m_Address.deviceID, Core().GetCHAIDevice().GetDeviceID__(),
                                                       dataKind, reference, offset, length, lastBlock, bytes, handler,
                                                       Core(), userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestCHAIInformation (std::uint16_t type, std::uint16_t value,
+                                                     CPNS::IRemoteDevice_CHAIInformationNotificationHandler* handler,
+                                                     void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskCollectCHAIInformation::Create (*this, Core().GetCHAIDevice().GetDeviceID__(), type, value,
+                                                         handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::AskDestination (bool recording, std::uint16_t output, std::uint16_t index,
+                                             CPNS::IRemoteDevice_DestinationNotificationHandler* destination,
+                                             CPNS::IRemoteDevice_DestinationDeviceNotificationHandler* withDevice,
+                                             void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if ((destination == nullptr && withDevice == nullptr) || ! IsValid())
+        return nullptr;
+    return SendNow (
+        CTaskDeviceInfoGetDestination::Create (*this, recording, output, index, destination, withDevice, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestDestination (std::uint16_t output, std::uint16_t index,
+                                                 CPNS::IRemoteDevice_DestinationNotificationHandler* handler,
+                                                 void* userPointer)
+{
+    return AskDestination (false, output, index, handler, nullptr, userPointer);
+}
+
+CPNS::IAsync*
+CRemoteDevice::RequestDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                         CPNS::IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                         void* userPointer)
+{
+    return AskDestination (false, output, index, nullptr, handler, userPointer);
+}
+
+CPNS::IAsync* CRemoteDevice::RequestRecordingDestination (std::uint16_t output, std::uint16_t index,
+                                                          CPNS::IRemoteDevice_DestinationNotificationHandler* handler,
+                                                          void* userPointer)
+{
+    return AskDestination (true, output, index, handler, nullptr, userPointer);
+}
+
+CPNS::IAsync*
+CRemoteDevice::RequestRecordingDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                                  CPNS::IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                                  void* userPointer)
+{
+    return AskDestination (true, output, index, nullptr, handler, userPointer);
+}
+
+CPNS::IAsync* CRemoteDevice::RequestParameterInfo (std::uint32_t mode, const CPNS::SectionID& section,
+                                                   std::uint16_t value, const CPNS::ParameterID& parameter,
+                                                   CPNS::IRemoteDevice_ParameterInfoNotificationHandler* handler,
+                                                   void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskDeviceInfoGetPerfMsgInfo::CreateParameterInfo (*this, mode, section, value, parameter, handler,
+                                                                        userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestParameterList (const CPNS::ParameterID& parameter, std::uint16_t first,
+                                                   std::uint16_t second,
+                                                   CPNS::IRemoteDevice_ParameterListNotificationHandler* handler,
+                                                   void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (
+        CTaskDeviceInfoGetPerfMsgInfo::CreateParameterList (*this, parameter, first, second, handler, userPointer));
+}
+
+std::uint16_t CRemoteDevice::OwnListNumber (CPNS::IListID* list, std::uint16_t kind) const
+{
+    const auto* reference = dynamic_cast<const CListID*> (list);
+    if (reference == nullptr || reference->GetKind() != kind)
+        return 0;
+    const CPNS::DeviceID& own = m_Address.deviceID;
+    return reference->Names (own.brandID, own.modelID, own.dupNumber, kind, reference->GetListID())
+               ? reference->GetListID()
+               : 0;
+}
+
+CPNS::IAsync* CRemoteDevice::RequestSelectorItems (CPNS::IListID* list, std::uint16_t first, bool all,
+                                                   CPNS::IRemoteDevice_SelectorItemsNotificationHandler* handler,
+                                                   void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    const std::uint16_t number = OwnListNumber (list, CListID::selectorItemList);
+    if (handler == nullptr || ! IsValid() || number == 0)
+        return nullptr;
+    return SendNow (
+        CTaskDeviceInfoGetPerfMsgInfo::CreateSelectorItems (*this, number, first, all, handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestControllerInfo (std::uint32_t mode, const CPNS::SectionID& section,
+                                                    std::uint16_t value, const CPNS::ControllerID& controller,
+                                                    CPNS::IRemoteDevice_ControllerInfoNotificationHandler* handler,
+                                                    void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (handler == nullptr || ! IsValid())
+        return nullptr;
+    return SendNow (CTaskDeviceInfoGetPerfMsgInfo::CreateControllerInfo (*this, mode, section, value, controller,
+                                                                         handler, userPointer));
+}
+
+CPNS::IAsync* CRemoteDevice::RequestIndexListTexts (CPNS::IListID* list, std::uint16_t first, bool all,
+                                                    CPNS::IRemoteDevice_IndexListNotificationHandler* handler,
+                                                    void* userPointer)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    const std::uint16_t number = OwnListNumber (list, CListID::indexList);
+    if (handler == nullptr || ! IsValid() || number == 0)
+        return nullptr;
+    return SendNow (
+        CTaskDeviceInfoGetPerfMsgInfo::CreateIndexListTexts (*this, number, first, all, handler, userPointer));
 }
 
 bool CRemoteDevice::StartIdentityRequest (std::uint16_t mode, CPNS::IRemoteDevice_NotificationHandler* ready,

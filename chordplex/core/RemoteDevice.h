@@ -11,6 +11,7 @@
 
 namespace CPNS
 {
+class IRemoteDevice_CHAIInformationNotificationHandler;
 class IRemoteDevice_NotificationHandler;
 class IRemoteDevice_NotificationHandler2;
 class IRemoteDevice_WatcherNotificationHandler;
@@ -99,10 +100,39 @@ public:
     CPNS::IAsync* RequestOutputInfo (std::uint32_t mode, std::uint16_t number,
                                      CPNS::IRemoteDevice_OutputInfoNotificationHandler* handler,
                                      void* userPointer) override;
+    CPNS::IAsync* RequestDestination (std::uint16_t output, std::uint16_t index,
+                                      CPNS::IRemoteDevice_DestinationNotificationHandler* handler,
+                                      void* userPointer) override;
+    CPNS::IAsync* RequestDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                            CPNS::IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                            void* userPointer) override;
     CPNS::IAsync* QuerySignal (std::uint16_t value, CPNS::IRemoteDevice_SignalQueryNotificationHandler* handler,
                                void* userPointer) override;
     CPNS::IAsync* QueryConnectedDevices (std::uint8_t withSubDevices,
                                          CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler* handler,
+                                         void* userPointer) override;
+    CPNS::IAsync* RequestRecordingDestination (std::uint16_t output, std::uint16_t index,
+                                               CPNS::IRemoteDevice_DestinationNotificationHandler* handler,
+                                               void* userPointer) override;
+    CPNS::IAsync* RequestRecordingDestinationDevice (std::uint16_t output, std::uint16_t index,
+                                                     CPNS::IRemoteDevice_DestinationDeviceNotificationHandler* handler,
+                                                     void* userPointer) override;
+    CPNS::IAsync* RequestParameterInfo (std::uint32_t mode, const CPNS::SectionID& section, std::uint16_t value,
+                                        const CPNS::ParameterID& parameter,
+                                        CPNS::IRemoteDevice_ParameterInfoNotificationHandler* handler,
+                                        void* userPointer) override;
+    CPNS::IAsync* RequestParameterList (const CPNS::ParameterID& parameter, std::uint16_t first, std::uint16_t second,
+                                        CPNS::IRemoteDevice_ParameterListNotificationHandler* handler,
+                                        void* userPointer) override;
+    CPNS::IAsync* RequestSelectorItems (CPNS::IListID* list, std::uint16_t first, bool all,
+                                        CPNS::IRemoteDevice_SelectorItemsNotificationHandler* handler,
+                                        void* userPointer) override;
+    CPNS::IAsync* RequestControllerInfo (std::uint32_t mode, const CPNS::SectionID& section, std::uint16_t value,
+                                         const CPNS::ControllerID& controller,
+                                         CPNS::IRemoteDevice_ControllerInfoNotificationHandler* handler,
+                                         void* userPointer) override;
+    CPNS::IAsync* RequestIndexListTexts (CPNS::IListID* list, std::uint16_t first, bool all,
+                                         CPNS::IRemoteDevice_IndexListNotificationHandler* handler,
                                          void* userPointer) override;
     CPNS::IAsync* CollectSnapshotData (std::uint32_t dataKind, std::uint32_t reference, std::uint32_t offset,
                                        std::uint16_t longest, CPNS::IRemoteDevice_SnapshotNotificationHandler* handler,
@@ -133,6 +163,11 @@ public:
     std::uint8_t SmartConnectWire (const CPNS::DeviceID& peer) override;
 
     // The stack's own operations.
+    // Asks the CHAI behind this device for its information of one type (the value names the entry of
+    // types 2 to 4). Null, telling nobody, for a null handler or a device that is not valid. Takes the API lock.
+    CPNS::IAsync* RequestCHAIInformation (std::uint16_t type, std::uint16_t value,
+                                          CPNS::IRemoteDevice_CHAIInformationNotificationHandler* handler,
+                                          void* userPointer);
     CCHAICore& Core() const noexcept { return *GetCore(); }
     const CPNS::Endpoint& GetAddress() const noexcept { return m_Address; }
     void SetAddress (const CPNS::Endpoint& address) noexcept { m_Address = address; }
@@ -170,6 +205,13 @@ private:
     // Under the lock: 27 when not valid; else the result of `build` (0 when it filled the
     // container), then whether the port took the container.
     template <typename Build> std::uint8_t SendCommand (Build&& build);
+    // One destination request; exactly one handler given.
+    CPNS::IAsync* AskDestination (bool recording, std::uint16_t output, std::uint16_t index,
+                                  CPNS::IRemoteDevice_DestinationNotificationHandler* destination,
+                                  CPNS::IRemoteDevice_DestinationDeviceNotificationHandler* withDevice,
+                                  void* userPointer);
+    // The list number of a reference to one of this device's lists of that kind; 0 when it is not one.
+    std::uint16_t OwnListNumber (CPNS::IListID* list, std::uint16_t kind) const;
 
     CPNS::IRemoteDevice_NotificationHandler* m_ReadyHandler = nullptr;
     CHandlerCollection<CPNS::IRemoteDevice_WatcherNotificationHandler*> m_Watchers;

@@ -76,6 +76,33 @@ bool PortStep (std::uint16_t kind, bool& output, Step& step)
     return false;
 }
 
+COutput* FindOutput (CBaseLocalDevice& device, Step step, std::uint16_t number)
+{
+    COutputCollection& outputs = device.GetOutputs();
+    return FindPort (step, number, outputs.GetCount(), [&] (std::uint16_t id) { return outputs.Get (id); });
+}
+
+CInput* FindInput (CBaseLocalDevice& device, Step step, std::uint16_t number)
+{
+    CInputCollection& inputs = device.GetInputs();
+    return FindPort (step, number, inputs.GetCount(), [&] (std::uint16_t id) { return inputs.Find (id); });
+}
+
+void AnswerPort (CBaseLocalDevice& device, CPG::CCPMessage_SM_GetDeviceInfoReply& item, bool output, Step step,
+                 std::uint16_t number)
+{
+    if (output)
+    {
+        if (COutput* o = FindOutput (device, step, number))
+            item.SetPortInformationWithSectionName (o->GetOutputID(), o->GetName(), o->GetCapabilities(),
+                                                    o->GetSectionID(), device.GetSectionName (o->GetSectionID()));
+    }
+    else if (CInput* i = FindInput (device, step, number))
+    {
+        item.SetPortInformation (i->GetInputID(), i->GetName(), i->GetCapabilities(), i->GetSectionID());
+    }
+}
+
 // The search mode of a parameter or controller kind: 1 first, 2 next, 3 previous, 4 last, 5 exact; 0 for others.
 std::uint32_t SearchMode (std::uint16_t kind, bool controller)
 {
@@ -136,7 +163,7 @@ void CTaskProcessSMGetDeviceInfo::AnswerAtOnce (const CPG::CCPMessage_SM_GetDevi
     Step step = Step::first;
     if (PortStep (m_Kind, output, step))
     {
-        AnswerPort (output, (std::uint16_t)step, p2);
+        AnswerPort (device, *m_Item, output, step, p2);
         return;
     }
     switch (m_Kind)
@@ -151,14 +178,9 @@ void CTaskProcessSMGetDeviceInfo::AnswerAtOnce (const CPG::CCPMessage_SM_GetDevi
             {
                 name = device.GetPathName();
                 CPNS::UTF8String port;
-                if (p2 == 1)
-                {
-                    if (COutput* o = FindPort (Step::exact, p1, device.GetOutputs().GetCount(),
-                                               [&] (std::uint16_t id) { return device.GetOutputs().Get (id); }))
-                        port = o->GetName();
-                }
-                else if (CInput* i = FindPort (Step::exact, p1, device.GetInputs().GetCount(),
-                                               [&] (std::uint16_t id) { return device.GetInputs().Find (id); }))
+                if (COutput* o = p2 == 1 ? FindOutput (device, Step::exact, p1) : nullptr)
+                    port = o->GetName();
+                else if (CInput* i = p2 == 2 ? FindInput (device, Step::exact, p1) : nullptr)
                     port = i->GetName();
                 if (! port.IsEmpty())
                     name = name + "/" + port;
@@ -174,8 +196,7 @@ void CTaskProcessSMGetDeviceInfo::AnswerAtOnce (const CPG::CCPMessage_SM_GetDevi
         case 0x605:
         case 0x606:
         {
-            COutput* o = FindPort (Step::exact, p2, device.GetOutputs().GetCount(),
-                                   [&] (std::uint16_t id) { return device.GetOutputs().Get (id); });
+            COutput* o = FindOutput (device, Step::exact, p2);
             if (o == nullptr)
                 break;
             const std::uint16_t index = request.GetArgument (3);
@@ -187,24 +208,6 @@ void CTaskProcessSMGetDeviceInfo::AnswerAtOnce (const CPG::CCPMessage_SM_GetDevi
         default:
             break;
     }
-}
-
-void CTaskProcessSMGetDeviceInfo::AnswerPort (bool output, std::uint16_t step, std::uint16_t number)
-{
-    CBaseLocalDevice& device = Device();
-    if (output)
-    {
-        COutputCollection& outputs = device.GetOutputs();
-        if (COutput* o =
-                FindPort ((Step)step, number, outputs.GetCount(), [&] (std::uint16_t id) { return outputs.Get (id); }))
-            m_Item->SetPortInformationWithSectionName (o->GetOutputID(), o->GetName(), o->GetCapabilities(),
-                                                       o->GetSectionID(), device.GetSectionName (o->GetSectionID()));
-        return;
-    }
-    CInputCollection& inputs = device.GetInputs();
-    if (CInput* i =
-            FindPort ((Step)step, number, inputs.GetCount(), [&] (std::uint16_t id) { return inputs.Find (id); }))
-        m_Item->SetPortInformation (i->GetInputID(), i->GetName(), i->GetCapabilities(), i->GetSectionID());
 }
 
 bool CTaskProcessSMGetDeviceInfo::HandToDevice (const CPG::CCPMessage_SM_GetDeviceInfoRequest& request)

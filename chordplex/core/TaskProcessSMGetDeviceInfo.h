@@ -76,7 +76,6 @@ private:
     void AnswerAtOnce (const CPG::CCPMessage_SM_GetDeviceInfoRequest& request);
     // Whether the device took the request (it answered, or will).
     bool HandToDevice (const CPG::CCPMessage_SM_GetDeviceInfoRequest& request);
-    void AnswerPort (bool output, std::uint16_t kind, std::uint16_t number);
     bool Accepts (std::initializer_list<std::uint16_t> kinds) const noexcept;
     std::uint32_t SendItem();
     // Fills the item and sends it when the task serves one of the kinds.

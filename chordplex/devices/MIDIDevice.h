@@ -3,6 +3,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/DeviceManager.h"
+#include "chordplex/devices/LocalDeviceFactory.h"
 #include "chordplex/devices/MIDITranslator.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
@@ -46,28 +47,10 @@ protected:
                          std::uint32_t duplicateMode, std::uint32_t capabilities, std::uint32_t extendedCapabilities,
                          const char* name)
     {
-        if (core == nullptr)
-            return nullptr;
-        CPG::CMACMutexLock lock (core->GetMutex());
-        CDeviceManager& manager = core->GetDeviceManager();
-        CPNS::DeviceID identity (core->GetOptions().brandWord, model, duplicateNumber, module);
-        if (module == 0 && ! manager.ResolveRootIdentity (identity, duplicateMode))
-            return nullptr;
-        auto* device = new (std::nothrow) Device (manager);
-        if (device == nullptr)
-            return nullptr;
-        if (! device->Init (model, identity.dupNumber, module, duplicateMode, Device::DeviceWord (capabilities),
-                            Device::ExtendedWord (extendedCapabilities), name))
-        {
-            delete device;
-            return nullptr;
-        }
-        if (! device->GetTranslator().Setup (Device::kMode) || ! manager.Adopt (device))
-        {
-            device->CCHAIObject::Release();
-            return nullptr;
-        }
-        return device;
+        return MakeLocalDevice<Device> (core, model, duplicateNumber, module, duplicateMode,
+                                        Device::DeviceWord (capabilities), Device::ExtendedWord (extendedCapabilities),
+                                        name,
+                                        [] (Device& device) { return device.GetTranslator().Setup (Device::kMode); });
     }
 
 private:

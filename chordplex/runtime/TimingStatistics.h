@@ -18,6 +18,12 @@ public:
 
     // Owner's thread.
     void Reset() noexcept;
+    // Owner's thread: minimum and maximum start again; the accumulators stay.
+    void ResetExtremes() noexcept
+    {
+        m_Min = kNoSample;
+        m_Max = 0;
+    }
     // Any thread; ignored while a measurement runs.
     void Start() noexcept;
     // Owner's thread; adds the running measurement as a sample.
@@ -27,6 +33,8 @@ public:
 
     bool IsRunning() const noexcept { return m_Start.load (std::memory_order_relaxed) != 0; }
     std::uint64_t GetMin() const noexcept { return m_Count == 0 ? 0 : m_Min; }
+    // kNoSample until a sample came, or since ResetExtremes.
+    std::uint64_t GetRawMin() const noexcept { return m_Min; }
     std::uint64_t GetMax() const noexcept { return m_Max; }
     std::uint64_t GetTotal() const noexcept { return m_Total; }
     std::uint64_t GetLast() const noexcept { return m_Last; }

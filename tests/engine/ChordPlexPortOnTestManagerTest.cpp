@@ -167,7 +167,9 @@ TEST_F (ChordPlexPortOnTestManager, publishesTheDeviceVimoWithOneOutputAndContro
         EXPECT_EQ (juce::String (output->GetName().GetText()), getGestureName (id));
         ASSERT_NE (network->getController (id), nullptr);
         EXPECT_STREQ (network->getController (id)->GetName().GetText(), "Data");
-        EXPECT_EQ (network->getController (id)->GetUserValue(), id);
+        // The gesture rides in the object's user data; peers see a controller value of 0.
+        EXPECT_EQ (network->getController (id)->GetUserDataUInt32(), (std::uint32_t)id);
+        EXPECT_EQ (network->getController (id)->GetUserValue(), 0);
     }
 }
 
@@ -340,12 +342,12 @@ TEST_F (VimoDescribedToAPeer, aPeerWalksTheFortyOutputsAndTheirDataControllers)
     const auto lastOutput = Bytes ({0, 0, 0x03, 0x43, 0x02, 0x10}) + Text ("Right Hand Closed : Yaw Inclination") +
                             Bytes ({0, 0, 0}) + outputCapabilities + kGesturesWire + Bytes ({39, 0}) +
                             Text ("Gesture Data") + Bytes ({0, 0});
-    // "Data", kind 0x1003, no default and no assignment; the port gives each controller its gesture id as user value.
-    auto dataController = [&] (int output, int gesture)
+    // "Data", kind 0x1003, no default, no assignment and a controller value of 0.
+    auto dataController = [&] (int output)
     {
         return Bytes ({0, 0, 0x20, 0x01, 0x7E, 0x30}) + Text ("Data") + Bytes ({0, 0}) +
                Bytes ({output, 0x00, 0x03, 0x10, 0x00, 0x00, 0, 0}) + kGesturesWire +
-               Bytes ({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, gesture & 0xFF, gesture >> 8, 0, 0});
+               Bytes ({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     };
 
     std::vector<Answer> outputs{ask (0x026, 0)};
@@ -364,8 +366,8 @@ TEST_F (VimoDescribedToAPeer, aPeerWalksTheFortyOutputsAndTheirDataControllers)
     while (controllers.back().item != kNoItem && controllers.size() <= 40)
         controllers.push_back (ask (0x513A, 0xFFFF, 0, 0, gestures, controllers.back().controller));
     ASSERT_EQ (controllers.size(), 41u) << "one Data controller per output, then no item";
-    EXPECT_EQ (controllers[0].item, dataController (0, 0x111));
-    EXPECT_EQ (controllers[39].item, dataController (39, 0xA22));
+    EXPECT_EQ (controllers[0].item, dataController (0));
+    EXPECT_EQ (controllers[39].item, dataController (39));
     for (int slot = 0; slot < 40; ++slot)
         EXPECT_EQ (controllers[(size_t)slot].controller, CPNS::ControllerID (0x1003, (std::uint16_t)slot, 0));
 

@@ -4,6 +4,7 @@
 #include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessages_LM.h"
 #include "chordplex/runtime/UTF8String.h"
+#include "tools/cpmanager/ContainerPayload.h"
 
 namespace CPMGR
 {
@@ -67,6 +68,12 @@ void CLocalManagerScript::SetSettings (const Settings& settings)
     m_Settings = settings;
 }
 
+void CLocalManagerScript::SetIdentityClaim (IdentityClaim claim)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Claim = std::move (claim);
+}
+
 void CLocalManagerScript::SetFrameObserver (std::function<void (const SReceivedFrame&)> observer)
 {
     std::lock_guard<std::mutex> lock (m_Mutex);
@@ -104,15 +111,8 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     if (! received.frame.lengthAccepted || ! received.frame.checkMatched)
         return;
 
-    auto* blob = new CPG::CCPContainerMessageBlob();
-    const auto& payload = received.frame.payload;
-    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
-    {
-        blob->Release();
-        return;
-    }
     CPG::CCPContainerMessage container;
-    if (! container.AttachBlob (blob))
+    if (! AttachPayload (container, received.frame.payload))
         return;
     container.DeserializeMessages(); // answers what could be read, like a real service would
     currentContainer.source = container.GetSource();
@@ -155,12 +155,27 @@ void CLocalManagerScript::AnswerDuplicateResolution (std::uint64_t connection, c
 {
     const auto& request = static_cast<const CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest&> (message);
     const Settings settings = GetSettings();
+    IdentityClaim claim;
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        claim = m_Claim;
+    }
     CPNS::DeviceID resolved = request.GetDeviceId();
     if (settings.resolvedDuplicate != kKeepDuplicate)
         resolved.dupNumber = settings.resolvedDuplicate;
+    std::uint16_t result = settings.duplicateResult;
+    while (claim && ! claim (resolved, connection))
+    {
+        // A device that keeps its number, or one with no number left, cannot move.
+        if (request.GetFlag() != 0 || resolved.dupNumber == 0xFFFFFFFFu)
+        {
+            result = kRefused;
+            break;
+        }
+        ++resolved.dupNumber;
+    }
     CPG::CCPContainerMessage reply;
-    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, settings.duplicateResult) !=
-        nullptr)
+    if (reply.AddLM_RootDeviceDuplicateResolutionReply (request.GetDeviceId(), resolved, result) != nullptr)
         SendContainer (reply, connection);
 }
 

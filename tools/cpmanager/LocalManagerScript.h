@@ -42,6 +42,7 @@ public:
     };
 
     static constexpr std::uint32_t kKeepDuplicate = 0xFFFFFFFFu;
+    static constexpr std::uint16_t kRefused = 2;
 
     // One received message; reply through the script (to `connection`).
     using Responder =
@@ -55,10 +56,17 @@ public:
     CLocalManagerScript (const CLocalManagerScript&) = delete;
     CLocalManagerScript& operator= (const CLocalManagerScript&) = delete;
 
+    // Whether a connection may have a root device's identity; a claim that
+    // succeeds holds it for that connection. Without one every identity is free.
+    using IdentityClaim = std::function<bool (const CPNS::DeviceID& identity, std::uint64_t connection)>;
+
     // Replaces the answer to one message code (an empty function: no answer). Returns once no reader thread
     // still runs the replaced answer, so its owner may then go (called from inside a responder, at once).
     void SetResponder (std::uint32_t code, Responder responder);
     void SetSettings (const Settings& settings);
+    // Duplicate resolution then raises a number another connection holds, or
+    // refuses (result 2) when the device asked to keep its number.
+    void SetIdentityClaim (IdentityClaim claim);
     // Sees every frame (good or bad) before it is answered.
     void SetFrameObserver (std::function<void (const SReceivedFrame&)> observer);
     // The observer set last, so that another can be chained in front of it.
@@ -97,6 +105,7 @@ private:
     std::map<std::uint32_t, int> m_RunningResponders;
     std::condition_variable m_ResponderIdle;
     std::function<void (const SReceivedFrame&)> m_Observer;
+    IdentityClaim m_Claim;
     std::uint64_t m_Answered = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "tools/cpmanager/ManagerRouter.h"
 
 #include "chordplex/runtime/CPContainerMessage.h"
-#include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "tools/cpmanager/ContainerPayload.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -27,10 +27,13 @@ CManagerRouter::CManagerRouter (CTestNetworkManager& manager, CLocalManagerScrip
     : m_Manager (manager), m_Script (script), m_Next (script.GetFrameObserver())
 {
     m_Script.SetFrameObserver ([this] (const SReceivedFrame& frame) { OnFrame (frame); });
+    m_Script.SetIdentityClaim ([this] (const CPNS::DeviceID& device, std::uint64_t connection)
+                               { return Claim (device, connection); });
 }
 
 CManagerRouter::~CManagerRouter()
 {
+    m_Script.SetIdentityClaim ({});
     m_Script.SetFrameObserver (m_Next);
 }
 
@@ -45,14 +48,8 @@ void CManagerRouter::OnFrame (const SReceivedFrame& frame)
 void CManagerRouter::Route (const SReceivedFrame& frame)
 {
     const std::vector<std::uint8_t>& payload = frame.frame.payload;
-    auto* blob = new CPG::CCPContainerMessageBlob();
-    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
-    {
-        blob->Release();
-        return;
-    }
     CPG::CCPContainerMessage container;
-    if (! container.AttachBlob (blob))
+    if (! AttachPayload (container, payload))
         return;
     const std::uint16_t header = container.GetHeaderWord();
 
@@ -114,6 +111,21 @@ void CManagerRouter::Declare (const CPNS::DeviceID& device, std::uint64_t connec
             m_Declared.push_back ({device, connection});
     }
     m_Changed.notify_all();
+}
+
+bool CManagerRouter::Claim (const CPNS::DeviceID& device, std::uint64_t connection)
+{
+    ForgetClosedConnections();
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        for (const Declared& entry : m_Declared)
+            if (entry.device == device)
+                return entry.connection == connection;
+        // Held from the grant on, so that a second CHAI asking at the same time is moved.
+        m_Declared.push_back ({device, connection});
+    }
+    m_Changed.notify_all();
+    return true;
 }
 
 void CManagerRouter::Remove (const CPNS::DeviceID& device, std::uint64_t connection)

@@ -22,7 +22,8 @@ struct SReceivedFrame;
 // every open connection, its sender included (a CHAI hears its own
 // broadcasts, as snapshot modes need). The local-manager conversation stays
 // with the script and is never forwarded; what a connection declared is
-// forgotten when it removes the device or the connection ends.
+// forgotten when it removes the device or the connection ends. Duplicate
+// resolution hands out identities that no other connection holds.
 //
 // Chains itself in front of the script's frame observer and restores it when
 // destroyed. Frames are routed on the reader thread of the connection they
@@ -54,6 +55,7 @@ private:
     void OnFrame (const SReceivedFrame& frame);
     void Route (const SReceivedFrame& frame);
     void Declare (const CPNS::DeviceID& device, std::uint64_t connection);
+    bool Claim (const CPNS::DeviceID& device, std::uint64_t connection);
     void Remove (const CPNS::DeviceID& device, std::uint64_t connection);
     void ForgetClosedConnections();
 

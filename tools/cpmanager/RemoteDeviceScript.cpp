@@ -110,6 +110,12 @@ void CRemoteDeviceScript::AddOutput (const Output& output)
                [] (const Output& a, const Output& b) { return a.number < b.number; });
 }
 
+void CRemoteDeviceScript::SetAnswer (std::uint16_t kind, Filler filler)
+{
+    std::lock_guard<std::mutex> lock (m_Mutex);
+    m_Answers[kind] = std::move (filler);
+}
+
 std::vector<CRemoteDeviceScript::Request> CRemoteDeviceScript::GetRequests() const
 {
     std::lock_guard<std::mutex> lock (m_Mutex);
@@ -127,7 +133,7 @@ void CRemoteDeviceScript::Answer (CLocalManagerScript& script, std::uint64_t con
     const std::uint16_t p2 = request.GetArgument (2);
 
     std::lock_guard<std::mutex> lock (m_Mutex);
-    m_Requests.push_back ({request.GetTransactionId(), kind, p1, p2});
+    m_Requests.push_back ({request.GetTransactionId(), kind, p1, p2, request.GetArgument (3), request.GetArgument (4)});
     if (m_Mode == Mode::silent)
         return;
 
@@ -166,6 +172,13 @@ void CRemoteDeviceScript::Answer (CLocalManagerScript& script, std::uint64_t con
                 return &o;
         return nullptr;
     };
+    const auto filler = m_Answers.find (kind);
+    if (filler != m_Answers.end())
+    {
+        filler->second (*reply, m_Requests.back());
+        script.SendContainer (container, connection);
+        return;
+    }
     switch (kind)
     {
         case 0x302:

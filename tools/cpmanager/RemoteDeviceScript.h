@@ -6,10 +6,16 @@
 #include "chordplex/runtime/SectionID.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace CPG
+{
+class CCPMessage_SM_GetDeviceInfoReply;
+}
 
 namespace CPMGR
 {
@@ -51,7 +57,10 @@ public:
         std::uint16_t transactionId;
         std::uint16_t kind;
         std::uint16_t p1, p2;
+        std::uint16_t p3 = 0, p4 = 0;
     };
+    // Fills the reply to one info kind that the script does not answer by itself.
+    using Filler = std::function<void (CPG::CCPMessage_SM_GetDeviceInfoReply& reply, const Request& request)>;
 
     // Takes over the answer to device-information requests of `script`.
     CRemoteDeviceScript (CLocalManagerScript& script, Identity identity);
@@ -66,6 +75,7 @@ public:
     void SetTextProperty (std::uint16_t index, const std::string& text);
     void SetDataProperty (std::uint16_t index, std::uint64_t value);
     void AddOutput (const Output& output);
+    void SetAnswer (std::uint16_t kind, Filler filler);
     // Signal queries: 0x5201 is answered with 0x9202 and this count; 0x5208 with a 0x9209 for each
     // endpoint and a final one. From `answerer` when set, else from this device.
     void SetSignalCount (std::uint16_t count);
@@ -85,6 +95,7 @@ private:
     std::map<std::uint16_t, std::string> m_TextProperties;
     std::map<std::uint16_t, std::uint64_t> m_DataProperties;
     std::vector<Output> m_Outputs; // by number
+    std::map<std::uint16_t, Filler> m_Answers;
     std::vector<Request> m_Requests;
     std::uint16_t m_SignalCount = 0;
     std::vector<CPNS::Endpoint> m_Connected;

@@ -1,9 +1,9 @@
 #include "tools/cpmanager/RemotePeer.h"
 
 #include "chordplex/runtime/CPContainerMessage.h"
-#include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoRequest.h"
+#include "tools/cpmanager/ContainerPayload.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -45,10 +45,8 @@ void CRemotePeer::OnFrame (const SReceivedFrame& frame)
 {
     if (! frame.frame.checkMatched || frame.frame.payload.empty())
         return;
-    auto* blob = new CPG::CCPContainerMessageBlob();
-    blob->Assign (frame.frame.payload.data(), (std::uint32_t)frame.frame.payload.size());
     CPG::CCPContainerMessage container;
-    if (! container.AttachBlob (blob) || ! container.DeserializeMessages())
+    if (! AttachPayload (container, frame.frame.payload) || ! container.DeserializeMessages())
         return;
     const CPG::CDestinationList& destinations = container.GetDestinations();
     bool addressed = false;

@@ -1,8 +1,8 @@
 #include "tools/cpmanager/TestNetworkManager.h"
 
 #include "chordplex/runtime/CPContainerMessage.h"
-#include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
+#include "tools/cpmanager/ContainerPayload.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -45,14 +45,8 @@ void ClosePipe (int (&ends)[2])
 SContainerSummary Summarise (const std::vector<std::uint8_t>& payload)
 {
     SContainerSummary summary;
-    auto* blob = new CPG::CCPContainerMessageBlob();
-    if (! blob->Assign (payload.data(), (std::uint32_t)payload.size()))
-    {
-        blob->Release();
-        return summary;
-    }
     CPG::CCPContainerMessage container;
-    summary.headerParsed = container.AttachBlob (blob);
+    summary.headerParsed = AttachPayload (container, payload);
     if (! summary.headerParsed)
         return summary;
     summary.headerWord = container.GetHeaderWord();

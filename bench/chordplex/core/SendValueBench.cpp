@@ -11,6 +11,7 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
+#include "bench/chordplex/core/BenchDevice.h"
 #include "bench/chordplex/core/WarningPayload.h"
 
 #include <benchmark/benchmark.h>
@@ -31,14 +32,6 @@ struct AssignedController
 {
     AssignedController()
     {
-        manager.Start();
-        CPCHAI::CCHAIOptions options;
-        options.port = manager.GetPort();
-        options.disconnectPauseMs = 0;
-        chai = CPCHAI::CComputerCHAI::Create (options);
-        chai->Connect();
-        manager.WaitForAccepted (1, std::chrono::seconds (5));
-        device = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x30, 1, 1, 0, 0, "Bench"));
         output = device->CreateOutput ("Out", CPCHAI::COutput::kSingleDestination);
         controller = dynamic_cast<CPCHAI::CController*> (output->CreateController ("Data", 0x1003, 0, 0, 0));
         const CPNS::Endpoint peer (CPNS::DeviceID (0x2222, 0x10, 5, 0), 3);
@@ -48,11 +41,10 @@ struct AssignedController
         chai->CHAIUnlock();
         controller->Assign (CPCHAI::CControllerAssignment (1, 0x20, 0, 3, 0xFFFF, 0));
     }
-    ~AssignedController() { chai->Shutdown(); }
-
-    CPMGR::CTestNetworkManager manager{CPMGR::CTestNetworkManager::Options{0, CPG::kDefaultFrameCheckConstant, false}};
-    CPCHAI::CComputerCHAI* chai = nullptr;
-    CPCHAI::CBaseLocalDevice* device = nullptr;
+    CPBench::BenchDevice bench;
+    CPMGR::CTestNetworkManager& manager = bench.manager;
+    CPCHAI::CComputerCHAI* chai = bench.chai;
+    CPCHAI::CBaseLocalDevice* device = bench.device;
     CPCHAI::COutput* output = nullptr;
     CPCHAI::CController* controller = nullptr;
 };

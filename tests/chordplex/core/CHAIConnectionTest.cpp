@@ -256,18 +256,6 @@ TEST (CHAIFrameCheck, aCHAIBuiltWithAnotherCheckConstantSpeaksOnlyToAManagerWith
     }
 }
 
-TEST (CHAIFrameCheck, theShippedCHAILooksForTheManagerOnItsOwnPortWithTheDefaultConstant)
-{
-    CPNS::ICHAI* chai = CPNS::CreateCHAI();
-    ASSERT_NE (chai, nullptr);
-    const auto* computer = dynamic_cast<CPCHAI::CComputerCHAI*> (chai);
-    ASSERT_NE (computer, nullptr);
-    EXPECT_EQ (computer->GetOptions().port, 40987);
-    EXPECT_EQ (computer->GetOptions().frameCheckConstant, CPG::kDefaultFrameCheckConstant);
-    EXPECT_EQ (computer->GetOptions().disconnectPauseMs, 500u);
-    chai->Shutdown();
-}
-
 TEST_F (CHAIConnection, twoDeclarations150msApartGiveOneSettleReportMoreThan200msAfterTheSecond)
 {
     ConnectAndSettle();

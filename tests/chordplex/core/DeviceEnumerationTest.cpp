@@ -5,6 +5,7 @@
 #include "chordplex/core/IAsync.h"
 #include "chordplex/core/ICHAI_DeviceEnumerationNotificationHandler.h"
 #include "chordplex/core/IDeviceEnumerationContext.h"
+#include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/runtime/CPMessages_SM_Enumeration.h"
@@ -210,7 +211,7 @@ TEST_F (DeviceEnumeration, aKnownDeviceFoundAgainIsTheSameProxy)
     EXPECT_EQ (found.calls[1].device, found.calls[0].device);
     EXPECT_EQ (chai->GetRemoteDevices().GetCount(), proxies);
     // The plain operation: required and excluded device capabilities, the rest open, flags bit 0 clear.
-    const CPG::CDeviceDeclarationData& filter = network.GetRequests()[0].record;
+    const CPG::CDeviceDeclarationData filter = network.GetRequests().at (0).record;
     EXPECT_EQ (std::vector<std::uint32_t> (filter.words, filter.words + 6),
                (std::vector<std::uint32_t>{0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0}));
     EXPECT_EQ (filter.longWords[0], 0xFFFFFFFFu);
@@ -265,7 +266,8 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
 {
     chai->Disconnect();
     ASSERT_NE (chai->AddLocalDevice (2, 1, 0, 0x4, 0, "Gestures"), nullptr);
-    ASSERT_NE (chai->AddLocalDevice (3, 1, 0, 0x8, 0, "Pads"), nullptr);
+    CPNS::ILocalDevice* pads = chai->AddLocalDevice (3, 1, 0, 0x8, 0, "Pads");
+    ASSERT_NE (pads, nullptr);
     EXPECT_EQ (chai->FindFirstDevice ({}, -1, 0, nullptr, nullptr), nullptr) << "no handler";
 
     // The CHAI's own device has bit 31 among its capabilities: excluded here.
@@ -274,11 +276,11 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
     ASSERT_TRUE (found.calls[0].found);
     EXPECT_NE (found.calls[0].async, nullptr);
     EXPECT_EQ (found.calls[0].userPointer, this);
-    EXPECT_EQ (found.calls[0].name, "Gestures");
+    EXPECT_EQ (found.calls[0].name, "Gestures.1") << "the proxy of a local device: its name with the duplicate";
 
     EXPECT_EQ (chai->FindNextDevice (found.calls[0].context, &found, nullptr), nullptr);
     ASSERT_EQ (found.calls.size(), 2u);
-    EXPECT_EQ (found.calls[1].name, "Pads");
+    EXPECT_EQ (found.calls[1].name, "Pads.1");
     EXPECT_EQ (chai->FindPreviousDevice (found.calls[1].context, &found, nullptr), nullptr);
     ASSERT_EQ (found.calls.size(), 3u);
     EXPECT_EQ (found.calls[2].device, found.calls[0].device) << "the same proxy of the same device";
@@ -289,8 +291,14 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
     // Required capabilities that only the second device has.
     EXPECT_EQ (chai->FindDevice (0, {}, 0x8, 0, -1, 0, -1, 0, &found, nullptr), nullptr);
     ASSERT_EQ (found.calls.size(), 5u);
-    EXPECT_EQ (found.calls[4].name, "Pads");
+    EXPECT_EQ (found.calls[4].name, "Pads.1");
     EXPECT_EQ (chai->FindNextDevice (nullptr, &found, nullptr), nullptr);
     EXPECT_EQ (found.calls.size(), 5u) << "no context, no call";
+
+    // A walk cannot go on from a device that was removed meanwhile.
+    chai->RemoveLocalDevice (pads);
+    EXPECT_EQ (chai->FindPreviousDevice (found.calls[4].context, &found, nullptr), nullptr);
+    ASSERT_EQ (found.calls.size(), 6u);
+    EXPECT_FALSE (found.calls[5].found);
     EXPECT_TRUE (network.GetRequests().empty());
 }

@@ -9,6 +9,7 @@
 #include "chordplex/core/Output.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,7 @@ TEST_F (CHAIOnTestManager, signalsADeviceDoesNotAnswerReachItsHandlersInOrderUnt
     EXPECT_EQ (first.seen.size(), 2u);
     ASSERT_EQ (second.seen.size(), 3u);
     EXPECT_EQ (second.seen[2].code, 0x1235);
+    device->UnregisterSignalNotificationHandler (&second); // it ends before the CHAI does
 }
 
 TEST_F (CHAIOnTestManager, aSnapshotModeBroadcastReachingTheCHAIsDeviceStartsAndEndsTheMode)
@@ -372,4 +374,76 @@ TEST_F (CHAIOnTestManager, aSnapshotModeBroadcastReachingTheCHAIsDeviceStartsAnd
     EXPECT_EQ (chai->GetCurrentSnapshotMode(), 0u);
     EXPECT_EQ (events.Count (ChaiCode::kSnapshotMode2Started), 1u);
     EXPECT_EQ (events.Count (ChaiCode::kSnapshotMode2Ended), 1u);
+}
+
+TEST (TwoCHAIs, aSnapshotModeStartedOnOneBeginsOnBothAndADeviceSignalReachesTheOthersHandlers)
+{
+    DeviceSignalLog signals; // outlives both CHAIs: broadcasts reach it until they end
+    CPMGR::CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    CPMGR::CLocalManagerScript script{manager};
+    CPMGR::CManagerRouter router{manager, script};
+    ManualClock clock;
+    CPCHAI::CComputerCHAI* first = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard firstGuard{first};
+    CPCHAI::CComputerCHAI* second = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard secondGuard{second};
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    auto* sender = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (2, 1, 1, 0, 0, "Sender"));
+    auto* receiver = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (3, 1, 1, 0, 0, "Receiver"));
+    ASSERT_TRUE (sender != nullptr && receiver != nullptr);
+    receiver->RegisterSignalNotificationHandler (&signals);
+    ASSERT_EQ (first->Connect(), 0u);
+    ASSERT_EQ (second->Connect(), 0u);
+    ASSERT_TRUE (router.WaitForDeclared (sender->GetIdentity(), kPatience));
+    ASSERT_TRUE (router.WaitForDeclared (receiver->GetIdentity(), kPatience));
+
+    EXPECT_EQ (sender->SendSignal (receiver->GetIdentity(), 0x1234, 7, 0, 0, 0, "x", {}), 0u);
+    auto seen = [&]
+    {
+        second->CHAILock();
+        const std::vector<DeviceSignalLog::Seen> copy = signals.seen;
+        second->CHAIUnlock();
+        return copy;
+    };
+    ASSERT_TRUE (WaitUntil ([&] { return ! seen().empty(); }));
+    EXPECT_EQ (seen()[0].sender, sender->GetIdentity());
+    EXPECT_EQ (seen()[0].arguments[0], 7);
+
+    ASSERT_EQ (first->StartSnapshotMode1(), 0u);
+    EXPECT_TRUE (WaitUntil ([&] { return first->GetCurrentSnapshotMode() == 1; })) << "its own signal came back";
+    EXPECT_TRUE (WaitUntil ([&] { return second->GetCurrentSnapshotMode() == 1; }));
+}
+
+TEST (TwoCHAIs, theSameDeviceOnTwoCHAIsIsGivenTwoIdentitiesAndAFixedOneIsRefused)
+{
+    CPMGR::CTestNetworkManager manager;
+    ASSERT_TRUE (manager.Start());
+    CPMGR::CLocalManagerScript script{manager};
+    CPMGR::CManagerRouter router{manager, script};
+    ManualClock clock;
+    EventRecorder events;
+    CPCHAI::CComputerCHAI* first = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard firstGuard{first};
+    CPCHAI::CComputerCHAI* second = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+    ShutdownGuard secondGuard{second};
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    second->RegisterNotificationHandler (&events);
+    auto* original = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (2, 1, 1, 0, 0, "VIMO"));
+    auto* copy = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (2, 1, 1, 0, 0, "VIMO"));
+    auto* fixed = dynamic_cast<CBaseLocalDevice*> (second->AddLocalDevice (3, 1, 0, 0, 0, "Fixed"));
+    auto* fixedOriginal = dynamic_cast<CBaseLocalDevice*> (first->AddLocalDevice (3, 1, 0, 0, 0, "Fixed"));
+    ASSERT_TRUE (original != nullptr && copy != nullptr && fixed != nullptr && fixedOriginal != nullptr);
+    ASSERT_EQ (first->Connect(), 0u);
+    ASSERT_TRUE (router.WaitForDeclared (original->GetIdentity(), kPatience));
+    ASSERT_TRUE (router.WaitForDeclared (fixedOriginal->GetIdentity(), kPatience));
+    ASSERT_EQ (second->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (CPNS::ICHAI_NotificationHandler::kDuplicateResolutionRefused, 1));
+    ASSERT_TRUE (WaitUntil (
+        [&] { return router.FindConnection (CPNS::DeviceID (original->GetIdentity().brandID, 2, 2, 0)) != 0; }));
+    EXPECT_NE (router.FindConnection (original->GetIdentity()), router.FindConnection (copy->GetIdentity()));
+    second->CHAILock();
+    EXPECT_EQ (copy->GetIdentity().dupNumber, 2u);
+    EXPECT_NE (fixed->GetDeclarationState(), CBaseLocalDevice::kDeclared);
+    second->CHAIUnlock();
 }

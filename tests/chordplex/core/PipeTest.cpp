@@ -1,6 +1,8 @@
 #include "PipeTestSupport.h"
 
 #include "chordplex/core/AppMIDISysex.h"
+#include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/RemotePeer.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,18 @@ TEST_F (Pipes, aDevicesPipesAreNumberedDownFromFFFEAndOnlyPipeNumbersFindThem)
     deviceA->RemoveAllPipes();
     EXPECT_EQ (deviceA->GetPipeCount(), 0u);
     EXPECT_EQ (deviceA->GetFirstPipe(), nullptr);
+}
+
+TEST_F (Pipes, theLastPipeADeviceTakesIs8001ForAPipeNumbered8000WouldBeUnreachable)
+{
+    CPNS::IPipe* last = nullptr;
+    for (std::uint32_t i = 1; i < CPCHAI::CPipeCollection::kMaxPipes; ++i)
+        last = deviceB->AddPipe (false);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->GetPipeID(), 0x8001u);
+    EXPECT_EQ (deviceB->FindPipe (0x8001), last);
+    EXPECT_EQ (deviceB->AddPipe (false), nullptr);
+    EXPECT_EQ (deviceB->GetPipeCount(), CPCHAI::CPipeCollection::kMaxPipes);
 }
 
 TEST_F (Pipes, twoLocalPipesConnectOverLoopBackAndMessagesCrossBothWays)
@@ -174,6 +188,39 @@ TEST_F (PipeAndRemotePeer, addingAPeerTwiceTellsOnceAndConnectsTwiceThenTheValue
     EXPECT_EQ (sent[3].kindByte & 0x3F, CPCHAI::CAppModifierMessage::kKind);
 }
 
+TEST_F (PipeAndRemotePeer, keepingOnlyTheReachablePeerDisconnectsTheOthersAndSignalsGoToWhoIsLeft)
+{
+    remote.SetAnswersProbes (false);
+    ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
+    ASSERT_EQ (a->AddPeer (b->GetEndpoint()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return b->HasReachablePeer() && ! a->GetPeer (1).disabled; }));
+    EXPECT_EQ (a->KeepOnlyPeer (kRemotePipe), CPipe::kNotPeer) << "still waiting";
+    ASSERT_EQ (a->KeepOnlyPeer (b->GetEndpoint()), 0u);
+    EXPECT_EQ (a->GetPeerCount(), 1u);
+    EXPECT_EQ (a->GetPeer (0), b->GetEndpoint());
+    EXPECT_EQ (seenA.Seen().back(), "down 10:fffe");
+    ASSERT_TRUE (remote.WaitForAppMessages (2));
+    EXPECT_EQ (ControlsAtRemote(), (std::vector<std::uint8_t>{0x00, 0x06}));
+
+    struct SignalSeen : SeenLog, CPNS::IBaseLocalDevice_SignalNotificationHandler
+    {
+        void OnBaseLocalDevice_Signal (CPNS::IBaseLocalDevice*, std::uint16_t code, std::uint16_t v1, std::uint16_t,
+                                       std::uint16_t, std::uint16_t v4, const CPNS::UTF8String&, const CPNS::Endpoint&,
+                                       const CPNS::DeviceID& sender) override
+        {
+            Add (Hex (code) + " " + Hex (v1) + " " + Hex (v4) + " from " + Hex (sender.modelID));
+        }
+    } signals;
+    deviceB->RegisterSignalNotificationHandler (&signals);
+    EXPECT_EQ (a->SendSignal (0x2100, 1, 2, 3, 4, "", {}), CPipe::kNoRoutingBit);
+    EXPECT_EQ (a->SendSignal (0x1100, 1, 2, 3, 4, "", {}), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return signals.Count() == 1; }));
+    EXPECT_EQ (signals.Seen()[0], "1100 1 4 from a");
+    deviceB->UnregisterSignalNotificationHandler (&signals);
+    ASSERT_EQ (a->RemovePeer (b->GetEndpoint()), 0u);
+    EXPECT_EQ (a->SendSignal (0x1100, 1, 2, 3, 4, "", {}), CPipe::kNoPeer);
+}
+
 TEST_F (PipeAndRemotePeer, aSecondSysexWaitsForTheDataConsumedReportOrTwoTicks)
 {
     ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
@@ -239,6 +286,99 @@ TEST_F (PipeAndRemotePeer, aRemotePipeThatSpeaksFirstBecomesSourceAndPeerAndItsR
     EXPECT_EQ (seenA.Seen().back(), "down 10:fffe");
     EXPECT_EQ (a->GetPeerCount(), 0u);
     EXPECT_EQ (a->RefreshCurrentTextParameterValue (parameter, "Pad", 1), CPipe::kNoPeer);
+}
+
+TEST_F (PipeAndRemotePeer, peersFollowTheirDevicesReachabilityAndANewDuplicateNumber)
+{
+    remote.SetAnswersProbes (false);
+    ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
+    ASSERT_EQ (a->AddPeer (b->GetEndpoint()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return seenA.Count() == 3; })) << "two added, B reachable";
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    deviceA->MarkEndpointReachable (kRemotePipe, false, false);
+    deviceA->MarkEndpointUnreachable (CPNS::Endpoint (kRemote, 0));
+    a->OnPeerDuplicateNumberChanged (kRemote, 9);
+    const Strings seen = seenA.Seen();
+    EXPECT_EQ (Strings (seen.begin() + 3, seen.end()), Strings ({"up 10:fffe", "down 10:fffe", "up 10:fffe"}));
+    EXPECT_EQ (a->GetPeer (0).deviceID.dupNumber, 9u);
+    EXPECT_EQ (a->GetPeer (1), b->GetEndpoint()) << "a peer of another device stays";
+}
+
+TEST_F (PipeAndRemotePeer, aRelayWhileAPeerHoldsBackPendingMessagesKeepsThemForTheNextFlush)
+{
+    PipeRecorder seenS;
+    CPipe* s = AddPipe (*deviceA, seenS, true);
+    ASSERT_EQ (s->AddPeer (kRemotePipe), 0u);
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        deviceA->MarkEndpointReachable (kRemotePipe, false, false);
+    }
+    ASSERT_EQ (SendValue (*s, 1), 0u); // the remote device's flow entry exists now
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateFlowControlReport (chai, 0, 20), kRemotePipe,
+                s->GetEndpoint());
+    const auto pending = [&] (std::uint16_t raw)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        auto* message = CPCHAI::CAppModifierMessage::Create (chai);
+        message->SetRawValue (raw);
+        const std::uint32_t result = s->SendMessage (message, false);
+        message->Release();
+        return result;
+    };
+    std::uint16_t held = 0;
+    while (pending ((std::uint16_t) (0x100 + held)) == 0 && held < 20)
+        ++held;
+    ASSERT_GE (held, 1u);
+    ASSERT_FALSE (s->IsReadyToSend());
+
+    // B speaks to the synapse: the relay cannot go to the blocked remote, and what it holds stays.
+    ASSERT_EQ (b->AddPeer (s->GetEndpoint()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return s->GetPeerCount() == 2; }));
+    ASSERT_EQ (SendValue (*b, 0x77), 0u);
+    ASSERT_TRUE (
+        WaitUntil ([&] { return seenS.Count() >= 1 && seenS.Seen().back().find ("value 77") != std::string::npos; }));
+
+    const std::size_t before = remote.GetAppMessageCount();
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateFlowControlReport (chai, 0, 4000), kRemotePipe,
+                s->GetEndpoint());
+    ASSERT_EQ (s->Flush(), 0u);
+    ASSERT_TRUE (remote.WaitForAppMessages (before + held));
+    std::size_t values = 0;
+    for (const auto& m : remote.GetAppMessages())
+        values += (m.kindByte & 0x3F) == CPCHAI::CAppModifierMessage::kKind ? 1 : 0;
+    EXPECT_EQ (values, 1u + held) << "the first value and every held one";
+}
+
+TEST_F (PipeAndRemotePeer, aDeviceAskingWhetherItIsHeardIsToldToConnectUntilAPipeHearsIt)
+{
+    const auto ask = [&]
+    {
+        CPG::CCPContainerMessage question;
+        ASSERT_NE (question.AddSM_ServiceDevice (0, kRemote, 1), nullptr);
+        ASSERT_EQ (question.AddSingleTarget (deviceA->GetIdentity()), 0u);
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, question));
+    };
+    const auto toldToConnect = [&]
+    {
+        std::size_t n = 0;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&m);
+                                    n += s != nullptr && s->GetService() == 4 && c.GetDestinations().GetCount() == 1 &&
+                                                 c.GetDestinations()[0].deviceID == kRemote
+                                             ? 1
+                                             : 0;
+                                });
+        return n;
+    };
+    ask();
+    ASSERT_TRUE (WaitUntil ([&] { return toldToConnect() == 1; }));
+    remote.SetAnswersProbes (false);
+    FromRemote (CPCHAI::CAppModifierMessage::Create (chai), kRemotePipe, a->GetEndpoint());
+    ask();
+    ask();
+    EXPECT_EQ (toldToConnect(), 1u);
 }
 
 } // namespace

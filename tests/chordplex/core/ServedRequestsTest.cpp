@@ -5,9 +5,11 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/IBaseLocalDevice_SnapshotDataHandler.h"
 #include "chordplex/core/IInput.h"
 #include "chordplex/core/IParameter.h"
 #include "chordplex/core/IRemoteDevice.h"
+#include "chordplex/core/IRemoteDevice_ConnectedDevicesNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
@@ -15,11 +17,16 @@
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/core/SelectorItemList.h"
+#include "chordplex/core/TaskManager.h"
+#include "chordplex/core/TaskProcessSIGConnectedDevices.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
+#include "chordplex/runtime/MACMutexLock.h"
+#include "tools/cpmanager/RemotePeer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +87,19 @@ protected:
         }
         return found;
     }
+    // Runs passes, the clock moving on, until one reply of type T came back (null when none did).
+    template <typename T> const T* AwaitReply()
+    {
+        WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                Step (*chai, clock, 100);
+                return Replies<T>().size() == 1;
+            });
+        const auto replies = Replies<T>();
+        return replies.size() == 1 ? replies[0] : nullptr;
+    }
     const CPG::CCPMessage_SM_D_RestoreSetupDataReply* Restore (std::uint8_t kind, std::uint32_t offset,
                                                                std::vector<std::uint8_t> block, bool last)
     {
@@ -88,6 +108,22 @@ protected:
                                                  (std::uint16_t)block.size(), last, block.data());
         const auto replies = Ask<CPG::CCPMessage_SM_D_RestoreSetupDataReply> (request);
         return replies.empty() ? nullptr : replies[0];
+    }
+
+    // A proxy of the CHAI's own device, once the loop back made it ready.
+    CPNS::IRemoteDevice* ReadyProxy (CPNS::IRemoteDevice_NotificationHandler& handler,
+                                     const std::function<bool()>& ready)
+    {
+        CPNS::IRemoteDevice* proxy = chai->CreateRemoteDevice (device->GetDeviceID(), &handler);
+        EXPECT_NE (proxy, nullptr);
+        EXPECT_TRUE (WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                Step (*chai, clock, 1);
+                return ready();
+            }));
+        return proxy;
     }
 
     CPCHAI::CBaseLocalDevice* device = nullptr;
@@ -145,6 +181,17 @@ TEST_F (ServedRequests, aCollectWithNoRoomForDataIsNotServedAndOneWithNothingToS
     EXPECT_EQ (replies[0]->GetReference(), 0xABCDu);
 }
 
+namespace
+{
+// A destination record of that version for that output, to (0x4D31, 9, 1, 0) input 6.
+std::vector<std::uint8_t> Record (std::uint8_t version, std::uint16_t output)
+{
+    return {
+        0x80, 0x10, 0x00, version, (std::uint8_t)output, (std::uint8_t) (output >> 8), 0, 0x31, 0x4D, 9, 0, 1, 0, 0, 0,
+        0,    0,    6,    0};
+}
+} // namespace
+
 TEST_F (ServedRequests, restoreBlocksAreAnsweredWithTheStatusOfWhatTheyCarry)
 {
     struct Row
@@ -162,6 +209,8 @@ TEST_F (ServedRequests, restoreBlocksAreAnsweredWithTheStatusOfWhatTheyCarry)
         {"a block shorter than its header", 1, 0, {'D', 'I', 'S'}, 26, 0},
         {"a kind the device does not restore", 2, 0, DisdBlock (0), 7, 0},
         {"nothing to restore", 1, 0, DisdBlock (0), 0, 0},
+        {"a record of another version", 1, 0, DisdBlock (19, Record (2, 0)), 15, 19},
+        {"a record for an output the device lacks", 1, 0, DisdBlock (19, Record (1, 0)), 16, 19},
     };
     for (const Row& row : rows)
     {
@@ -205,14 +254,8 @@ struct SetupRecorder : CPNS::IRemoteDevice_NotificationHandler,
 TEST_F (ServedRequests, aProxyOfTheCHAIsOwnDeviceAsksAndIsServedOverTheLoopBack)
 {
     SetupRecorder recorder;
-    CPNS::IRemoteDevice* proxy = chai->CreateRemoteDevice (device->GetDeviceID(), &recorder);
+    CPNS::IRemoteDevice* proxy = ReadyProxy (recorder, [&] { return ! recorder.ready.empty(); });
     ASSERT_NE (proxy, nullptr);
-    ASSERT_TRUE (WaitUntil (
-        [&]
-        {
-            chai->OnProcess();
-            return ! recorder.ready.empty();
-        }));
     EXPECT_TRUE (recorder.ready[0]);
     EXPECT_EQ (proxy->GetName(), device->GetFullName (1));
 
@@ -264,6 +307,7 @@ TEST_F (ServedRequests, destinationRecordsSplitIntoBlocksAndRestoreIntoAFreshCHA
 {
     chai->CHAILock();
     AddSixtyDestinations (*device);
+    EXPECT_EQ (device->GetInternalSnapshotDataSize(), 1140u);
     chai->CHAIUnlock();
 
     // 1140 bytes in blocks of at most 1024: 1016 data bytes after the header, then the remaining 124.
@@ -631,4 +675,255 @@ TEST_F (ServedParameterInfo, listEntriesAreAnsweredOneOrAsManyAsFit)
     CPNS::UTF8String last;
     ASSERT_TRUE (replies[0]->GetTextArrayItem (15, last));
     EXPECT_EQ (last.GetText(), longTexts[15]);
+}
+
+namespace
+{
+const CPNS::DeviceID kFirst (0x5151, 1, 1, 0);
+const CPNS::DeviceID kSecond (0x5151, 2, 1, 0);
+const CPNS::DeviceID kSilent (0x5151, 3, 1, 0);
+
+// A device sending to a silent device and to two that answer, and a sub-device sending to both of them.
+class ConnectedDevicesWalk : public ServedRequests
+{
+protected:
+    void SetUp() override
+    {
+        ServedRequests::SetUp();
+        chai->CHAILock();
+        CPCHAI::COutput* a = device->CreateOutput ("A", 0);
+        CPCHAI::COutput* b = device->CreateOutput ("B", 0);
+        sub = dynamic_cast<CPCHAI::CBaseLocalDevice*> (device->AddSubDevice (1, 0, 0, "Sub"));
+        ASSERT_TRUE (a != nullptr && b != nullptr && sub != nullptr);
+        CPCHAI::COutput* c = sub->CreateOutput ("C", 0);
+        ASSERT_NE (c, nullptr);
+        a->AddDestination (CPNS::Endpoint (kSilent, 0));
+        a->AddDestination (CPNS::Endpoint (kFirst, 0));
+        b->AddDestination (CPNS::Endpoint (kFirst, 1));
+        b->AddDestination (CPNS::Endpoint (kSecond, 0));
+        c->AddDestination (CPNS::Endpoint (kSecond, 2));
+        c->AddDestination (CPNS::Endpoint (kFirst, 3));
+        chai->CHAIUnlock();
+        ASSERT_TRUE (WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                CPG::CMACMutexLock lock (chai->GetMutex());
+                return device->GetDestinationTable().CountReachable() == 2 &&
+                       sub->GetDestinationTable().CountReachable() == 2;
+            }));
+    }
+
+    struct Answer
+    {
+        CPNS::DeviceID from;
+        std::uint16_t value;
+        CPNS::DeviceID connected;
+        bool operator== (const Answer& o) const
+        {
+            return from == o.from && value == o.value && connected == o.connected;
+        }
+    };
+
+    // Every 0x9209 the asker got, in order.
+    std::vector<Answer> Answers()
+    {
+        std::vector<Answer> answers;
+        ForEachReceivedMessage (
+            manager,
+            [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+            {
+                const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                if (s != nullptr && s->GetSignal() == 0x9209)
+                    answers.push_back ({c.GetSource().deviceID, s->GetArgument (1), s->GetEndpoint().deviceID});
+            });
+        return answers;
+    }
+    bool Ended (const std::vector<Answer>& answers) { return ! answers.empty() && answers.back().value == 0; }
+
+    // Asks and runs passes until the final answer.
+    std::vector<Answer> Walk (std::uint16_t withSubDevices)
+    {
+        manager.ClearLog();
+        CPG::CCPContainerMessage query;
+        query.AddSM_SignalToDevice (0, kAsker, device->GetDeviceID(), 0x5208, withSubDevices, 0, 0, 0, {}, {});
+        EXPECT_TRUE (script.SendContainer (query));
+        std::vector<Answer> answers;
+        WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                Step (*chai, clock, 1);
+                answers = Answers();
+                return Ended (answers);
+            });
+        return answers;
+    }
+
+    CPCHAI::CBaseLocalDevice* sub = nullptr;
+    CPMGR::CRemotePeer peer{script, {kFirst, kSecond}};
+};
+} // namespace
+
+TEST_F (ConnectedDevicesWalk, reportsEachReachableDeviceOnceAPerDeviceAndEndsWithAZero)
+{
+    const CPNS::DeviceID root = device->GetDeviceID();
+    const CPNS::DeviceID module = sub->GetDeviceID();
+    const std::uint32_t tasks = chai->GetTaskManager().GetTaskCount();
+    // The silent device before them in the table does not hide them.
+    EXPECT_EQ (Walk (0), (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {root, 0, {}}}));
+    EXPECT_EQ (Walk (1),
+               (std::vector<Answer>{
+                   {root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {module, 1, kFirst}, {root, 0, {}}}));
+    Step (*chai, clock, 60);
+    EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), tasks) << "the walks ended";
+}
+
+namespace
+{
+struct ConnectedRecorder : CPNS::IRemoteDevice_NotificationHandler,
+                           CPNS::IRemoteDevice_ConnectedDevicesNotificationHandler
+{
+    void OnRemoteDevice_Ready (CPNS::IRemoteDevice*, bool) override { ready = true; }
+    void OnRemoteDevice_ConnectedDevice (CPNS::IAsync*, bool ok, const CPNS::DeviceID&,
+                                         const CPNS::Endpoint& connected) override
+    {
+        if (ok)
+            devices.push_back (connected.deviceID);
+        else
+            ended = true;
+    }
+    bool ready = false;
+    bool ended = false;
+    std::vector<CPNS::DeviceID> devices;
+};
+} // namespace
+
+TEST_F (ConnectedDevicesWalk, theStacksOwnQueryReadsTheWalkOverTheLoopBack)
+{
+    ConnectedRecorder recorder;
+    CPNS::IRemoteDevice* proxy = ReadyProxy (recorder, [&] { return recorder.ready; });
+    ASSERT_NE (proxy, nullptr);
+    ASSERT_NE (proxy->QueryConnectedDevices (0, &recorder, nullptr), nullptr);
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->OnProcess();
+            Step (*chai, clock, 1);
+            return recorder.ended;
+        }));
+    EXPECT_EQ (recorder.devices, (std::vector<CPNS::DeviceID>{kFirst, kSecond}));
+    proxy->Release();
+}
+
+TEST_F (ConnectedDevicesWalk, aSubDeviceRemovedWhileTheWalkStandsAtItEndsTheWalkThere)
+{
+    const CPNS::DeviceID root = device->GetDeviceID();
+    const CPNS::DeviceID module = sub->GetDeviceID();
+    manager.ClearLog();
+    chai->CHAILock();
+    ASSERT_NE (CPCHAI::CTaskProcessSIGConnectedDevices::Create (*device, kAsker, true), nullptr);
+    const auto now = (std::uint32_t)clock.NowMs();
+    // One answer a pass: the root's two, then the sub-device's first.
+    for (std::uint32_t pass = 0; pass < 3; ++pass)
+        chai->GetTaskManager().ProcessTasks (now + pass);
+    EXPECT_TRUE (chai->RemoveLocalDevice (sub));
+    sub = nullptr;
+    chai->GetTaskManager().ProcessTasks (now + 3);
+    chai->CHAIUnlock();
+    std::vector<Answer> answers;
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            answers = Answers();
+            return Ended (answers);
+        }));
+    EXPECT_EQ (answers,
+               (std::vector<Answer>{{root, 1, kFirst}, {root, 1, kSecond}, {module, 1, kSecond}, {root, 0, {}}}));
+}
+
+namespace
+{
+// Keeps the application's own setup-data kinds: takes every request (or none) and answers when told.
+struct OwnSetupData : CPNS::IBaseLocalDevice_SnapshotDataHandler
+{
+    bool OnBaseLocalDevice_CollectSnapshotData (CPNS::IBaseLocalDevice*, std::uint16_t transactionId, std::uint16_t,
+                                                std::uint32_t, std::uint32_t, std::uint16_t) override
+    {
+        asked.push_back (transactionId);
+        return takes;
+    }
+    bool OnBaseLocalDevice_RestoreSnapshotData (CPNS::IBaseLocalDevice*, std::uint16_t transactionId, std::uint16_t,
+                                                std::uint32_t, std::uint32_t, std::uint16_t, bool,
+                                                const std::uint8_t*) override
+    {
+        asked.push_back (transactionId);
+        return takes;
+    }
+    bool takes = true;
+    std::vector<std::uint16_t> asked;
+};
+} // namespace
+
+TEST_F (ServedRequests, theApplicationsOwnSetupDataIsAnsweredWhenItRepliesOrByTheTimeOut)
+{
+    OwnSetupData own;
+    device->SetSnapshotDataHandler (&own);
+    EXPECT_NE (device->GetOwnDeviceCapabilities() & 0x8000000, 0u);
+    auto send = [&] (bool collect)
+    {
+        manager.ClearLog();
+        own.asked.clear();
+        const auto block = DisdBlock (0);
+        CPG::CCPContainerMessage request;
+        if (collect)
+            request.AddSM_D_CollectSetupDataRequest (0, kAsker, device->GetDeviceID(), 0x81, 2, 0xABCD, 0, 512);
+        else
+            request.AddSM_D_RestoreSetupDataRequest (0, kAsker, device->GetDeviceID(), 0x82, 2, 0xABCD, 0,
+                                                     (std::uint16_t)block.size(), true, block.data());
+        EXPECT_TRUE (script.SendContainer (request));
+        EXPECT_TRUE (WaitUntil (
+            [&]
+            {
+                chai->OnProcess();
+                return own.asked.size() == 1;
+            }));
+    };
+    send (true);
+    EXPECT_TRUE (Replies<CPG::CCPMessage_SM_D_CollectSetupDataReply>().empty()) << "the application answers later";
+    const std::uint8_t data[] = {1, 2, 3, 4, 5};
+    chai->CHAILock();
+    EXPECT_EQ (device->ReplyRestoreSnapshotData (own.asked[0], 0, 0), 9u) << "a collect is no restore";
+    EXPECT_EQ (device->ReplyCollectSnapshotData (own.asked[0], 64, 5, 5, true, data), 0u);
+    EXPECT_EQ (device->ReplyCollectSnapshotData (own.asked[0], 64, 5, 5, true, data), 9u) << "answered once";
+    chai->CHAIUnlock();
+    const auto* collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 0);
+    EXPECT_EQ (collected->GetKind(), 2);
+    EXPECT_EQ (collected->GetReference(), 0xABCDu);
+    EXPECT_EQ (collected->GetData(), std::vector<std::uint8_t> (data, data + 5));
+
+    // Taken and never answered: the time-out answers.
+    send (true);
+    collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 2);
+    send (false);
+    const auto* restored = AwaitReply<CPG::CCPMessage_SM_D_RestoreSetupDataReply>();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->GetStatus(), 28);
+
+    // Refused at once.
+    own.takes = false;
+    send (true);
+    collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 1);
+    send (false);
+    restored = AwaitReply<CPG::CCPMessage_SM_D_RestoreSetupDataReply>();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->GetStatus(), 7);
+    device->SetSnapshotDataHandler (nullptr);
+    EXPECT_EQ (device->GetOwnDeviceCapabilities() & 0x8000000, 0u);
 }

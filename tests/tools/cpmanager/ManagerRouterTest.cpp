@@ -3,6 +3,7 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPContainerMessageBlob.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
+#include "tools/cpmanager/ContainerPayload.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
 
@@ -85,10 +86,8 @@ public:
 private:
     static std::uint16_t SignalOf (const Payload& payload)
     {
-        auto* blob = new CPG::CCPContainerMessageBlob();
-        blob->Assign (payload.data(), (std::uint32_t)payload.size());
         CPG::CCPContainerMessage container;
-        if (! container.AttachBlob (blob) || ! container.DeserializeMessages())
+        if (! CPMGR::AttachPayload (container, payload) || ! container.DeserializeMessages())
             return 0;
         const auto* signal = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (container.GetMessages().GetFirst());
         return signal != nullptr ? signal->GetSignal() : 0;
