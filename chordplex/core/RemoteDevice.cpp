@@ -68,6 +68,8 @@ CPNS::ICHAI* CRemoteDevice::GetCHAI()
 
 bool CRemoteDevice::IsValid()
 {
+    // The CHAI thread marks devices lost and found under the lock.
+    CPG::CMACMutexLock lock (Core().GetMutex());
     return (m_Flags & kInvalid) == 0;
 }
 
