@@ -6,9 +6,8 @@
 #include "chordplex/devices/IVMIDILinkInLocalDevice.h"
 #include "chordplex/devices/IVMIDILinkOutLocalDevice.h"
 #include "chordplex/devices/MIDI2CPLocalDevice.h"
-#include "tests/chordplex/core/CHAITestSupport.h"
+#include "tests/chordplex/core/CHAIPairTestSupport.h"
 #include "tests/chordplex/devices/MIDITestSupport.h"
-#include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +23,14 @@ using Log = std::vector<std::string>;
 // Two CHAIs with every device kind on one test manager in router mode; the
 // first sends, the second receives. Devices are declared when their CHAI
 // connects, so a test makes its devices before ConnectBoth.
-class TwoCHAIsOnRouter : public ::testing::Test
+class TwoCHAIsOnRouter : public CHAIPairOnRouter
 {
 protected:
-    void SetUp() override
+    CPCHAI::CCHAIOptions Options() override
     {
-        ASSERT_TRUE (manager.Start());
-        CPCHAI::CCHAIOptions options = TestOptions (manager.GetPort(), clock);
+        CPCHAI::CCHAIOptions options = CHAIPairOnRouter::Options();
         options.deviceKinds = &CPCHAI::CDeviceKinds::Get();
-        for (auto* chai : {&sender, &receiver})
-        {
-            *chai = CPCHAI::CComputerCHAI::Create (options);
-            ASSERT_NE (*chai, nullptr);
-        }
-    }
-    void TearDown() override
-    {
-        for (auto* chai : {&sender, &receiver})
-            if (*chai != nullptr)
-                (*chai)->Shutdown();
+        return options;
     }
 
     void ConnectBoth (CPNS::IBaseLocalDevice& from, CPNS::IBaseLocalDevice& to)
@@ -88,12 +76,8 @@ protected:
         return output;
     }
 
-    ManualClock clock;
-    CPMGR::CTestNetworkManager manager;
-    CPMGR::CLocalManagerScript script{manager};
-    CPMGR::CManagerRouter router{manager, script};
-    CPCHAI::CComputerCHAI* sender = nullptr;
-    CPCHAI::CComputerCHAI* receiver = nullptr;
+    CPCHAI::CComputerCHAI*& sender = first;
+    CPCHAI::CComputerCHAI*& receiver = second;
     CPCHAI::CBaseLocalDevice* sendingDevice = nullptr;
 };
 
