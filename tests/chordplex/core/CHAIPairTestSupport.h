@@ -21,6 +21,9 @@ protected:
         {
             *chai = CPCHAI::CComputerCHAI::Create (Options());
             ASSERT_NE (*chai, nullptr);
+            // A CHAI's own device draws its duplicate number from the clock: two CHAIs made at
+            // one instant would share it, and answers meant for one would stay in the other.
+            clock.AdvanceUs (1);
         }
     }
     void TearDown() override
