@@ -103,7 +103,16 @@ TEST_F (IOutputOnTestManager, recordingDestinationsAreToldWithTheRecordingBitAnd
     EXPECT_EQ (view->GetDestinationNumber(), 0) << "the destinations stay apart";
     ASSERT_EQ (view->RemoveRecordingDestination (a), 0u);
     view->RemoveAllRecordingDestinations();
-    EXPECT_EQ (told.Operations(), (std::vector<std::uint32_t>{0x1005, 0x1000, 0x1000, 0x1001, 0x1001, 0x1005}));
+    // The peer's answers to the probes may add reachability notices in between, at their own time.
+    std::vector<std::uint32_t> changes;
+    for (std::uint32_t op : told.Operations())
+    {
+        const std::uint32_t what = op & ~(std::uint32_t)CPNS::IOutput_NotificationHandler::kRecording;
+        if (what != CPNS::IOutput_NotificationHandler::kReachableAgain &&
+            what != CPNS::IOutput_NotificationHandler::kConnectReply)
+            changes.push_back (op);
+    }
+    EXPECT_EQ (changes, (std::vector<std::uint32_t>{0x1005, 0x1000, 0x1000, 0x1001, 0x1001, 0x1005}));
     EXPECT_EQ (view->GetRecordingDestinationNumber(), 0);
 }
 
