@@ -128,7 +128,7 @@ void ChordPlexStackNetwork::shutdown()
     ending->Shutdown();
 }
 
-CPCHAI::COutput* ChordPlexStackNetwork::getOutput (GestureId id) const noexcept
+CPNS::IOutput* ChordPlexStackNetwork::getOutput (GestureId id) const noexcept
 {
     const int slot = getGestureSlot (id);
     return slot < 0 ? nullptr : outputs[(size_t)slot];
@@ -226,9 +226,8 @@ void ChordPlexStackNetwork::OnOutput_ControllerLearnChange (CPNS::IController* c
 void ChordPlexStackNetwork::OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,
                                                         std::uint32_t operation)
 {
-    auto* ours = dynamic_cast<CPCHAI::COutput*> (output);
-    if (events != nullptr && ours != nullptr)
-        events->destinationChanged (ours->GetUserDataUInt32(), toDestination (endpoint), (int)operation);
+    if (events != nullptr && output != nullptr)
+        events->destinationChanged (output->GetUserDataUInt32(), toDestination (endpoint), (int)operation);
 }
 
 } // namespace vimo

@@ -16,11 +16,6 @@ class ILocalDevice;
 class IOutput;
 } // namespace CPNS
 
-namespace CPCHAI
-{
-class COutput;
-}
-
 namespace vimo
 {
 
@@ -66,7 +61,7 @@ public:
     // Any thread, no lock; null before publish and after shutdown.
     CPNS::ICHAI* getCHAI() const noexcept { return chai; }
     CPNS::ILocalDevice* getDevice() const noexcept { return device; }
-    CPCHAI::COutput* getOutput (GestureId id) const noexcept;
+    CPNS::IOutput* getOutput (GestureId id) const noexcept;
     CPNS::IController* getController (GestureId id) const noexcept;
 
 private:
@@ -81,7 +76,7 @@ private:
     Events* events = nullptr;
     CPNS::ICHAI* chai = nullptr;
     CPNS::ILocalDevice* device = nullptr;
-    std::array<CPCHAI::COutput*, numGestureSlots> outputs{};
+    std::array<CPNS::IOutput*, numGestureSlots> outputs{};
     std::array<CPNS::IController*, numGestureSlots> controllers{};
 };
 

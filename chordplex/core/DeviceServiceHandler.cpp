@@ -38,9 +38,20 @@ enum Kind : std::uint8_t
     kSignalBroadcast = 0x81
 };
 
+// The device's visible outputs only: a hidden output's destinations are the device's own business.
 void RemoveAllOfDevice (CBaseLocalDevice& device, bool recording, bool subDevices)
 {
-    device.GetOutputs().RemoveAllDestinations (! recording, recording);
+    COutputCollection& outputs = device.GetOutputs();
+    for (std::uint16_t i = 0; i < outputs.GetCount(); ++i)
+    {
+        COutput* output = outputs.Get (i);
+        if (IsHidden (*output))
+            continue;
+        if (recording)
+            output->RemoveAllRecordingDestinations();
+        else
+            output->RemoveAllDestinations();
+    }
     if (subDevices)
         for (CBaseLocalDevice* sub : device.GetSubDevices())
             RemoveAllOfDevice (*sub, recording, true);
@@ -103,10 +114,9 @@ bool CDeviceServiceHandler::OnServiceMessage (const CPNS::DeviceID& sender, cons
             {
                 if (learn->GetCommand() == 0)
                     StopLearn (m_Device);
-                // A learn asked for from the network while one runs is refused.
-                else if (m_Device.GetLearningController() == nullptr)
-                    if (CController* controller = FindController (learn->GetController()))
-                        controller->Learn();
+                // While another controller of the device learns, the learn moves to this one.
+                else if (CController* controller = FindController (learn->GetController()))
+                    controller->Learn();
             }
             return true;
         case kSmartConnectWire:
@@ -231,9 +241,11 @@ void CDeviceServiceHandler::OnGenericChange (const CPG::CCPMessage_SM_Remote_Gen
     }
     if ((extended & kDuplicateChangeable) != 0)
     {
-        if (message.GetValue() != m_Device.GetIdentity().dupNumber)
+        const CPNS::DeviceID previous = m_Device.GetIdentity();
+        const CPNS::DeviceID renumbered (previous.brandID, previous.modelID, message.GetValue(), previous.moduleID);
+        // A number another device of ours has would make the two one: it is not taken.
+        if (message.GetValue() != previous.dupNumber && ! core.GetDeviceManager().HasDevice (renumbered))
         {
-            const CPNS::DeviceID previous = m_Device.GetIdentity();
             CPG::CCPContainerMessage removed;
             if (removed.AddLM_DeviceRemoved (previous) != nullptr)
                 core.GetPort().Send (removed);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "chordplex/runtime/ControllerAssignment.h"
-#include "chordplex/runtime/UTF8String.h"
 #include "chordplex/runtime/Value.h"
 
 #include <cstdint>
@@ -16,20 +15,26 @@ class IController;
 class IOutput_ControllerNotificationHandler
 {
 public:
-    virtual void OnOutput_ControllerAssignmentChange (IController*, const CPCHAI::CControllerAssignment&, const char*)
+    // The input that a controller drives reports the parameter's current value; the selector form also
+    // gives the item's position scaled to 0-65535 (0 when the sender left it out).
+    virtual void OnOutput_ControllerRefreshCurrentModifierValue (IController*, const Value&, const char* /*text*/,
+                                                                 std::uint16_t /*attributes*/)
     {
     }
-    virtual void OnOutput_ControllerLearnChange (IController*, bool) {}
-    // The input that a controller drives reports the parameter's current value.
-    virtual void OnOutput_ControllerRefreshCurrentModifierValue (IController*, const Value&, const UTF8String&,
-                                                                 std::uint16_t)
+    virtual void OnOutput_ControllerRefreshCurrentSelectorValue (IController*, std::uint16_t /*value*/,
+                                                                 const char* /*text*/, std::uint16_t /*attributes*/,
+                                                                 std::uint16_t /*scaledPosition*/)
     {
     }
-    virtual void OnOutput_ControllerRefreshCurrentSelectorValue (IController*, std::uint16_t, const UTF8String&,
-                                                                 std::uint16_t)
+    virtual void OnOutput_ControllerRefreshCurrentTextValue (IController*, const char* /*text*/,
+                                                             std::uint16_t /*attributes*/)
     {
     }
-    virtual void OnOutput_ControllerRefreshCurrentTextValue (IController*, const UTF8String&, std::uint16_t) {}
+    virtual void OnOutput_ControllerAssignmentChange (IController*, const CPCHAI::CControllerAssignment&,
+                                                      const char* /*name*/)
+    {
+    }
+    virtual void OnOutput_ControllerLearnChange (IController*, bool /*learning*/) {}
 
     virtual ~IOutput_ControllerNotificationHandler() = default;
 };

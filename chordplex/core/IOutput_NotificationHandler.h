@@ -2,7 +2,6 @@
 
 #include "chordplex/runtime/Endpoint.h"
 #include "chordplex/runtime/ParameterID.h"
-#include "chordplex/runtime/UTF8String.h"
 #include "chordplex/runtime/Value.h"
 
 #include <cstdint>
@@ -41,18 +40,20 @@ public:
     // gives the list's new size.
     virtual void OnOutput_UpdateIndexListContent (IOutput*, IListID*) {}
     virtual void OnOutput_UpdateSelectorItemListContent (IOutput*, IListID*, std::uint16_t) {}
-    // A listener's transport command for this clock output.
-    virtual void OnOutput_ClockCommand (IOutput*, std::uint32_t) {}
-    virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint&, const ParameterID&,
-                                                                const Value&, const UTF8String&, std::uint16_t)
+    // The selector form also gives the item's position scaled to 0-65535 (0 when the sender left it out).
+    virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint& /*source*/,
+                                                                const ParameterID&, const Value&, const char* /*text*/,
+                                                                std::uint16_t /*attributes*/)
     {
     }
-    virtual void OnOutput_RefreshCurrentSelectorParameterValue (IOutput*, const Endpoint&, const ParameterID&,
-                                                                std::uint16_t, const UTF8String&, std::uint16_t)
+    virtual void OnOutput_RefreshCurrentSelectorParameterValue (IOutput*, const Endpoint& /*source*/,
+                                                                const ParameterID&, std::uint16_t /*value*/,
+                                                                const char* /*text*/, std::uint16_t /*attributes*/,
+                                                                std::uint16_t /*scaledPosition*/)
     {
     }
-    virtual void OnOutput_RefreshCurrentTextParameterValue (IOutput*, const Endpoint&, const ParameterID&,
-                                                            const UTF8String&, std::uint16_t)
+    virtual void OnOutput_RefreshCurrentTextParameterValue (IOutput*, const Endpoint& /*source*/, const ParameterID&,
+                                                            const char* /*text*/, std::uint16_t /*attributes*/)
     {
     }
 

@@ -5,8 +5,10 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/IOutput_ClockGeneratorNotificationHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
+#include "chordplex/core/Input.h"
 #include "chordplex/core/ListID.h"
 
 #include <chrono>
@@ -46,6 +48,11 @@ bool COutput::Init()
     return RegisterIn (&Core().GetTrashCan());
 }
 
+CPNS::IBaseLocalDevice* COutput::GetLocalDevice()
+{
+    return &m_Device;
+}
+
 void COutput::RegisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler)
 {
     Lock lock (*this);
@@ -56,6 +63,18 @@ void COutput::UnregisterNotificationHandler (CPNS::IOutput_NotificationHandler* 
 {
     Lock lock (*this);
     m_Handlers.Unregister (handler);
+}
+
+void COutput::RegisterClockGeneratorNotificationHandler (CPNS::IOutput_ClockGeneratorNotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_ClockHandlers.Register (handler);
+}
+
+void COutput::UnregisterClockGeneratorNotificationHandler (CPNS::IOutput_ClockGeneratorNotificationHandler* handler)
+{
+    Lock lock (*this);
+    m_ClockHandlers.Unregister (handler);
 }
 
 void COutput::RegisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler)
@@ -525,9 +544,9 @@ void COutput::DispatchControlMessage (const CAppInternalControlMessage& message)
             m_Clock.OnClockPosition (message);
             break;
         case CAppInternalControlMessage::clockCommand:
-            m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
-                                [&] (CPNS::IOutput_NotificationHandler* handler)
-                                { handler->OnOutput_ClockCommand (this, message.GetD0()); });
+            m_ClockHandlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
+                                     [&] (CPNS::IOutput_ClockGeneratorNotificationHandler* handler)
+                                     { handler->OnOutput_ClockCommand (this, message.GetD0()); });
             break;
         case CAppInternalControlMessage::refreshParameterDefinition:
             m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(),
@@ -597,10 +616,11 @@ void COutput::DispatchRefresh (const CAppInternalControlMessage& message)
     using Type = CAppInternalControlMessage;
     const std::uint8_t type = message.GetControlType();
     const CPNS::ParameterID& parameter = message.GetParameterID();
-    const CPNS::UTF8String& text = message.GetText();
+    const char* text = message.GetText().GetText();
     // The selector's value comes first and its attributes second; the others carry attributes first.
     const std::uint16_t attributes = message.GetWord (type == Type::refreshCurrentSelectorParameterValue ? 1 : 0);
     const std::uint16_t selected = message.GetWord (0);
+    const std::uint16_t scaledPosition = message.GetWord (3);
     CPG::CTimingStatistics* record = &Core().GetCerbere().GetCallbackRecord();
     if (CController* controller = FindAssignedController (parameter))
     {
@@ -612,25 +632,27 @@ void COutput::DispatchRefresh (const CAppInternalControlMessage& message)
                     h->OnOutput_ControllerRefreshCurrentModifierValue (controller, message.GetValue(), text,
                                                                        attributes);
                 else if (type == Type::refreshCurrentSelectorParameterValue)
-                    h->OnOutput_ControllerRefreshCurrentSelectorValue (controller, selected, text, attributes);
+                    h->OnOutput_ControllerRefreshCurrentSelectorValue (controller, selected, text, attributes,
+                                                                       scaledPosition);
                 else
                     h->OnOutput_ControllerRefreshCurrentTextValue (controller, text, attributes);
             });
         return;
     }
     const CPNS::Endpoint source = message.GetSource();
-    m_Handlers.ForEach (
-        record,
-        [&] (CPNS::IOutput_NotificationHandler* h)
-        {
-            if (type == Type::refreshCurrentModifierParameterValue)
-                h->OnOutput_RefreshCurrentModifierParameterValue (this, source, parameter, message.GetValue(), text,
-                                                                  attributes);
-            else if (type == Type::refreshCurrentSelectorParameterValue)
-                h->OnOutput_RefreshCurrentSelectorParameterValue (this, source, parameter, selected, text, attributes);
-            else
-                h->OnOutput_RefreshCurrentTextParameterValue (this, source, parameter, text, attributes);
-        });
+    m_Handlers.ForEach (record,
+                        [&] (CPNS::IOutput_NotificationHandler* h)
+                        {
+                            if (type == Type::refreshCurrentModifierParameterValue)
+                                h->OnOutput_RefreshCurrentModifierParameterValue (this, source, parameter,
+                                                                                  message.GetValue(), text, attributes);
+                            else if (type == Type::refreshCurrentSelectorParameterValue)
+                                h->OnOutput_RefreshCurrentSelectorParameterValue (this, source, parameter, selected,
+                                                                                  text, attributes, scaledPosition);
+                            else
+                                h->OnOutput_RefreshCurrentTextParameterValue (this, source, parameter, text,
+                                                                              attributes);
+                        });
 }
 
 // ---- time stamp
@@ -763,6 +785,85 @@ bool COutput::UpdateFlowControlState()
         m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(), [&] (CPNS::IOutput_NotificationHandler* handler)
                             { handler->OnOutput_FlowControl (this, free); });
     return free;
+}
+
+// ---- clock, signals and value queries
+
+std::uint32_t COutput::SendSignal (std::uint32_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                                   std::uint16_t v4, const char* text, const CPNS::Endpoint& endpoint)
+{
+    return m_Clock.SendSignal (code, v1, v2, v3, v4, text, endpoint);
+}
+
+std::uint32_t COutput::SetClockDefinition (std::uint16_t clockID, std::uint8_t resolution)
+{
+    return m_Clock.SetClockDefinition (clockID, resolution);
+}
+
+std::uint32_t COutput::SendClockSync (std::uint16_t position)
+{
+    return m_Clock.SendClockSync (position);
+}
+
+std::uint32_t COutput::SetClockListener (CPNS::IInput* input)
+{
+    if (input == nullptr)
+        return m_Clock.SetClockListener (nullptr);
+    // The listener hears positions through the stack's own input; another CHAI's would outlive its core's lock.
+    auto* own = dynamic_cast<CInput*> (input);
+    if (own == nullptr || own->GetCore() != GetCore())
+        return COutputClock::kNeedsCapability;
+    return m_Clock.SetClockListener (own);
+}
+
+std::uint32_t COutput::SendClockCommand (std::uint32_t command)
+{
+    return m_Clock.SendClockCommand (command);
+}
+
+std::uint32_t COutput::SendClockCode1 (std::uint8_t flag)
+{
+    return m_Clock.SendClockPosition (1, flag, 0);
+}
+
+std::uint32_t COutput::SendClockCode2 (std::uint8_t flag)
+{
+    return m_Clock.SendClockPosition (2, flag, 0);
+}
+
+std::uint32_t COutput::SendClockCode3 (std::uint8_t flag)
+{
+    return m_Clock.SendClockPosition (3, flag, 0);
+}
+
+std::uint32_t COutput::SendClockCode7 (std::uint8_t flag)
+{
+    return m_Clock.SendClockPosition (7, flag, 0);
+}
+
+std::uint32_t COutput::SendClockCode8Or9 (std::uint8_t flag, bool b)
+{
+    return m_Clock.SendClockPosition (b ? 8 : 9, flag, 0);
+}
+
+std::uint32_t COutput::SendClockPosition4 (std::uint8_t flag, std::uint32_t position)
+{
+    return m_Clock.SendClockPosition (4, flag, position);
+}
+
+std::uint32_t COutput::SendClockPosition5 (std::uint8_t flag, std::uint32_t position)
+{
+    return m_Clock.SendClockPosition (5, flag, position);
+}
+
+std::uint32_t COutput::SendClockCode6 (std::uint8_t flag)
+{
+    return m_Clock.SendClockPosition (6, flag, 0);
+}
+
+std::uint32_t COutput::QueryCurrentParameterValues()
+{
+    return m_Clock.QueryCurrentParameterValues();
 }
 
 } // namespace CPCHAI

@@ -3,6 +3,7 @@
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationCollection.h"
 #include "chordplex/core/HandlerCollection.h"
+#include "chordplex/core/IOutput.h"
 #include "chordplex/core/OutputClock.h"
 #include "chordplex/core/SendPath.h"
 #include "chordplex/runtime/CPContainerMessage.h"
@@ -13,21 +14,6 @@
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
-
-namespace CPNS
-{
-class IBaseMessage;
-class IController;
-class IOutput_ControllerNotificationHandler;
-class IOutput_NotificationHandler;
-
-// The application's view of an output.
-class IOutput
-{
-public:
-    virtual ~IOutput() = default;
-};
-} // namespace CPNS
 
 namespace CPCHAI
 {
@@ -40,7 +26,7 @@ class CController;
 // destinations with the connect conversation, and the send path that puts
 // each application message into one pending container addressed to them.
 // Public operations take the CHAI's API lock unless marked "no lock".
-class COutput : public CCHAIObject, public CPNS::IOutput, private CSendPath::Owner
+class COutput : public CCHAIObject, public virtual CPNS::IOutput, private CSendPath::Owner
 {
 public:
     static constexpr std::uint16_t kObjectType = 3;
@@ -88,63 +74,85 @@ public:
     // Registers in the handle registry; false when that fails.
     bool Init();
 
-    void RegisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler);
-    void UnregisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler);
-    void RegisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler);
-    void UnregisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler);
+    // No lock.
+    CPNS::IBaseLocalDevice* GetLocalDevice() override;
+    void RegisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler) override;
+    void UnregisterNotificationHandler (CPNS::IOutput_NotificationHandler* handler) override;
+    void RegisterClockGeneratorNotificationHandler (CPNS::IOutput_ClockGeneratorNotificationHandler* handler) override;
+    void
+    UnregisterClockGeneratorNotificationHandler (CPNS::IOutput_ClockGeneratorNotificationHandler* handler) override;
+    void RegisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler) override;
+    void UnregisterControllerNotificationHandler (CPNS::IOutput_ControllerNotificationHandler* handler) override;
 
     // The controller's index counts the output's controllers of the same kind;
     // its output capabilities gain 0x4, 0x8 or 0x20 for kind bits 0x1000,
     // 0x2000 and 0x4000. Null when it cannot be made.
     CPNS::IController* CreateController (const char* name, std::uint32_t kind, std::uint32_t defaultKind,
-                                         std::uint16_t defaultNumber, std::uint16_t userValue);
-    void DeleteControllers();
-    void ResetAllControllers();
+                                         std::uint16_t defaultNumber, std::uint16_t userValue) override;
+    void DeleteControllers() override;
+    void ResetAllControllers() override;
     CController* FindController (const CPNS::ControllerID& id) const;
     CController* GetFirstController() const noexcept { return m_Controllers; }
 
     // No lock.
-    std::uint16_t GetOutputID() const noexcept { return m_ID; }
+    std::uint16_t GetOutputID() const noexcept override { return m_ID; }
     void SetOutputID (std::uint16_t id) noexcept { m_ID = id; }
-    std::uint32_t GetCapabilities() const noexcept { return m_Capabilities; }
+    std::uint32_t GetCapabilities() const noexcept override { return m_Capabilities; }
     // Unless plugged (0x1) or internal, the device becomes one with outputs; the
     // declaration words follow at the device's next capability update.
-    void SetCapabilities (std::uint32_t capabilities);
-    CPNS::Endpoint GetEndpoint() const;
-    std::uint32_t GetDestinationMode() const;
-    void SetNetworkLearnExempt (bool exempt) noexcept;
+    void SetCapabilities (std::uint32_t capabilities) override;
+    CPNS::Endpoint GetEndpoint() const override;
+    std::uint32_t GetDestinationMode() const override;
+    void SetNetworkLearnExempt (bool exempt) noexcept override;
     CBaseLocalDevice& GetDevice() const noexcept { return m_Device; }
-    const CPNS::SectionID& GetSectionID() const noexcept { return m_Section; }
-    void SetSectionID (const CPNS::SectionID& section) noexcept { m_Section = section; }
+    CPNS::SectionID GetSectionID() const noexcept override { return m_Section; }
+    void SetSectionID (const CPNS::SectionID& section) noexcept override { m_Section = section; }
     // Shares a port bit (0xFFF), bit 30 or 31, or the clock bits with c.
-    bool IsCompatible (std::uint32_t c) const noexcept;
-    CPNS::UTF8String GetName() const;
-    void SetName (const char* name);
+    bool IsCompatible (std::uint32_t c) const noexcept override;
+    CPNS::UTF8String GetName() const override;
+    void SetName (const char* name) override;
 
-    bool HasReachableDestination();
-    std::uint32_t AddDestination (const CPNS::Endpoint& e);
-    std::uint32_t RemoveDestination (const CPNS::Endpoint& e);
-    void RemoveAllDestinations();
-    std::uint16_t GetDestinationNumber();
-    CPNS::Endpoint GetDestination (std::uint16_t index);
-    bool HasReachableRecordingDestination();
-    std::uint32_t AddRecordingDestination (const CPNS::Endpoint& e);
-    std::uint32_t RemoveRecordingDestination (const CPNS::Endpoint& e);
-    void RemoveAllRecordingDestinations();
-    std::uint16_t GetRecordingDestinationNumber();
-    CPNS::Endpoint GetRecordingDestination (std::uint16_t index);
+    bool HasReachableDestination() override;
+    std::uint32_t AddDestination (const CPNS::Endpoint& e) override;
+    std::uint32_t RemoveDestination (const CPNS::Endpoint& e) override;
+    void RemoveAllDestinations() override;
+    std::uint16_t GetDestinationNumber() override;
+    CPNS::Endpoint GetDestination (std::uint16_t index) override;
+    bool HasReachableRecordingDestination() override;
+    std::uint32_t AddRecordingDestination (const CPNS::Endpoint& e) override;
+    std::uint32_t RemoveRecordingDestination (const CPNS::Endpoint& e) override;
+    void RemoveAllRecordingDestinations() override;
+    std::uint16_t GetRecordingDestinationNumber() override;
+    CPNS::Endpoint GetRecordingDestination (std::uint16_t index) override;
 
-    void ResetTimeStamp();
-    void SetTimeStampFlag();
-    void SetTimeStampSongPosition (std::uint32_t position);
-    void SetTimeStampSystemTime (std::uint64_t time);
-    void SetTimeStampNow();
+    void ResetTimeStamp() override;
+    void SetTimeStampFlag() override;
+    void SetTimeStampSongPosition (std::uint32_t position) override;
+    void SetTimeStampSystemTime (std::uint64_t time) override;
+    void SetTimeStampNow() override;
 
     // The message stays the caller's; the container takes a serialised copy.
-    std::uint32_t SendMessage (const CPNS::IBaseMessage* message, bool flush);
-    std::uint32_t Send (const CPNS::IBaseMessage* message) { return SendMessage (message, true); }
-    std::uint32_t Flush();
-    bool UpdateFlowControlState();
+    std::uint32_t SendMessage (const CPNS::IBaseMessage* message, bool flush) override;
+    std::uint32_t Flush() override;
+    bool UpdateFlowControlState() override;
+
+    // The clock, signal and value-query operations (see COutputClock).
+    std::uint32_t SendSignal (std::uint32_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
+                              std::uint16_t v4, const char* text, const CPNS::Endpoint& endpoint) override;
+    std::uint32_t SetClockDefinition (std::uint16_t clockID, std::uint8_t resolution) override;
+    std::uint32_t SendClockSync (std::uint16_t position) override;
+    // 7 unless the input is one of this CHAI's and clock capable (0x80000); null clears the listener.
+    std::uint32_t SetClockListener (CPNS::IInput* input) override;
+    std::uint32_t SendClockCommand (std::uint32_t command) override;
+    std::uint32_t SendClockCode1 (std::uint8_t flag) override;
+    std::uint32_t SendClockCode2 (std::uint8_t flag) override;
+    std::uint32_t SendClockCode3 (std::uint8_t flag) override;
+    std::uint32_t SendClockCode7 (std::uint8_t flag) override;
+    std::uint32_t SendClockCode8Or9 (std::uint8_t flag, bool b) override;
+    std::uint32_t SendClockPosition4 (std::uint8_t flag, std::uint32_t position) override;
+    std::uint32_t SendClockPosition5 (std::uint8_t flag, std::uint32_t position) override;
+    std::uint32_t SendClockCode6 (std::uint8_t flag) override;
+    std::uint32_t QueryCurrentParameterValues() override;
 
     // CHAI thread or API lock held: the rest of the stack.
     void SendConnect (const CPNS::Endpoint& e);
@@ -217,6 +225,7 @@ private:
     CDestinationCollection m_Destinations;
     CDestinationCollection m_RecordingDestinations;
     CHandlerCollection<CPNS::IOutput_NotificationHandler*> m_Handlers;
+    CHandlerCollection<CPNS::IOutput_ClockGeneratorNotificationHandler*> m_ClockHandlers;
     CHandlerCollection<CPNS::IOutput_ControllerNotificationHandler*> m_ControllerHandlers;
     CBaseLocalDevice& m_Device;
     COutputClock m_Clock{*this};

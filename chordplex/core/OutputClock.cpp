@@ -129,13 +129,31 @@ std::uint32_t COutputClock::SendClockSync (std::uint16_t position)
     return kOk;
 }
 
+COutputClock::~COutputClock()
+{
+    if (m_Listener != nullptr)
+        m_Listener->UnregisterObjectNotificationHandler (this);
+}
+
 std::uint32_t COutputClock::SetClockListener (CInput* input)
 {
     CPG::CMACMutexLock lock (m_Output.GetCore()->GetMutex());
     if (input != nullptr && (input->GetCapabilities() & kClockCapable) == 0)
         return kNeedsCapability;
+    if (input == m_Listener)
+        return kOk;
+    if (m_Listener != nullptr)
+        m_Listener->UnregisterObjectNotificationHandler (this);
     m_Listener = input;
+    if (m_Listener != nullptr)
+        m_Listener->RegisterObjectNotificationHandler (this);
     return kOk;
+}
+
+void COutputClock::OnObject_Destroyed (CPNS::IHookedObject*)
+{
+    // Only the listener registers us; it goes down with its device.
+    m_Listener = nullptr;
 }
 
 std::uint32_t COutputClock::SendControl (CAppInternalControlMessage* message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chordplex/core/IObject_NotificationHandler.h"
 #include "chordplex/runtime/Endpoint.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class COutput;
 // An output as a clock source for the inputs it feeds, and its signals and
 // value queries to its destinations. Each operation builds its own
 // container apart from the output's pending one, and takes the API lock.
-class COutputClock
+class COutputClock : private CPNS::IObject_NotificationHandler
 {
 public:
     static constexpr std::uint32_t kClockGenerator = 0x8000;
@@ -40,6 +41,7 @@ public:
     };
 
     explicit COutputClock (COutput& output) noexcept : m_Output (output) {}
+    ~COutputClock() override;
     COutputClock (const COutputClock&) = delete;
     COutputClock& operator= (const COutputClock&) = delete;
 
@@ -50,6 +52,7 @@ public:
     std::uint32_t SetClockDefinition (std::uint16_t clockID, std::uint8_t resolution);
     void SendClockDefinition();
     std::uint32_t SendClockSync (std::uint16_t position);
+    // The listener may belong to another device of the CHAI: it is let go when it is destroyed.
     std::uint32_t SetClockListener (CInput* input);
     std::uint32_t SendClockCommand (std::uint32_t command);
     std::uint32_t SendClockPosition (std::uint32_t code, std::uint8_t flag, std::uint32_t position);
@@ -65,6 +68,7 @@ public:
     CInput* GetListener() const noexcept { return m_Listener; }
 
 private:
+    void OnObject_Destroyed (CPNS::IHookedObject* object) override;
     // Addressed to the destinations, the too-many warning raised: 0, 21 or 23.
     std::uint32_t Fill (CPG::CCPContainerMessage& container, std::uint16_t header, bool includeWaiting);
     // To the destinations (waiting ones too) through flow control; 0, 1, 21 or 23.

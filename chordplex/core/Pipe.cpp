@@ -371,8 +371,7 @@ std::uint32_t CPipe::PrepareContainer (const CPNS::Endpoint& excluded, bool incl
         m_Send.Invalidate();
         return result;
     }
-    // What a blocked peer kept back still goes with the next flush.
-    return flushed == kNotNow ? kOK : flushed;
+    return flushed;
 }
 
 std::uint32_t CPipe::FlushLocked()

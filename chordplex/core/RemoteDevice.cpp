@@ -1,6 +1,8 @@
 #include "chordplex/core/RemoteDevice.h"
 
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/CHAIDevice.h"
+#include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
 #include "chordplex/core/ListID.h"
@@ -15,6 +17,7 @@
 #include "chordplex/core/TaskDeviceInfoGetProperty.h"
 #include "chordplex/core/TaskRemoteDeviceDelayedNotification.h"
 #include "chordplex/core/TaskRestoreSnapshotData.h"
+#include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CapabilityMasks.h"
 #include "chordplex/runtime/MACMutexLock.h"
 
@@ -65,6 +68,8 @@ CPNS::ICHAI* CRemoteDevice::GetCHAI()
 
 bool CRemoteDevice::IsValid()
 {
+    // The CHAI thread marks devices lost and found under the lock.
+    CPG::CMACMutexLock lock (Core().GetMutex());
     return (m_Flags & kInvalid) == 0;
 }
 
@@ -452,6 +457,134 @@ void CRemoteDevice::AddFinishedRequest (std::uint64_t microseconds) noexcept
 {
     ++m_FinishedRequests;
     m_FinishedRequestTime += microseconds;
+}
+
+// ---- commands sent at once
+
+namespace
+{
+std::uint8_t Built (const void* message)
+{
+    return message != nullptr ? CRemoteDevice::kSent : CRemoteDevice::kNotSent;
+}
+} // namespace
+
+template <typename Build> std::uint8_t CRemoteDevice::SendCommand (Build&& build)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    if (! IsValid())
+        return kNotValid;
+    CPG::CCPContainerMessage container;
+    const std::uint8_t built = build (container);
+    if (built != kSent)
+        return built;
+    return Core().GetPort().Send (container) ? kSent : kNotSent;
+}
+
+std::uint8_t CRemoteDevice::SendDestinationCommand (std::uint16_t command, std::uint16_t output,
+                                                    const CPNS::Endpoint& first, const CPNS::Endpoint& second)
+{
+    return SendCommand (
+        [&] (CPG::CCPContainerMessage& container) -> std::uint8_t
+        {
+            if (((command & kCarriesFirstEndpoint) != 0 && first.IsNull()) ||
+                ((command & kCarriesSecondEndpoint) != 0 && second.IsNull()))
+                return kNullEndpoint;
+            return Built (container.AddSM_Remote_Destination (Core().GetCHAIGroups(),
+                                                              Core().GetCHAIDevice().GetDeviceID__(),
+                                                              m_Address.deviceID, command, output, first, second));
+        });
+}
+
+std::uint8_t CRemoteDevice::SendGenericChange (const CPNS::UTF8String& name, std::uint8_t duplicateMode,
+                                               std::uint32_t duplicateNumber, std::uint32_t groups)
+{
+    return SendCommand (
+        [&] (CPG::CCPContainerMessage& container) -> std::uint8_t
+        {
+            m_Words[W::chaiGroups] = groups;
+            return Built (container.AddSM_Remote_GenericChange (0, m_Address.deviceID, name, duplicateMode,
+                                                                duplicateNumber, groups));
+        });
+}
+
+std::uint8_t CRemoteDevice::RemoveAllDestinations (bool withSubDevices)
+{
+    return SendDestinationCommand (withSubDevices ? kRemoveAllWithSubDevices : kRemoveAllOfDevice, 0);
+}
+
+std::uint8_t CRemoteDevice::RemoveOutputDestinations (std::uint16_t output)
+{
+    return SendDestinationCommand (kRemoveAllOfOutput, output);
+}
+
+std::uint8_t CRemoteDevice::AddDestination (std::uint16_t output, const CPNS::Endpoint& destination)
+{
+    return SendDestinationCommand (kAdd, output, destination);
+}
+
+std::uint8_t CRemoteDevice::ReplaceDestination (std::uint16_t output, const CPNS::Endpoint& previous,
+                                                const CPNS::Endpoint& next)
+{
+    return SendDestinationCommand (kReplace, output, previous, next);
+}
+
+std::uint8_t CRemoteDevice::RemoveDestination (std::uint16_t output, const CPNS::Endpoint& destination)
+{
+    return SendDestinationCommand (kRemove, output, destination);
+}
+
+std::uint8_t CRemoteDevice::RemoveAllRecordingDestinations (bool withSubDevices)
+{
+    return SendDestinationCommand (kRecording | (withSubDevices ? kRemoveAllWithSubDevices : kRemoveAllOfDevice), 0);
+}
+
+std::uint8_t CRemoteDevice::RemoveOutputRecordingDestinations (std::uint16_t output)
+{
+    return SendDestinationCommand (kRecording | kRemoveAllOfOutput, output);
+}
+
+std::uint8_t CRemoteDevice::AddRecordingDestination (std::uint16_t output, const CPNS::Endpoint& destination)
+{
+    return SendDestinationCommand (kRecording | kAdd, output, destination);
+}
+
+std::uint8_t CRemoteDevice::ReplaceRecordingDestination (std::uint16_t output, const CPNS::Endpoint& previous,
+                                                         const CPNS::Endpoint& next)
+{
+    return SendDestinationCommand (kRecording | kReplace, output, previous, next);
+}
+
+std::uint8_t CRemoteDevice::RemoveRecordingDestination (std::uint16_t output, const CPNS::Endpoint& destination)
+{
+    return SendDestinationCommand (kRecording | kRemove, output, destination);
+}
+
+std::uint8_t CRemoteDevice::AssignController (const CPNS::ControllerID& controller,
+                                              const CPCHAI::CControllerAssignment& assignment,
+                                              const CPNS::UTF8String& parameterName)
+{
+    return SendCommand (
+        [&] (CPG::CCPContainerMessage& container) -> std::uint8_t {
+            return Built (container.AddSM_AssignController (m_Address.deviceID, controller, assignment, parameterName));
+        });
+}
+
+std::uint8_t CRemoteDevice::Learn (std::uint8_t command, const CPNS::ControllerID& controller)
+{
+    return SendCommand (
+        [&] (CPG::CCPContainerMessage& container) -> std::uint8_t
+        {
+            if (Core().GetDeviceManager().GetNetworkLearnCountDown() != 0)
+                return kNetworkLearnRunning;
+            return Built (container.AddSM_Learn (m_Address.deviceID, command, controller));
+        });
+}
+
+std::uint8_t CRemoteDevice::SmartConnectWire (const CPNS::DeviceID& peer)
+{
+    return SendCommand ([&] (CPG::CCPContainerMessage& container) -> std::uint8_t
+                        { return Built (container.AddSM_SmartConnectWire (m_Address.deviceID, peer)); });
 }
 
 } // namespace CPCHAI

@@ -42,6 +42,29 @@ public:
         kMarked = 0x4
     };
     static constexpr std::uint32_t kIdentityOfDevice = 0;
+    // What a command answers.
+    enum Result : std::uint8_t
+    {
+        kSent = 0,
+        kNotSent = 1,
+        kNullEndpoint = 21,
+        kNotValid = 27,
+        kNetworkLearnRunning = 31
+    };
+    // Destination commands: the action in the low byte, recording with 0x80; the arguments
+    // carried in the high byte.
+    enum DestinationCommand : std::uint16_t
+    {
+        kRemoveAllOfDevice = 0x005,
+        kRemoveAllWithSubDevices = 0x006,
+        kRemoveAllOfOutput = 0x104,
+        kAdd = 0x301,
+        kRemove = 0x303,
+        kReplace = 0x702,
+        kRecording = 0x080,
+        kCarriesFirstEndpoint = 0x200,
+        kCarriesSecondEndpoint = 0x400
+    };
 
     // Registered in the CHAI's registry and its collection; null when that fails.
     static CRemoteDevice* Create (CCHAICore& core);
@@ -118,6 +141,26 @@ public:
                                        std::uint16_t length, bool lastBlock, const std::uint8_t* bytes,
                                        CPNS::IRemoteDevice_RestoreNotificationHandler* handler,
                                        void* userPointer) override;
+    // Commands sent at once.
+    std::uint8_t SendGenericChange (const CPNS::UTF8String& name, std::uint8_t duplicateMode,
+                                    std::uint32_t duplicateNumber, std::uint32_t groups) override;
+    std::uint8_t RemoveAllDestinations (bool withSubDevices) override;
+    std::uint8_t RemoveOutputDestinations (std::uint16_t output) override;
+    std::uint8_t AddDestination (std::uint16_t output, const CPNS::Endpoint& destination) override;
+    std::uint8_t ReplaceDestination (std::uint16_t output, const CPNS::Endpoint& previous,
+                                     const CPNS::Endpoint& next) override;
+    std::uint8_t RemoveDestination (std::uint16_t output, const CPNS::Endpoint& destination) override;
+    std::uint8_t RemoveAllRecordingDestinations (bool withSubDevices) override;
+    std::uint8_t RemoveOutputRecordingDestinations (std::uint16_t output) override;
+    std::uint8_t AddRecordingDestination (std::uint16_t output, const CPNS::Endpoint& destination) override;
+    std::uint8_t ReplaceRecordingDestination (std::uint16_t output, const CPNS::Endpoint& previous,
+                                              const CPNS::Endpoint& next) override;
+    std::uint8_t RemoveRecordingDestination (std::uint16_t output, const CPNS::Endpoint& destination) override;
+    std::uint8_t AssignController (const CPNS::ControllerID& controller,
+                                   const CPCHAI::CControllerAssignment& assignment,
+                                   const CPNS::UTF8String& parameterName) override;
+    std::uint8_t Learn (std::uint8_t command, const CPNS::ControllerID& controller) override;
+    std::uint8_t SmartConnectWire (const CPNS::DeviceID& peer) override;
 
     // The stack's own operations.
     // Asks the CHAI behind this device for its information of one type (the value names the entry of
@@ -156,6 +199,12 @@ public:
 private:
     explicit CRemoteDevice (CCHAICore& core);
     std::uint32_t Word (std::size_t index);
+    // Destination command: the high byte says which arguments it carries.
+    std::uint8_t SendDestinationCommand (std::uint16_t command, std::uint16_t output, const CPNS::Endpoint& first = {},
+                                         const CPNS::Endpoint& second = {});
+    // Under the lock: 27 when not valid; else the result of `build` (0 when it filled the
+    // container), then whether the port took the container.
+    template <typename Build> std::uint8_t SendCommand (Build&& build);
     // One destination request; exactly one handler given.
     CPNS::IAsync* AskDestination (bool recording, std::uint16_t output, std::uint16_t index,
                                   CPNS::IRemoteDevice_DestinationNotificationHandler* destination,

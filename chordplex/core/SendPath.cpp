@@ -104,6 +104,9 @@ std::uint32_t CSendPath::Prepare (const CPNS::Endpoint& source, bool includeWait
     const std::uint32_t flush = HasMessages() ? Flush() : kOK;
     if (flushed != nullptr)
         *flushed = flush;
+    // Messages a blocked destination holds back stay for the next flush.
+    if (flush == kNotNow)
+        return kNotNow;
     m_Prepare = false;
     m_Excluded = excluded;
     m_Container.Clear();

@@ -68,7 +68,8 @@ public:
 
     // Flushes what is pending (its result in `flushed`), resets the container
     // with the header word, groups, `source` and the time stamp, and lets the
-    // owner address it: 0, 21 when it went to nobody, or the owner's code.
+    // owner address it: 0, 21 when it went to nobody, or the owner's code; 30,
+    // the container untouched, while a destination holds the pending messages back.
     std::uint32_t Prepare (const CPNS::Endpoint& source, bool includeWaiting, const CPNS::Endpoint& excluded = {},
                            std::uint32_t* flushed = nullptr);
     // Adds the list's active items but `excluded`, each endpoint once: 0, or

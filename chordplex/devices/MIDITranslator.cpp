@@ -3,6 +3,7 @@
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IInput.h"
+#include "chordplex/core/IOutput_ClockGeneratorNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/core/ITimer.h"
 #include "chordplex/core/Input.h"
@@ -100,7 +101,7 @@ bool CMIDITranslator::CreateOutputs()
     if (m_ClockOutput != nullptr)
     {
         m_Parser.SetClockEnabled (true);
-        m_ClockOutput->RegisterNotificationHandler (this);
+        m_ClockOutput->RegisterClockGeneratorNotificationHandler (this);
     }
     RegisterClockOutputHandler();
     return complete;

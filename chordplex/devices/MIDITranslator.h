@@ -5,6 +5,7 @@
 #include "chordplex/core/ICHAI_Timer_NotificationHandler.h"
 #include "chordplex/core/IInput_ClockListenerControlNotificationHandler.h"
 #include "chordplex/core/IInput_NotificationHandler.h"
+#include "chordplex/core/IOutput_ClockGeneratorNotificationHandler.h"
 #include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/devices/IMIDIStreamTarget.h"
 #include "chordplex/devices/MIDISinks.h"
@@ -31,7 +32,7 @@ class COutput;
 // CHAI thread holds it for timers and notifications.
 class CMIDITranslator : public CPNS::IInput_NotificationHandler,
                         public CPNS::IBaseLocalDevice_SignalNotificationHandler,
-                        public CPNS::IOutput_NotificationHandler,
+                        public CPNS::IOutput_ClockGeneratorNotificationHandler,
                         public CPNS::IInput_ClockListenerControlNotificationHandler,
                         public IMIDIStreamTarget,
                         public CPNS::ICHAI_Timer_NotificationHandler,

@@ -19,8 +19,11 @@ protected:
         ASSERT_TRUE (manager.Start());
         for (auto* chai : {&first, &second})
         {
-            *chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
+            *chai = CPCHAI::CComputerCHAI::Create (Options());
             ASSERT_NE (*chai, nullptr);
+            // A CHAI's own device draws its duplicate number from the clock: two CHAIs made at
+            // one instant would share it, and answers meant for one would stay in the other.
+            clock.AdvanceUs (1);
         }
     }
     void TearDown() override
@@ -29,6 +32,9 @@ protected:
             if (*chai != nullptr)
                 (*chai)->Shutdown();
     }
+
+    // A fixture whose CHAIs need more than the test options (device kinds, say) says so here.
+    virtual CPCHAI::CCHAIOptions Options() { return TestOptions (manager.GetPort(), clock); }
 
     ManualClock clock;
     CPMGR::CTestNetworkManager manager;

@@ -175,14 +175,13 @@ TEST_F (Controller, LearnBroadcastsKeepsAliveAndTakesAPickOnlyAfter500Ms)
         Step (*chai, clock, 150);
     ASSERT_TRUE (WaitUntil ([&] { return LearnSignals (1) >= 2; }));
 
-    // A learn asked for by the network meanwhile is refused; a local one switches without a new broadcast.
+    // A learn asked for by the network meanwhile, or a local one, switches without a new broadcast.
+    const std::size_t broadcasts = LearnSignals (1);
     FromPeerDevice ([&] (CPG::CCPContainerMessage& c)
                     { return c.AddSM_Learn (device->GetIdentity(), 1, second->GetControllerID()) != nullptr; });
     chai->CHAILock();
-    EXPECT_EQ (device->GetLearningController(), controller);
+    EXPECT_EQ (device->GetLearningController(), second);
     chai->CHAIUnlock();
-    const std::size_t broadcasts = LearnSignals (1);
-    ASSERT_EQ (second->Learn(), 0u);
     ASSERT_EQ (controller->Learn(), 0u);
     EXPECT_EQ (LearnSignals (1), broadcasts);
 

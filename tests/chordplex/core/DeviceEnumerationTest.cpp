@@ -5,6 +5,7 @@
 #include "chordplex/core/IAsync.h"
 #include "chordplex/core/ICHAI_DeviceEnumerationNotificationHandler.h"
 #include "chordplex/core/IDeviceEnumerationContext.h"
+#include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/runtime/CPMessages_SM_Enumeration.h"
@@ -265,7 +266,8 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
 {
     chai->Disconnect();
     ASSERT_NE (chai->AddLocalDevice (2, 1, 0, 0x4, 0, "Gestures"), nullptr);
-    ASSERT_NE (chai->AddLocalDevice (3, 1, 0, 0x8, 0, "Pads"), nullptr);
+    CPNS::ILocalDevice* pads = chai->AddLocalDevice (3, 1, 0, 0x8, 0, "Pads");
+    ASSERT_NE (pads, nullptr);
     EXPECT_EQ (chai->FindFirstDevice ({}, -1, 0, nullptr, nullptr), nullptr) << "no handler";
 
     // The CHAI's own device has bit 31 among its capabilities: excluded here.
@@ -292,5 +294,11 @@ TEST_F (DeviceEnumeration, whileDisconnectedTheCHAIsOwnDevicesAreSearchedBeforeT
     EXPECT_EQ (found.calls[4].name, "Pads.1");
     EXPECT_EQ (chai->FindNextDevice (nullptr, &found, nullptr), nullptr);
     EXPECT_EQ (found.calls.size(), 5u) << "no context, no call";
+
+    // A walk cannot go on from a device that was removed meanwhile.
+    chai->RemoveLocalDevice (pads);
+    EXPECT_EQ (chai->FindPreviousDevice (found.calls[4].context, &found, nullptr), nullptr);
+    ASSERT_EQ (found.calls.size(), 6u);
+    EXPECT_FALSE (found.calls[5].found);
     EXPECT_TRUE (network.GetRequests().empty());
 }

@@ -227,7 +227,7 @@ TEST_F (DeviceOperations, anOutputWithControllerGivesTheControllerNamedLikeItsNe
     EXPECT_EQ (controller->GetUserValue(), 42);
     EXPECT_EQ (controller->GetDefaultKind(), 0x1000u);
     EXPECT_EQ (controller->GetDefaultNumber(), 7);
-    auto* output = static_cast<CPCHAI::COutput*> (device->GetLastOutput());
+    auto* output = dynamic_cast<CPCHAI::COutput*> (device->GetLastOutput());
     EXPECT_EQ (output->GetName(), "Pitch");
     EXPECT_EQ (output->GetSectionID(), SectionID (0x77, 4));
 }
@@ -237,8 +237,8 @@ TEST_F (DeviceOperations, resettingControllersClearsAssignmentsAndDestinationsOf
     const CPNS::Endpoint peer (CPNS::DeviceID (0x2222, 0x10, 5, 0), 1);
     CPNS::IController* controller = device->AddOutputWithController (0, "Mod", SectionID(), 0x1000, 0x1000, 7, 0);
     ASSERT_NE (controller, nullptr);
-    auto* withController = static_cast<CPCHAI::COutput*> (controller->GetOutput());
-    auto* plain = static_cast<CPCHAI::COutput*> (device->AddOutput (0, "Plain", SectionID()));
+    auto* withController = dynamic_cast<CPCHAI::COutput*> (controller->GetOutput());
+    auto* plain = dynamic_cast<CPCHAI::COutput*> (device->AddOutput (0, "Plain", SectionID()));
     ASSERT_NE (plain, nullptr);
     const CPCHAI::CControllerAssignment assigned (0x1000, 12, 3, 0, 0, 0);
     controller->Assign (assigned);
@@ -291,7 +291,7 @@ protected:
 
     CPCHAI::COutput* OutputTo (const CPNS::Endpoint& destination)
     {
-        auto* output = static_cast<CPCHAI::COutput*> (device->AddOutput (0, "Out", SectionID()));
+        auto* output = dynamic_cast<CPCHAI::COutput*> (device->AddOutput (0, "Out", SectionID()));
         if (output != nullptr && output->AddDestination (destination) == 0 &&
             WaitUntil ([&] { return ! output->GetDestination (0).disabled; }))
             return output;

@@ -2,6 +2,7 @@
 #include "SeenLog.h"
 
 #include "chordplex/core/Controller.h"
+#include "chordplex/core/IOutput_ClockGeneratorNotificationHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace
 // What the output said about refreshes, in order, as short texts.
 class RefreshEvents : public SeenLog,
                       public CPNS::IOutput_NotificationHandler,
+                      public CPNS::IOutput_ClockGeneratorNotificationHandler,
                       public CPNS::IOutput_ControllerNotificationHandler
 {
 public:
@@ -25,29 +27,30 @@ public:
         Add ("definition " + std::to_string (source.inoutID));
     }
     void OnOutput_RefreshCurrentModifierParameterValue (CPNS::IOutput*, const CPNS::Endpoint&,
-                                                        const CPNS::ParameterID& p, const CPNS::Value& v,
-                                                        const CPNS::UTF8String&, std::uint16_t attributes) override
+                                                        const CPNS::ParameterID& p, const CPNS::Value& v, const char*,
+                                                        std::uint16_t attributes) override
     {
         Add ("output modifier " + std::to_string (p.GetWord (2)) + " " + std::to_string (v.GetRawValue()) + " " +
              std::to_string (attributes));
     }
     void OnOutput_RefreshCurrentSelectorParameterValue (CPNS::IOutput*, const CPNS::Endpoint&, const CPNS::ParameterID&,
-                                                        std::uint16_t value, const CPNS::UTF8String& text,
-                                                        std::uint16_t attributes) override
+                                                        std::uint16_t value, const char* text, std::uint16_t attributes,
+                                                        std::uint16_t scaledPosition) override
     {
-        Add ("output selector " + std::to_string (value) + " " + text.GetText() + " " + std::to_string (attributes));
+        Add ("output selector " + std::to_string (value) + " " + text + " " + std::to_string (attributes) + " " +
+             std::to_string (scaledPosition));
     }
     void OnOutput_RefreshCurrentTextParameterValue (CPNS::IOutput*, const CPNS::Endpoint&, const CPNS::ParameterID&,
-                                                    const CPNS::UTF8String& text, std::uint16_t) override
+                                                    const char* text, std::uint16_t) override
     {
-        Add ("output text " + std::string (text.GetText()));
+        Add ("output text " + std::string (text));
     }
     void OnOutput_ClockCommand (CPNS::IOutput*, std::uint32_t command) override
     {
         Add ("clock command " + std::to_string (command));
     }
-    void OnOutput_ControllerRefreshCurrentModifierValue (CPNS::IController*, const CPNS::Value& v,
-                                                         const CPNS::UTF8String&, std::uint16_t) override
+    void OnOutput_ControllerRefreshCurrentModifierValue (CPNS::IController*, const CPNS::Value& v, const char*,
+                                                         std::uint16_t) override
     {
         Add ("controller modifier " + std::to_string (v.GetRawValue()));
     }
@@ -66,6 +69,7 @@ TEST_F (OutputOnTestManager,
 {
     RefreshEvents refreshes;
     output->RegisterNotificationHandler (&refreshes);
+    output->RegisterClockGeneratorNotificationHandler (&refreshes);
     output->RegisterControllerNotificationHandler (&refreshes);
     auto* controller = dynamic_cast<CPCHAI::CController*> (output->CreateController ("Level", 0x1003, 0, 0, 0));
     ASSERT_NE (controller, nullptr);
@@ -82,8 +86,9 @@ TEST_F (OutputOnTestManager,
     FromPeer (CAppInternalControlMessage::CreateClockCommand (chai, 3, true));
     EXPECT_EQ (refreshes.Seen(),
                std::vector<std::string> ({"definition 3", "controller modifier 700", "output modifier 6 800 96",
-                                          "output selector 30 c 32", "output text now", "clock command 3"}));
+                                          "output selector 30 c 32 32767", "output text now", "clock command 3"}));
     output->UnregisterNotificationHandler (&refreshes);
+    output->UnregisterClockGeneratorNotificationHandler (&refreshes);
     output->UnregisterControllerNotificationHandler (&refreshes);
 }
 

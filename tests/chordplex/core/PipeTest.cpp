@@ -304,6 +304,51 @@ TEST_F (PipeAndRemotePeer, peersFollowTheirDevicesReachabilityAndANewDuplicateNu
     EXPECT_EQ (a->GetPeer (1), b->GetEndpoint()) << "a peer of another device stays";
 }
 
+TEST_F (PipeAndRemotePeer, aRelayWhileAPeerHoldsBackPendingMessagesKeepsThemForTheNextFlush)
+{
+    PipeRecorder seenS;
+    CPipe* s = AddPipe (*deviceA, seenS, true);
+    ASSERT_EQ (s->AddPeer (kRemotePipe), 0u);
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        deviceA->MarkEndpointReachable (kRemotePipe, false, false);
+    }
+    ASSERT_EQ (SendValue (*s, 1), 0u); // the remote device's flow entry exists now
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateFlowControlReport (chai, 0, 20), kRemotePipe,
+                s->GetEndpoint());
+    const auto pending = [&] (std::uint16_t raw)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        auto* message = CPCHAI::CAppModifierMessage::Create (chai);
+        message->SetRawValue (raw);
+        const std::uint32_t result = s->SendMessage (message, false);
+        message->Release();
+        return result;
+    };
+    std::uint16_t held = 0;
+    while (pending ((std::uint16_t) (0x100 + held)) == 0 && held < 20)
+        ++held;
+    ASSERT_GE (held, 1u);
+    ASSERT_FALSE (s->IsReadyToSend());
+
+    // B speaks to the synapse: the relay cannot go to the blocked remote, and what it holds stays.
+    ASSERT_EQ (b->AddPeer (s->GetEndpoint()), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return s->GetPeerCount() == 2; }));
+    ASSERT_EQ (SendValue (*b, 0x77), 0u);
+    ASSERT_TRUE (
+        WaitUntil ([&] { return seenS.Count() >= 1 && seenS.Seen().back().find ("value 77") != std::string::npos; }));
+
+    const std::size_t before = remote.GetAppMessageCount();
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateFlowControlReport (chai, 0, 4000), kRemotePipe,
+                s->GetEndpoint());
+    ASSERT_EQ (s->Flush(), 0u);
+    ASSERT_TRUE (remote.WaitForAppMessages (before + held));
+    std::size_t values = 0;
+    for (const auto& m : remote.GetAppMessages())
+        values += (m.kindByte & 0x3F) == CPCHAI::CAppModifierMessage::kKind ? 1 : 0;
+    EXPECT_EQ (values, 1u + held) << "the first value and every held one";
+}
+
 TEST_F (PipeAndRemotePeer, aDeviceAskingWhetherItIsHeardIsToldToConnectUntilAPipeHearsIt)
 {
     const auto ask = [&]

@@ -1,6 +1,10 @@
+#include "chordplex/core/AppEventMessage.h"
 #include "chordplex/core/FlowControl.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/devices/CP2MIDILocalDevice.h"
+#include "chordplex/devices/DeviceKinds.h"
+#include "chordplex/devices/IVMIDILinkInLocalDevice.h"
+#include "chordplex/devices/IVMIDILinkOutLocalDevice.h"
 #include "chordplex/devices/MIDI2CPLocalDevice.h"
 #include "tests/chordplex/core/CHAIPairTestSupport.h"
 #include "tests/chordplex/devices/MIDITestSupport.h"
@@ -15,45 +19,84 @@ namespace
 
 using namespace CHAITest;
 using Log = std::vector<std::string>;
-using Code = CPNS::ICHAI_NotificationHandler;
 
-// Two CHAIs on one test manager in router mode: MIDI goes into a bridge on
-// the first and comes out of the sinks of a bridge on the second, its clock,
-// system and first channel outputs connected to the second's matching inputs.
-class MIDIBetweenCHAIs : public CHAIPairOnRouter
+// Two CHAIs with every device kind on one test manager in router mode; the
+// first sends, the second receives. Devices are declared when their CHAI
+// connects, so a test makes its devices before ConnectBoth.
+class TwoCHAIsOnRouter : public CHAIPairOnRouter
 {
 protected:
-    void SetUp() override
+    CPCHAI::CCHAIOptions Options() override
     {
-        CHAIPairOnRouter::SetUp();
-        // Devices are declared when their CHAI connects.
-        in = CPCHAI::CMIDI2CPLocalDevice::Create (sender, 0x40, 1, 0, 1, 0, 0, "From MIDI");
-        out = CPCHAI::CCP2MIDILocalDevice::Create (receiver, 0x41, 1, 0, 1, 0, 0, "To MIDI");
-        ASSERT_NE (in, nullptr);
-        ASSERT_NE (out, nullptr);
-        out->RegisterNotificationHandler (&sink);
+        CPCHAI::CCHAIOptions options = CHAIPairOnRouter::Options();
+        options.deviceKinds = &CPCHAI::CDeviceKinds::Get();
+        return options;
+    }
+
+    void ConnectBoth (CPNS::IBaseLocalDevice& from, CPNS::IBaseLocalDevice& to)
+    {
         ASSERT_EQ (sender->Connect(), 0u);
         ASSERT_EQ (receiver->Connect(), 0u);
-        ASSERT_TRUE (router.WaitForDeclared (in->GetDeviceID(), kPatience));
-        ASSERT_TRUE (router.WaitForDeclared (out->GetDeviceID(), kPatience));
+        ASSERT_TRUE (router.WaitForDeclared (from.GetDeviceID(), kPatience));
+        ASSERT_TRUE (router.WaitForDeclared (to.GetDeviceID(), kPatience));
+    }
+    // The sending device's clock, system and first channel outputs to the receiving device's matching inputs,
+    // each reachable and the clock's listener resolution known.
+    void ConnectPorts (CPNS::IBaseLocalDevice& from, CPNS::IBaseLocalDevice& to)
+    {
+        sendingDevice = dynamic_cast<CPCHAI::CBaseLocalDevice*> (&from);
+        ASSERT_NE (sendingDevice, nullptr);
         const std::uint16_t pairs[][2] = {
             {CPCHAI::CMIDITranslator::kClockOutput, CPCHAI::CMIDITranslator::kSystemInput},
             {CPCHAI::CMIDITranslator::kSystemOutput, CPCHAI::CMIDITranslator::kSystemInput},
             {CPCHAI::CMIDITranslator::kFirstChannelOutput, 1}};
         for (const auto& pair : pairs)
         {
-            ASSERT_EQ (Output (pair[0])->AddDestination (CPNS::Endpoint (out->GetDeviceID(), pair[1])), 0u);
+            ASSERT_EQ (Output (pair[0])->AddDestination (CPNS::Endpoint (to.GetDeviceID(), pair[1])), 0u);
             ASSERT_TRUE (WaitUntil ([&] { return ! Output (pair[0])->GetDestination (0).disabled; }))
                 << "the receiving CHAI answers the probe through the router";
         }
+        // Timing clocks go only to a listener that has told its resolution.
+        ASSERT_TRUE (WaitUntil (
+            [&]
+            {
+                sender->CHAILock();
+                const CPCHAI::CDestinationItem* item = nullptr;
+                Output (CPCHAI::CMIDITranslator::kClockOutput)->GetDestinations().Get (0, item);
+                const bool told = item != nullptr && item->clockResolution != 0;
+                sender->CHAIUnlock();
+                return told;
+            }));
     }
     CPCHAI::COutput* Output (std::uint16_t id)
     {
         sender->CHAILock();
-        CPCHAI::COutput* output = in->GetOutputs().Get (id);
+        CPCHAI::COutput* output = sendingDevice->GetOutputs().Get (id);
         sender->CHAIUnlock();
         return output;
     }
+
+    CPCHAI::CComputerCHAI*& sender = first;
+    CPCHAI::CComputerCHAI*& receiver = second;
+    CPCHAI::CBaseLocalDevice* sendingDevice = nullptr;
+};
+
+// MIDI goes into a bridge on the first CHAI and comes out of the sinks of a bridge on the second.
+class MIDIBetweenCHAIs : public TwoCHAIsOnRouter
+{
+protected:
+    void SetUp() override
+    {
+        TwoCHAIsOnRouter::SetUp();
+        in = CPCHAI::CMIDI2CPLocalDevice::Create (sender, 0x40, 1, 0, 1, 0, 0, "From MIDI");
+        out = CPCHAI::CCP2MIDILocalDevice::Create (receiver, 0x41, 1, 0, 1, 0, 0, "To MIDI");
+        ASSERT_NE (in, nullptr);
+        ASSERT_NE (out, nullptr);
+        out->RegisterNotificationHandler (&sink);
+        ConnectBoth (*in, *out);
+        ConnectPorts (*in, *out);
+    }
+
     std::uint32_t SendMIDI (const MIDITest::Bytes& bytes, std::uint16_t* consumed = nullptr)
     {
         return in->SendMIDI ((std::uint16_t)bytes.size(), bytes.data(), true, consumed);
@@ -87,8 +130,6 @@ protected:
             }));
     }
 
-    CPCHAI::CComputerCHAI*& sender = first;
-    CPCHAI::CComputerCHAI*& receiver = second;
     CPCHAI::CMIDI2CPLocalDevice* in = nullptr;
     CPCHAI::CCP2MIDILocalDevice* out = nullptr;
     MIDITest::RecordingSink sink;
@@ -141,17 +182,6 @@ TEST_F (MIDIBetweenCHAIs, aNoteRefusedWhileTheTransportIsBlockedIsHeldAndSentOnR
 
 TEST_F (MIDIBetweenCHAIs, theClockOutputsTimingTransportAndSongPositionComeOutAsTheirBytes)
 {
-    // Timing clocks go only to a listener that has told its resolution.
-    ASSERT_TRUE (WaitUntil (
-        [&]
-        {
-            sender->CHAILock();
-            const CPCHAI::CDestinationItem* item = nullptr;
-            Output (CPCHAI::CMIDITranslator::kClockOutput)->GetDestinations().Get (0, item);
-            const bool told = item != nullptr && item->clockResolution != 0;
-            sender->CHAIUnlock();
-            return told;
-        }));
     ASSERT_EQ (SendMIDI ({0xFA, 0xF8, 0xF2, 0x10, 0x21, 0xFC}), 0u);
     ASSERT_TRUE (WaitForReceived (4));
     EXPECT_EQ (Received(), (Log{"FA", "F8", "F2 10 21", "FC"}));
@@ -164,6 +194,45 @@ TEST_F (MIDIBetweenCHAIs, aPanicOnTheSendingBridgeSilencesTheReceivingSinks)
     const Log log = Received();
     EXPECT_EQ (log.front(), "B0 7B 00 B0 79 00");
     EXPECT_EQ (log.back(), "BF 7B 00 BF 79 00");
+}
+
+// The handler outlives both CHAIs.
+class VMIDILinksBetweenCHAIs : public TwoCHAIsOnRouter
+{
+protected:
+    MIDITest::LinkInLog handler;
+};
+
+TEST_F (VMIDILinksBetweenCHAIs, aLinkMadeByItsCHAIOperationSendsClockAndMessagesToAnotherCHAIsLinkHandler)
+{
+    CPNS::IVMIDILinkOutLocalDevice* out = sender->AddVMIDILinkOutLocalDevice (0x70, 1, 1, "Out");
+    CPNS::IVMIDILinkInLocalDevice* in = receiver->AddVMIDILinkInLocalDevice (0x71, 1, 1, "In");
+    ASSERT_NE (out, nullptr);
+    ASSERT_NE (in, nullptr);
+    in->RegisterNotificationHandler (&handler);
+    ConnectBoth (*out, *in);
+    ConnectPorts (*out, *in);
+
+    auto* note = CPCHAI::CAppEventMessage::Create (sender);
+    ASSERT_NE (note, nullptr);
+    note->SetGate (16);
+    note->SetMIDINote (0x3C);
+    note->SetMIDIImpulse (0x40);
+    EXPECT_EQ (out->SendClockStart(), 0u);
+    EXPECT_EQ (out->SendClockTick(), 0u);
+    EXPECT_EQ (out->SendChannelMessage (0, note), 0u);
+    EXPECT_EQ (out->SendClockPosition (96), 0u);
+    EXPECT_EQ (out->SendClockStop(), 0u);
+    note->Release();
+    auto received = [&]
+    {
+        receiver->CHAILock();
+        const Log log = handler.log;
+        receiver->CHAIUnlock();
+        return log;
+    };
+    ASSERT_TRUE (WaitUntil ([&] { return received().size() >= 6; }));
+    EXPECT_EQ (received(), (Log{"connected", "cmd1", "tick", "ch0:90 3C 40", "pos96", "cmd2"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "chordplex/core/IMIDISysexMessage.h"
 #include "chordplex/devices/ICP2MIDILocalDevice_NotificationHandler.h"
 #include "chordplex/devices/IMIDIStreamTarget.h"
+#include "chordplex/devices/IVMIDILinkInLocalDevice_NotificationHandler.h"
 #include "chordplex/devices/MessageToMIDI.h"
 
 #include <cstdint>
@@ -116,6 +117,37 @@ private:
     {
         return source == CPNS::Endpoint() ? "" : "@" + std::to_string (source.inoutID);
     }
+};
+
+} // namespace MIDITest
+
+namespace MIDITest
+{
+
+// What a virtual link's input side tells the application, as text: "connected",
+// "ch2:92 3C 40", "tick", "cmd1", "pos96". Read under the CHAI lock.
+struct LinkInLog : CPNS::IVMIDILinkInLocalDevice_NotificationHandler
+{
+    void OnVMIDILinkIn_ConnectionChange (CPNS::IBaseLocalDevice*, bool connected) override
+    {
+        log.push_back (connected ? "connected" : "disconnected");
+    }
+    void OnVMIDILinkIn_Message (CPNS::IBaseLocalDevice*, std::uint8_t channel, CPNS::IBaseMessage* message) override
+    {
+        CPCHAI::CMessageToMIDI::Buffer bytes;
+        const auto size = CPCHAI::CMessageToMIDI::EncodeChannel (channel, *message, bytes);
+        log.push_back ("ch" + std::to_string (channel) + ":" + Hex (bytes, size));
+    }
+    void OnVMIDILinkIn_ClockTick (CPNS::IBaseLocalDevice*) override { log.push_back ("tick"); }
+    void OnVMIDILinkIn_ClockCommand (CPNS::IBaseLocalDevice*, std::uint32_t command) override
+    {
+        log.push_back ("cmd" + std::to_string (command));
+    }
+    void OnVMIDILinkIn_ClockSetPosition (CPNS::IBaseLocalDevice*, std::uint32_t position) override
+    {
+        log.push_back ("pos" + std::to_string (position));
+    }
+    std::vector<std::string> log;
 };
 
 } // namespace MIDITest

@@ -6,8 +6,8 @@
 #include "chordplex/devices/SharedDisplayLocalDevice.h"
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
+#include "tests/chordplex/core/CHAIPairTestSupport.h"
 #include "tests/chordplex/core/SeenLog.h"
-#include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +229,7 @@ TEST_F (SharedDisplay, shortControlsAndControlsMeantForTheOtherSideAreIgnored)
 
 // A display on one CHAI and a client on another, through the test manager in
 // router mode: the display's application answers every search by connecting.
-class SharedDisplayBetweenCHAIs : public ::testing::Test
+class SharedDisplayBetweenCHAIs : public CHAITest::CHAIPairOnRouter
 {
 protected:
     struct Answering : DisplaySeen
@@ -243,12 +243,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (manager.Start());
-        for (auto* chai : {&first, &second})
-        {
-            *chai = CPCHAI::CComputerCHAI::Create (TestOptions (manager.GetPort(), clock));
-            ASSERT_NE (*chai, nullptr);
-        }
+        CHAIPairOnRouter::SetUp();
         display = CSharedDisplayLocalDevice::Create (first, 0x60, 1, 0, 1, 0, 0, "Display");
         client = CSharedDisplayClientLocalDevice::Create (second, 0x61, 1, 0, 1, 0, 0, "Client");
         ASSERT_NE (display, nullptr);
@@ -260,19 +255,6 @@ protected:
         ASSERT_TRUE (router.WaitForDeclared (display->GetDeviceID(), kPatience));
         ASSERT_TRUE (router.WaitForDeclared (client->GetDeviceID(), kPatience));
     }
-    void TearDown() override
-    {
-        for (auto* chai : {&first, &second})
-            if (*chai != nullptr)
-                (*chai)->Shutdown();
-    }
-
-    ManualClock clock;
-    CPMGR::CTestNetworkManager manager;
-    CPMGR::CLocalManagerScript script{manager};
-    CPMGR::CManagerRouter router{manager, script};
-    CPCHAI::CComputerCHAI* first = nullptr;
-    CPCHAI::CComputerCHAI* second = nullptr;
     CSharedDisplayLocalDevice* display = nullptr;
     CSharedDisplayClientLocalDevice* client = nullptr;
     Answering displaySeen;

@@ -18,30 +18,7 @@ namespace
 using namespace CHAITest;
 using Log = std::vector<std::string>;
 
-// Application handlers writing what they were told; read under the CHAI lock.
-struct LinkHandlers : CPNS::IVMIDILinkInLocalDevice_NotificationHandler
-{
-    void OnVMIDILinkIn_ConnectionChange (CPNS::IBaseLocalDevice*, bool connected) override
-    {
-        log.push_back (connected ? "connected" : "disconnected");
-    }
-    void OnVMIDILinkIn_Message (CPNS::IBaseLocalDevice*, std::uint8_t channel, CPNS::IBaseMessage* message) override
-    {
-        CPCHAI::CMessageToMIDI::Buffer bytes;
-        const auto size = CPCHAI::CMessageToMIDI::EncodeChannel (channel, *message, bytes);
-        log.push_back ("ch" + std::to_string (channel) + ":" + MIDITest::Hex (bytes, size));
-    }
-    void OnVMIDILinkIn_ClockTick (CPNS::IBaseLocalDevice*) override { log.push_back ("tick"); }
-    void OnVMIDILinkIn_ClockCommand (CPNS::IBaseLocalDevice*, std::uint32_t command) override
-    {
-        log.push_back ("cmd" + std::to_string (command));
-    }
-    void OnVMIDILinkIn_ClockSetPosition (CPNS::IBaseLocalDevice*, std::uint32_t position) override
-    {
-        log.push_back ("pos" + std::to_string (position));
-    }
-    Log log;
-};
+using LinkHandlers = MIDITest::LinkInLog;
 
 class VMIDILinkDevice : public DeviceTest::ConnectedCHAI
 {
