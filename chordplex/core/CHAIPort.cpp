@@ -127,8 +127,9 @@ bool CCHAIPort::Send (const CPG::CCPContainerMessage& container)
         {
             m_Sent.fetch_add (1, std::memory_order_relaxed);
             CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
+            // Out of memory: the container is lost, and the caller must hear it was not sent.
             if (blob == nullptr)
-                return true;
+                return false;
             BlobRelease release (blob);
             return m_Link != nullptr && m_Link->PushReceived (blob) == CPG::kLinkResult_Done;
         }
@@ -137,7 +138,7 @@ bool CCHAIPort::Send (const CPG::CCPContainerMessage& container)
     m_Sent.fetch_add (1, std::memory_order_relaxed);
     CPG::CCPContainerMessageBlob* blob = container.SerializeToBlob();
     if (blob == nullptr)
-        return true;
+        return false;
     BlobRelease release (blob);
     if (m_Link == nullptr)
         return false;

@@ -40,7 +40,8 @@ public:
     void Tick();
 
     // The calling thread, holding the API lock, down to the socket write. True
-    // when the link took the container or it needed no sending. A write that
+    // when the link took the container or it needed no sending; false also when
+    // it could not be serialised (out of memory). A write that
     // fails ends the connection (the link's close notice follows), so a
     // manager that stopped reading costs one bounded write.
     bool Send (const CPG::CCPContainerMessage& container);

@@ -89,7 +89,8 @@ public:
     virtual std::uint32_t SendClockSync (std::uint16_t position) = 0;
     virtual std::uint32_t SetClockListener (IInput* input) = 0;
     virtual std::uint32_t SendClockCommand (std::uint32_t command) = 0;
-    // Transport codes to the listeners; the flag asks a clock-capable listener to relay them.
+    // Transport codes and positions to the local listener and the destinations; 7 without 0x8000 or
+    // 0x80000. The relay flag travels only from an output that is not a clock generator (0x8000).
     virtual std::uint32_t SendClockCode1 (std::uint8_t flag) = 0;
     virtual std::uint32_t SendClockCode2 (std::uint8_t flag) = 0;
     virtual std::uint32_t SendClockCode3 (std::uint8_t flag) = 0;

@@ -10,9 +10,45 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 using namespace CHAITest;
+
+namespace
+{
+// Set on one thread, its nothrow allocations fail: the stack's way of meeting an exhausted heap.
+thread_local bool failNothrowAllocations = false;
+} // namespace
+
+// Forwarded to the ordinary allocation, so every deallocation still matches it.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (failNothrowAllocations)
+        return nullptr;
+    try
+    {
+        return ::operator new (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (failNothrowAllocations)
+        return nullptr;
+    try
+    {
+        return ::operator new[] (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
 
 namespace
 {
@@ -141,14 +177,17 @@ TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDe
     ASSERT_EQ (chai->Connect(), 0u);
     ASSERT_TRUE (manager.WaitForGoodFrames (3, kPatience));
 
-    auto recordingControl = [&] (std::initializer_list<CPNS::DeviceID> targets)
+    auto recordingControl = [&] (std::initializer_list<CPNS::DeviceID> targets, bool outOfMemory = false)
     {
         CPG::CCPContainerMessage container;
         container.AddSM_D_RecordingControl (0, first, targets.size() != 0 ? *targets.begin() : first, 1, 0);
         container.InitializeDestinations ((std::uint16_t)targets.size());
         for (const auto& target : targets)
             container.AddDestination (CPNS::Endpoint (target, 0));
-        return chai->GetPort().Send (container);
+        failNothrowAllocations = outOfMemory;
+        const bool sent = chai->GetPort().Send (container);
+        failNothrowAllocations = false;
+        return sent;
     };
 
     manager.ClearLog();
@@ -163,6 +202,12 @@ TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDe
     EXPECT_TRUE (manager.WaitForGoodFrames (1, kPatience));
 
     EXPECT_TRUE (recordingControl ({})) << "an addressed container without destinations needs no sending";
+    EXPECT_EQ (link->GetReceiveQueueSize(), 0u);
+    EXPECT_EQ (manager.GetGoodFrameCount(), 1u);
+
+    // A container that cannot be serialised is lost: said as not sent, for the loop-back and the link alike.
+    EXPECT_FALSE (recordingControl ({first, second}, true));
+    EXPECT_FALSE (recordingControl ({first, kRemote}, true));
     EXPECT_EQ (link->GetReceiveQueueSize(), 0u);
     EXPECT_EQ (manager.GetGoodFrameCount(), 1u);
 }

@@ -1,3 +1,4 @@
+#include "CHAIPairTestSupport.h"
 #include "OutputTestSupport.h"
 #include "SeenLog.h"
 
@@ -173,4 +174,20 @@ TEST_F (IOutputOnTestManager, aClockListenerHearsCodesAtOnceAndIsLetGoWhenItsDev
     EXPECT_EQ (clock->SetClockListener (local), 0u);
     EXPECT_EQ (clock->SetClockListener (nullptr), 0u);
     EXPECT_EQ (own->GetClock().GetListener(), nullptr);
+}
+
+TEST_F (CHAIPairOnRouter, anotherCHAIsInputIsNoClockListenerForAnOutput)
+{
+    auto* clockDevice = dynamic_cast<CPCHAI::CBaseLocalDevice*> (first->AddLocalDevice (0x30, 1, 1, 0, 0, "Clock"));
+    auto* listenerDevice =
+        dynamic_cast<CPCHAI::CBaseLocalDevice*> (second->AddLocalDevice (0x31, 1, 1, 0, 0, "Listener"));
+    ASSERT_NE (clockDevice, nullptr);
+    ASSERT_NE (listenerDevice, nullptr);
+    CPNS::IOutput* clock = clockDevice->CreateOutput ("Clock", kClockGenerator);
+    CPNS::IInput* foreign = listenerDevice->AddInput ("Sync", CPCHAI::CInput::kClockListenerSet, {});
+    ASSERT_NE (clock, nullptr);
+    ASSERT_NE (foreign, nullptr);
+    // Its positions would be handed over under the wrong CHAI's lock.
+    EXPECT_EQ (clock->SetClockListener (foreign), 7u);
+    EXPECT_EQ (dynamic_cast<COutput*> (clock)->GetClock().GetListener(), nullptr);
 }
