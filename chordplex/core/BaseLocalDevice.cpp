@@ -584,6 +584,7 @@ void CBaseLocalDevice::RemoveAllOutputs()
     // A learning controller goes with its output.
     CDeviceServiceHandler::StopLearn (*this);
     m_Outputs.ReleaseAll();
+    OnOutputsRemoved();
 }
 
 std::uint16_t CBaseLocalDevice::GetOutputCount()

@@ -365,6 +365,8 @@ protected:
 
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
+    // Every output was released: a kind that keeps one of them lets it go. API lock held.
+    virtual void OnOutputsRemoved() {}
 
 private:
     enum StateFlag : std::uint8_t
