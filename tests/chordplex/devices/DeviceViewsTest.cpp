@@ -158,4 +158,25 @@ TEST (DeviceViews, aCHAIWithoutTheKindsMakesOnlyPlainSubDevices)
     EXPECT_EQ (parent->GetFirstSubDevice()->GetNextSiblingDevice(), nullptr);
 }
 
+TEST (DeviceViews, aSubDeviceOfTheCHAIsOwnDeviceKeepsBrandOneOrIsNotMade)
+{
+    Family family (true);
+    ASSERT_NE (family.chai, nullptr);
+    CPCHAI::CBaseLocalDevice* own = family.chai->GetCHAIDevice().GetDevice();
+    ASSERT_NE (own, nullptr);
+    family.chai->CHAILock();
+    const std::uint32_t before = family.chai->GetDeviceManager().GetDeviceCount();
+    family.chai->CHAIUnlock();
+
+    IBaseLocalDevice* bridge = own->AddMIDI2CPSubDevice (1, 0, 0, "Bridge");
+    ASSERT_NE (bridge, nullptr);
+    EXPECT_EQ (bridge->GetDeviceID().brandID, 1) << "the family of its parent";
+    // An input link fixes its own capability words, so it would carry our brand under the CHAI device's model.
+    EXPECT_EQ (own->AddVMIDILinkInSubDevice (2, "Link"), nullptr);
+    family.chai->CHAILock();
+    EXPECT_EQ (family.chai->GetDeviceManager().GetDeviceCount(), before + 1) << "nothing of the link is left";
+    family.chai->CHAIUnlock();
+    EXPECT_EQ (bridge->GetNextSiblingDevice(), nullptr);
+}
+
 } // namespace
