@@ -2,7 +2,6 @@
 
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/Controller.h"
-#include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/Output.h"
@@ -45,17 +44,6 @@ CPCHAI::CControllerAssignment toStackAssignment (const ChordPlexAssignment& a) n
     return {a.msgtype,         (std::uint16_t)a.msgnum,    (std::uint16_t)a.msgindex,
             a.availablevalues, (std::uint16_t)a.valuedown, (std::uint16_t)a.valueup};
 }
-
-// The stack's API lock around the device's own state.
-class ScopedCHAILock
-{
-public:
-    explicit ScopedCHAILock (CPNS::ICHAI& c) : chai (c) { chai.CHAILock(); }
-    ~ScopedCHAILock() { chai.CHAIUnlock(); }
-
-private:
-    CPNS::ICHAI& chai;
-};
 } // namespace
 
 ChordPlexStackNetwork::ChordPlexStackNetwork (CHAIMaker m) : maker (std::move (m))
@@ -154,20 +142,13 @@ std::uint32_t ChordPlexStackNetwork::learn (GestureId id)
 
 void ChordPlexStackNetwork::stopLearn()
 {
-    if (auto* base = dynamic_cast<CPCHAI::CBaseLocalDevice*> (device))
-    {
-        const ScopedCHAILock lock (*chai);
-        CPCHAI::CDeviceServiceHandler::StopLearn (*base);
-    }
+    if (device != nullptr)
+        device->StopLearn();
 }
 
 bool ChordPlexStackNetwork::isLearning()
 {
-    auto* base = dynamic_cast<CPCHAI::CBaseLocalDevice*> (device);
-    if (base == nullptr)
-        return false;
-    const ScopedCHAILock lock (*chai);
-    return base->GetLearningController() != nullptr;
+    return device != nullptr && device->IsLearning();
 }
 
 ChordPlexDestination ChordPlexStackNetwork::getDestination (GestureId id)

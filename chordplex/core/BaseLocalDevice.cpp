@@ -82,10 +82,10 @@ void CBaseLocalDevice::SendReachabilityProbe (const CPNS::DeviceID& target)
         Core().GetPort().Send (container);
 }
 
-COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities)
+COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section)
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
-    COutput* output = m_Outputs.Create (*this, m_DestinationTable, name, capabilities);
+    COutput* output = m_Outputs.Create (*this, m_DestinationTable, name, capabilities, section);
     if (output != nullptr)
         OutputCapabilitiesSet (capabilities);
     return output;
@@ -164,6 +164,12 @@ CPNS::UTF8String CBaseLocalDevice::GetSectionName (const CPNS::SectionID& sectio
     return item != nullptr ? item->GetName() : CPNS::UTF8String();
 }
 
+void CBaseLocalDevice::SetConsumptionHold (bool hold)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    Core().GetFlowControl().HoldConsumption (hold);
+}
+
 CPNS::ILocalDevice* CBaseLocalDevice::AddSubDevice (std::uint16_t module, std::uint8_t capabilities,
                                                     std::uint32_t extendedCapabilities, const char* name)
 {
@@ -173,6 +179,89 @@ CPNS::ILocalDevice* CBaseLocalDevice::AddSubDevice (std::uint16_t module, std::u
         return nullptr;
     AppendSubDevice (device);
     return device;
+}
+
+CBaseLocalDevice* CBaseLocalDevice::AddKindSubDevice (CDeviceKindFactory::Kind kind, std::uint16_t module,
+                                                      std::uint32_t capabilities, std::uint32_t extendedCapabilities,
+                                                      const char* name)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CBaseLocalDevice* device = m_Manager.AddSubDevice_W (*this, kind, module, capabilities, extendedCapabilities, name);
+    if (device != nullptr)
+        AppendSubDevice (device);
+    return device;
+}
+
+namespace
+{
+template <typename View> View* ViewOf (CBaseLocalDevice* device, View* (CPNS::IBaseLocalDevice::*view)())
+{
+    return device != nullptr ? (device->*view)() : nullptr;
+}
+} // namespace
+
+CPNS::IMIDI2CPLocalDevice* CBaseLocalDevice::AddMIDI2CPSubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                                  std::uint32_t extendedCapabilities, const char* name)
+{
+    return ViewOf (AddKindSubDevice (CDeviceKindFactory::kMIDI2CP, module, capabilities, extendedCapabilities, name),
+                   &CPNS::IBaseLocalDevice::ToMIDI2CPLocalDevice);
+}
+
+CPNS::ICP2MIDILocalDevice* CBaseLocalDevice::AddCP2MIDISubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                                  std::uint32_t extendedCapabilities, const char* name)
+{
+    return ViewOf (AddKindSubDevice (CDeviceKindFactory::kCP2MIDI, module, capabilities, extendedCapabilities, name),
+                   &CPNS::IBaseLocalDevice::ToCP2MIDILocalDevice);
+}
+
+CPNS::IHybridMIDILocalDevice* CBaseLocalDevice::AddHybridMIDISubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                                        std::uint32_t extendedCapabilities,
+                                                                        const char* name)
+{
+    return ViewOf (AddKindSubDevice (CDeviceKindFactory::kHybridMIDI, module, capabilities, extendedCapabilities, name),
+                   &CPNS::IBaseLocalDevice::ToHybridMIDILocalDevice);
+}
+
+CPNS::IVMIDILinkOutLocalDevice* CBaseLocalDevice::AddVMIDILinkOutSubDevice (std::uint16_t module, const char* name)
+{
+    return ViewOf (AddKindSubDevice (CDeviceKindFactory::kVMIDILinkOut, module, CDeviceKindFactory::kLinkCapabilities,
+                                     CDeviceKindFactory::kLinkExtendedCapabilities, name),
+                   &CPNS::IBaseLocalDevice::ToVMIDILinkOutLocalDevice);
+}
+
+CPNS::IVMIDILinkInLocalDevice* CBaseLocalDevice::AddVMIDILinkInSubDevice (std::uint16_t module, const char* name)
+{
+    return ViewOf (AddKindSubDevice (CDeviceKindFactory::kVMIDILinkIn, module, CDeviceKindFactory::kLinkCapabilities,
+                                     CDeviceKindFactory::kLinkExtendedCapabilities, name),
+                   &CPNS::IBaseLocalDevice::ToVMIDILinkInLocalDevice);
+}
+
+CPNS::IVMIDILinkHybridLocalDevice* CBaseLocalDevice::AddVMIDILinkHybridSubDevice (std::uint16_t module,
+                                                                                  const char* name)
+{
+    return ViewOf (AddKindSubDevice (CDeviceKindFactory::kVMIDILinkHybrid, module,
+                                     CDeviceKindFactory::kLinkCapabilities,
+                                     CDeviceKindFactory::kLinkExtendedCapabilities, name),
+                   &CPNS::IBaseLocalDevice::ToVMIDILinkHybridLocalDevice);
+}
+
+CPNS::ISharedDisplayLocalDevice* CBaseLocalDevice::AddSharedDisplaySubDevice (std::uint16_t module,
+                                                                              std::uint8_t capabilities,
+                                                                              std::uint32_t extendedCapabilities,
+                                                                              const char* name)
+{
+    return ViewOf (
+        AddKindSubDevice (CDeviceKindFactory::kSharedDisplay, module, capabilities, extendedCapabilities, name),
+        &CPNS::IBaseLocalDevice::ToSharedDisplayLocalDevice);
+}
+
+CPNS::ISharedDisplayClientLocalDevice*
+CBaseLocalDevice::AddSharedDisplayClientSubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                   std::uint32_t extendedCapabilities, const char* name)
+{
+    return ViewOf (
+        AddKindSubDevice (CDeviceKindFactory::kSharedDisplayClient, module, capabilities, extendedCapabilities, name),
+        &CPNS::IBaseLocalDevice::ToSharedDisplayClientLocalDevice);
 }
 
 void CBaseLocalDevice::AppendSubDevice (CBaseLocalDevice* device)
@@ -479,6 +568,159 @@ std::uint32_t CBaseLocalDevice::AddDataProperty (std::uint16_t id, const void* d
     }
     m_WatchList.Notify (Core(), CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id, 0, 0);
     return 0;
+}
+
+// ---- outputs and inputs
+
+CPNS::IOutput* CBaseLocalDevice::AddOutput (std::uint32_t capabilities, const char* name,
+                                            const CPNS::SectionID& section)
+{
+    return CreateOutput (name, capabilities, section);
+}
+
+void CBaseLocalDevice::RemoveAllOutputs()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    // A learning controller goes with its output.
+    CDeviceServiceHandler::StopLearn (*this);
+    m_Outputs.ReleaseAll();
+    OnOutputsRemoved();
+}
+
+std::uint16_t CBaseLocalDevice::GetOutputCount()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Outputs.GetCount();
+}
+
+COutput* CBaseLocalDevice::WalkOutputs (CPortWalk::Step step, std::uint16_t number) const
+{
+    return CPortWalk::Find (step, number, m_Outputs.GetCount(),
+                            [this] (std::uint16_t id) { return m_Outputs.Get (id); });
+}
+
+CInput* CBaseLocalDevice::WalkInputs (CPortWalk::Step step, std::uint16_t number) const
+{
+    return CPortWalk::Find (step, number, m_Inputs.GetCount(),
+                            [this] (std::uint16_t id) { return m_Inputs.Find (id); });
+}
+
+CPNS::IOutput* CBaseLocalDevice::GetFirstOutput()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkOutputs (CPortWalk::Step::first, 0);
+}
+
+CPNS::IOutput* CBaseLocalDevice::GetLastOutput()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkOutputs (CPortWalk::Step::last, 0);
+}
+
+CPNS::IOutput* CBaseLocalDevice::GetPreviousOutput (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkOutputs (CPortWalk::Step::previous, number);
+}
+
+CPNS::IOutput* CBaseLocalDevice::GetNextOutput (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkOutputs (CPortWalk::Step::next, number);
+}
+
+CPNS::IOutput* CBaseLocalDevice::FindOutput (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkOutputs (CPortWalk::Step::exact, number);
+}
+
+std::uint32_t CBaseLocalDevice::FlushOutputs()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Outputs.FlushAll();
+}
+
+CPNS::IInput* CBaseLocalDevice::AddInput (std::uint32_t capabilities, const char* name, const CPNS::SectionID& section)
+{
+    return AddInput (name, capabilities, section);
+}
+
+void CBaseLocalDevice::RemoveAllInputs()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    m_Inputs.ReleaseAll();
+}
+
+std::uint16_t CBaseLocalDevice::GetInputCount()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_Inputs.GetCount();
+}
+
+CPNS::IInput* CBaseLocalDevice::GetFirstInput()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkInputs (CPortWalk::Step::first, 0);
+}
+
+CPNS::IInput* CBaseLocalDevice::GetLastInput()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkInputs (CPortWalk::Step::last, 0);
+}
+
+CPNS::IInput* CBaseLocalDevice::GetPreviousInput (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkInputs (CPortWalk::Step::previous, number);
+}
+
+CPNS::IInput* CBaseLocalDevice::GetNextInput (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkInputs (CPortWalk::Step::next, number);
+}
+
+CPNS::IInput* CBaseLocalDevice::FindInput (std::uint16_t number)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return WalkInputs (CPortWalk::Step::exact, number);
+}
+
+CPNS::IController* CBaseLocalDevice::AddOutputWithController (std::uint32_t capabilities, const char* name,
+                                                              const CPNS::SectionID& section, std::uint32_t kind,
+                                                              std::uint32_t defaultKind, std::uint16_t defaultNumber,
+                                                              std::uint16_t userValue)
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    COutput* output = CreateOutput (name, capabilities, section);
+    return output != nullptr ? output->CreateController (name, kind, defaultKind, defaultNumber, userValue) : nullptr;
+}
+
+void CBaseLocalDevice::ResetAllControllers()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    for (std::uint16_t id = 0; id < m_Outputs.GetCount(); ++id)
+        m_Outputs.Get (id)->ResetAllControllers();
+}
+
+void CBaseLocalDevice::StopLearn()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    CDeviceServiceHandler::StopLearn (*this);
+}
+
+bool CBaseLocalDevice::IsLearning()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return m_LearningController != nullptr;
+}
+
+std::uint32_t CBaseLocalDevice::GetInternalSnapshotDataSize()
+{
+    CPG::CMACMutexLock lock (Core().GetMutex());
+    return COutputCollection::kRecordSize * m_Outputs.CountDestinations();
 }
 
 std::uint32_t CBaseLocalDevice::SendSignal (const CPNS::DeviceID& target, std::uint16_t code, std::uint16_t v1,

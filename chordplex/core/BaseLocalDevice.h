@@ -3,12 +3,14 @@
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/DestinationDeviceTable.h"
 #include "chordplex/core/DeviceInfoSearch.h"
+#include "chordplex/core/DeviceKindFactory.h"
 #include "chordplex/core/HandlerCollection.h"
 #include "chordplex/core/IBaseLocalDevice.h"
 #include "chordplex/core/InputCollection.h"
 #include "chordplex/core/InternalSnapshotData.h"
 #include "chordplex/core/OutputCollection.h"
 #include "chordplex/core/PipeCollection.h"
+#include "chordplex/core/PortWalk.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/core/SmartConnect.h"
 #include "chordplex/core/WatchList.h"
@@ -31,7 +33,9 @@ namespace CPNS
 class IBaseLocalDevice_NotificationHandler;
 class IBaseLocalDevice_SignalNotificationHandler;
 class IBaseLocalDevice_SnapshotDataHandler;
+class IController;
 class IInput;
+class IOutput;
 } // namespace CPNS
 
 namespace CPCHAI
@@ -95,16 +99,40 @@ public:
     bool Init (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module, std::uint32_t duplicateMode,
                std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name);
 
-    // IBaseLocalDevice.
+    // IBaseLocalDevice, in its order. Each kind gives its own view.
     CPNS::ILocalDevice* ToLocalDevice() override { return nullptr; }
+    CPNS::IMIDI2CPLocalDevice* ToMIDI2CPLocalDevice() override { return nullptr; }
+    CPNS::ICP2MIDILocalDevice* ToCP2MIDILocalDevice() override { return nullptr; }
+    CPNS::IHybridMIDILocalDevice* ToHybridMIDILocalDevice() override { return nullptr; }
+    CPNS::IVMIDILinkInLocalDevice* ToVMIDILinkInLocalDevice() override { return nullptr; }
+    CPNS::IVMIDILinkOutLocalDevice* ToVMIDILinkOutLocalDevice() override { return nullptr; }
+    CPNS::IVMIDILinkHybridLocalDevice* ToVMIDILinkHybridLocalDevice() override { return nullptr; }
     CPNS::ISharedDisplayLocalDevice* ToSharedDisplayLocalDevice() override { return nullptr; }
     CPNS::ISharedDisplayClientLocalDevice* ToSharedDisplayClientLocalDevice() override { return nullptr; }
     CPNS::ICHAI* GetCHAI() override;
     void SetPeriodicPortWork (bool enabled) override;
     void SetSectionName (const CPNS::SectionID& section, const CPNS::UTF8String& name) override;
     CPNS::UTF8String GetSectionName (const CPNS::SectionID& section) override;
+    void SetConsumptionHold (bool hold) override;
     CPNS::ILocalDevice* AddSubDevice (std::uint16_t module, std::uint8_t capabilities,
                                       std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::IMIDI2CPLocalDevice* AddMIDI2CPSubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                    std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::ICP2MIDILocalDevice* AddCP2MIDISubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                    std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::IHybridMIDILocalDevice* AddHybridMIDISubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                          std::uint32_t extendedCapabilities,
+                                                          const char* name) override;
+    CPNS::IVMIDILinkOutLocalDevice* AddVMIDILinkOutSubDevice (std::uint16_t module, const char* name) override;
+    CPNS::IVMIDILinkInLocalDevice* AddVMIDILinkInSubDevice (std::uint16_t module, const char* name) override;
+    CPNS::IVMIDILinkHybridLocalDevice* AddVMIDILinkHybridSubDevice (std::uint16_t module, const char* name) override;
+    CPNS::ISharedDisplayLocalDevice* AddSharedDisplaySubDevice (std::uint16_t module, std::uint8_t capabilities,
+                                                                std::uint32_t extendedCapabilities,
+                                                                const char* name) override;
+    CPNS::ISharedDisplayClientLocalDevice* AddSharedDisplayClientSubDevice (std::uint16_t module,
+                                                                            std::uint8_t capabilities,
+                                                                            std::uint32_t extendedCapabilities,
+                                                                            const char* name) override;
     CPNS::IBaseLocalDevice* GetFirstSubDevice() override;
     CPNS::IBaseLocalDevice* GetNextSiblingDevice() override;
     CPNS::IBaseLocalDevice* GetParentDevice() override;
@@ -117,6 +145,7 @@ public:
     std::uint32_t GetExtendedDeviceCapabilities() override;
     void RegisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
     void UnregisterNotificationHandler (CPNS::IBaseLocalDevice_NotificationHandler* handler) override;
+    void SetSnapshotDataHandler (CPNS::IBaseLocalDevice_SnapshotDataHandler* handler) override;
     void SetSmartConnectWireHandler (CPNS::IBaseLocalDevice_SmartConnectWireHandler* handler) override;
     void SetSmartConnectHandler (CPNS::IBaseLocalDevice_SmartConnectHandler* handler) override;
     CPNS::DeviceID GetDeviceID() override { return m_Identity; }
@@ -136,6 +165,36 @@ public:
     void SetCapabilityBit0 (bool set) override;
     std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
     std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;
+    CPNS::IOutput* AddOutput (std::uint32_t capabilities, const char* name, const CPNS::SectionID& section) override;
+    void RemoveAllOutputs() override;
+    std::uint16_t GetOutputCount() override;
+    CPNS::IOutput* GetFirstOutput() override;
+    CPNS::IOutput* GetLastOutput() override;
+    CPNS::IOutput* GetPreviousOutput (std::uint16_t number) override;
+    CPNS::IOutput* GetNextOutput (std::uint16_t number) override;
+    CPNS::IOutput* FindOutput (std::uint16_t number) override;
+    std::uint32_t FlushOutputs() override;
+    CPNS::IInput* AddInput (std::uint32_t capabilities, const char* name, const CPNS::SectionID& section) override;
+    void RemoveAllInputs() override;
+    std::uint16_t GetInputCount() override;
+    CPNS::IInput* GetFirstInput() override;
+    CPNS::IInput* GetLastInput() override;
+    CPNS::IInput* GetPreviousInput (std::uint16_t number) override;
+    CPNS::IInput* GetNextInput (std::uint16_t number) override;
+    CPNS::IInput* FindInput (std::uint16_t number) override;
+    CPNS::IController* AddOutputWithController (std::uint32_t capabilities, const char* name,
+                                                const CPNS::SectionID& section, std::uint32_t kind,
+                                                std::uint32_t defaultKind, std::uint16_t defaultNumber,
+                                                std::uint16_t userValue) override;
+    void ResetAllControllers() override;
+    void StopLearn() override;
+    bool IsLearning() override;
+    CPNS::IPipe* AddPipe (bool synapse) override;
+    void RemoveAllPipes() override;
+    std::uint16_t GetPipeCount() override;
+    CPNS::IPipe* GetFirstPipe() override;
+    CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
+    CPNS::IPipe* FindPipe (std::uint16_t number) override;
     void RegisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler) override;
     void UnregisterSignalNotificationHandler (CPNS::IBaseLocalDevice_SignalNotificationHandler* handler) override;
     std::uint32_t SendSignal (const CPNS::DeviceID& target, std::uint16_t code, std::uint16_t v1, std::uint16_t v2,
@@ -144,12 +203,6 @@ public:
     std::uint32_t BroadcastSignal (std::uint16_t code, std::uint16_t v1, std::uint16_t v2, std::uint16_t v3,
                                    std::uint16_t v4, const CPNS::UTF8String& text,
                                    const CPNS::Endpoint& endpoint) override;
-    CPNS::IPipe* AddPipe (bool synapse) override;
-    void RemoveAllPipes() override;
-    std::uint16_t GetPipeCount() override;
-    CPNS::IPipe* GetFirstPipe() override;
-    CPNS::IPipe* GetNextPipe (std::uint16_t number) override;
-    CPNS::IPipe* FindPipe (std::uint16_t number) override;
     void SetSmartConnectKeepAlive (std::uint8_t keepAlive) override;
     std::uint32_t SmartConnectStart (const CPNS::DeviceID& peer, std::uint16_t count, const CPNS::SectionID* sections,
                                      std::uint16_t& exchange) override;
@@ -168,6 +221,14 @@ public:
                                               std::uint16_t w1, std::uint16_t w2, std::uint16_t w3,
                                               const CPNS::UTF8String& text, std::uint16_t value) override;
     std::uint32_t SmartConnectEnd (std::uint16_t exchange, std::uint16_t reason) override;
+    // Takes the lock, which the CHAI thread holds while the outputs change.
+    std::uint32_t GetInternalSnapshotDataSize() override;
+    std::uint32_t ReplyCollectSnapshotData (std::uint16_t transactionId, std::uint8_t blockFormat,
+                                            std::uint32_t nextOffset, std::uint16_t length, bool lastBlock,
+                                            const std::uint8_t* bytes) override;
+    std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status,
+                                            std::uint32_t offset) override;
+    std::uint32_t ReplyToRequest (std::uint16_t transactionId) override;
 
     // The stack's own operations.
     const CPNS::DeviceID& GetIdentity() const noexcept { return m_Identity; }
@@ -238,10 +299,13 @@ public:
     virtual void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
 
     // API lock held. The device's outputs and the remote devices they send to.
-    COutput* CreateOutput (const char* name, std::uint32_t capabilities);
+    COutput* CreateOutput (const char* name, std::uint32_t capabilities, const CPNS::SectionID& section = {});
     // An output took these capabilities: one that is neither plugged nor internal makes this a device with outputs.
     void OutputCapabilitiesSet (std::uint32_t capabilities) noexcept;
     COutputCollection& GetOutputs() noexcept { return m_Outputs; }
+    // API lock held. The port a step over the outputs or inputs lands on, or null.
+    COutput* WalkOutputs (CPortWalk::Step step, std::uint16_t number) const;
+    CInput* WalkInputs (CPortWalk::Step step, std::uint16_t number) const;
     CPipeCollection& GetPipes() noexcept { return m_Pipes; }
     // A GetDeviceInfo request whose answer makes the target reachable.
     void SendReachabilityProbe (const CPNS::DeviceID& target);
@@ -257,26 +321,12 @@ public:
     // An application message addressed to this device (CHAI thread).
     virtual void OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number);
 
-    // The application's own setup-data kinds (null: none); sets device capability 0x8000000 while installed.
-    // API lock held.
-    void SetSnapshotDataHandler (CPNS::IBaseLocalDevice_SnapshotDataHandler* handler);
     // Setup data, asked by the served tasks: true when the request was taken (answered now or later).
     bool OnCollectSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
                                        std::uint32_t offset, std::uint16_t longest);
     bool OnRestoreSnapshotDataRequest (std::uint16_t transactionId, std::uint16_t kind, std::uint32_t reference,
                                        std::uint32_t offset, std::uint16_t length, bool last,
                                        const std::uint8_t* block);
-    // Answers to served requests found by transaction id: 0, or 9 without such a task of that type.
-    std::uint32_t ReplyCollectSnapshotData (std::uint16_t transactionId, std::uint8_t blockFormat,
-                                            std::uint32_t nextOffset, std::uint16_t length, bool lastBlock,
-                                            const std::uint8_t* bytes);
-    std::uint32_t ReplyRestoreSnapshotData (std::uint16_t transactionId, std::uint8_t status, std::uint32_t offset);
-    std::uint32_t ReplyToRequest (std::uint16_t transactionId);
-    // 19 bytes for each destination and recording destination of the outputs that are not hidden. API lock held.
-    std::uint32_t GetInternalSnapshotDataSize() const
-    {
-        return COutputCollection::kRecordSize * m_Outputs.CountDestinations();
-    }
 
     // Device-information answers given through the served task: true when the device answered (or will).
     // CHAI thread, API lock held.
@@ -315,6 +365,8 @@ protected:
 
 protected:
     CDeviceManager& GetManager() const noexcept { return m_Manager; }
+    // Every output was released: a kind that keeps one of them lets it go. API lock held.
+    virtual void OnOutputsRemoved() {}
 
 private:
     enum StateFlag : std::uint8_t
@@ -349,6 +401,9 @@ private:
     // Under the lock; 18 for an exchange other than the one there is.
     template <typename Operation> std::uint32_t OnExchange (std::uint16_t exchange, Operation&& operation);
     CPNS::UTF8String NameWithDuplicate (const CPNS::UTF8String& base) const;
+    // A sub-device of a kind above the core, listed as this device's; null when it cannot be made.
+    CBaseLocalDevice* AddKindSubDevice (CDeviceKindFactory::Kind kind, std::uint16_t module, std::uint32_t capabilities,
+                                        std::uint32_t extendedCapabilities, const char* name);
 
     CDeviceManager& m_Manager;
     CPNS::DeviceID m_Identity;

@@ -272,23 +272,42 @@ CLocalDevice* CDeviceManager::AddDevice_W (std::uint16_t model, std::uint32_t du
     return MakeDevice (model, identity.dupNumber, 0, mode, capabilities, extendedCapabilities, name);
 }
 
+bool CDeviceManager::SubDeviceIdentity (const CBaseLocalDevice& parent, std::uint16_t module,
+                                        CPNS::DeviceID& identity) const
+{
+    const CPNS::DeviceID& p = parent.GetIdentity();
+    identity = CPNS::DeviceID (p.brandID, p.modelID, p.dupNumber, module);
+    return module != 0 && ! HasDevice (identity);
+}
+
+namespace
+{
+// A sub-device of the CHAI's own device keeps its brand word of 1.
+std::uint32_t BrandBit (const CBaseLocalDevice& parent) noexcept
+{
+    return parent.GetIdentity().brandID == 1 ? (std::uint32_t)CBaseLocalDevice::kCHAIBrand : 0u;
+}
+
+const char* SubDeviceName (const CBaseLocalDevice& parent, const char* name) noexcept
+{
+    return name != nullptr ? name : parent.GetNameText().GetText();
+}
+} // namespace
+
 CLocalDevice* CDeviceManager::AddSubDevice_W (CBaseLocalDevice& parent, std::uint16_t module,
                                               std::uint32_t capabilities, std::uint32_t extendedCapabilities,
                                               const char* name)
 {
-    const CPNS::DeviceID& p = parent.GetIdentity();
-    if (module == 0 || HasDevice (CPNS::DeviceID (p.brandID, p.modelID, p.dupNumber, module)))
+    CPNS::DeviceID identity;
+    if (! SubDeviceIdentity (parent, module, identity))
         return nullptr;
     capabilities &= 0xFF;
     AddClassBits (capabilities, extendedCapabilities);
-    const char* ownName = name != nullptr ? name : parent.GetNameText().GetText();
     auto* device = new (std::nothrow) CLocalDevice (*this);
     if (device == nullptr)
         return nullptr;
-    if (! device->Init (p.modelID, p.dupNumber, module, parent.GetDuplicateMode(),
-                        capabilities |
-                            (parent.GetIdentity().brandID == 1 ? (std::uint32_t)CBaseLocalDevice::kCHAIBrand : 0u),
-                        extendedCapabilities, ownName))
+    if (! device->Init (identity.modelID, identity.dupNumber, module, parent.GetDuplicateMode(),
+                        capabilities | BrandBit (parent), extendedCapabilities, SubDeviceName (parent, name)))
     {
         delete device;
         return nullptr;
@@ -299,6 +318,31 @@ CLocalDevice* CDeviceManager::AddSubDevice_W (CBaseLocalDevice& parent, std::uin
         device->CCHAIObject::Release();
         return nullptr;
     }
+    return device;
+}
+
+CBaseLocalDevice* CDeviceManager::AddSubDevice_W (CBaseLocalDevice& parent, CDeviceKindFactory::Kind kind,
+                                                  std::uint16_t module, std::uint32_t capabilities,
+                                                  std::uint32_t extendedCapabilities, const char* name)
+{
+    const CDeviceKindFactory* kinds = m_Core.GetOptions().deviceKinds;
+    CPNS::DeviceID identity;
+    if (kinds == nullptr || ! SubDeviceIdentity (parent, module, identity))
+        return nullptr;
+    // The kind's factory adds the class bits and its own, as for a root device of the kind.
+    CBaseLocalDevice* device =
+        kinds->MakeSubDevice (m_Core, kind, identity.modelID, identity.dupNumber, module, parent.GetDuplicateMode(),
+                              capabilities | BrandBit (parent), extendedCapabilities, SubDeviceName (parent, name));
+    if (device == nullptr)
+        return nullptr;
+    // A kind that fixes its own words may drop the brand bit: it is then not the parent's family.
+    if (device->GetIdentity() != identity || device->GetObjectType() != kind)
+    {
+        TakeOut (*device);
+        device->CCHAIObject::Release();
+        return nullptr;
+    }
+    device->SetParent (&parent);
     return device;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chordplex/core/DeviceKindFactory.h"
 #include "chordplex/core/IValueListListener.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
@@ -86,6 +87,10 @@ public:
                                std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name);
     CLocalDevice* AddSubDevice_W (CBaseLocalDevice& parent, std::uint16_t module, std::uint32_t capabilities,
                                   std::uint32_t extendedCapabilities, const char* name);
+    // A sub-device of a kind above the core, through the CHAI's kind factory;
+    // null when the module number is taken or the kind cannot be made.
+    CBaseLocalDevice* AddSubDevice_W (CBaseLocalDevice& parent, CDeviceKindFactory::Kind kind, std::uint16_t module,
+                                      std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name);
     CLocalDevice* CreateCHAIDevice();
     // A new root device's identity: the duplicate number raised past those in
     // use when the mode allows it (the CHAI's events told); false when it cannot be.
@@ -159,6 +164,8 @@ public:
 
 private:
     bool Insert (CBaseLocalDevice* device) noexcept;
+    // The identity a sub-device of `parent` would have; false when the module number is 0 or taken.
+    bool SubDeviceIdentity (const CBaseLocalDevice& parent, std::uint16_t module, CPNS::DeviceID& identity) const;
     void TakeOut (CBaseLocalDevice& device) noexcept;
     CLocalDevice* MakeDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,
                               std::uint32_t mode, std::uint32_t capabilities, std::uint32_t extendedCapabilities,

@@ -16,41 +16,7 @@ namespace W = CPG::DeclarationWord;
 
 namespace
 {
-constexpr std::uint16_t kNoNumber = 0x8000;
-
-// How a port lookup moves: to the first or last port, to the one given, or next to it.
-enum class Step
-{
-    first,
-    last,
-    exact,
-    next,
-    previous
-};
-
-// Port ids are dense from 0, so a neighbour is one id away.
-template <typename Get>
-auto FindPort (Step step, std::uint16_t number, std::uint16_t count, Get&& get) -> decltype (get (0))
-{
-    if (count == 0)
-        return nullptr;
-    switch (step)
-    {
-        case Step::first:
-            return get (0);
-        case Step::last:
-            return get ((std::uint16_t) (count - 1));
-        default:
-            break;
-    }
-    if ((number & kNoNumber) != 0 || number >= count)
-        return nullptr;
-    if (step == Step::exact)
-        return get (number);
-    if (step == Step::next)
-        return number + 1 < count ? get ((std::uint16_t) (number + 1)) : nullptr;
-    return number > 0 ? get ((std::uint16_t) (number - 1)) : nullptr;
-}
+using Step = CPortWalk::Step;
 
 bool PortStep (std::uint16_t kind, bool& output, Step& step)
 {
@@ -76,28 +42,16 @@ bool PortStep (std::uint16_t kind, bool& output, Step& step)
     return false;
 }
 
-COutput* FindOutput (CBaseLocalDevice& device, Step step, std::uint16_t number)
-{
-    COutputCollection& outputs = device.GetOutputs();
-    return FindPort (step, number, outputs.GetCount(), [&] (std::uint16_t id) { return outputs.Get (id); });
-}
-
-CInput* FindInput (CBaseLocalDevice& device, Step step, std::uint16_t number)
-{
-    CInputCollection& inputs = device.GetInputs();
-    return FindPort (step, number, inputs.GetCount(), [&] (std::uint16_t id) { return inputs.Find (id); });
-}
-
 void AnswerPort (CBaseLocalDevice& device, CPG::CCPMessage_SM_GetDeviceInfoReply& item, bool output, Step step,
                  std::uint16_t number)
 {
     if (output)
     {
-        if (COutput* o = FindOutput (device, step, number))
+        if (COutput* o = device.WalkOutputs (step, number))
             item.SetPortInformationWithSectionName (o->GetOutputID(), o->GetName(), o->GetCapabilities(),
                                                     o->GetSectionID(), device.GetSectionName (o->GetSectionID()));
     }
-    else if (CInput* i = FindInput (device, step, number))
+    else if (CInput* i = device.WalkInputs (step, number))
     {
         item.SetPortInformation (i->GetInputID(), i->GetName(), i->GetCapabilities(), i->GetSectionID());
     }
@@ -178,9 +132,9 @@ void CTaskProcessSMGetDeviceInfo::AnswerAtOnce (const CPG::CCPMessage_SM_GetDevi
             {
                 name = device.GetPathName();
                 CPNS::UTF8String port;
-                if (COutput* o = p2 == 1 ? FindOutput (device, Step::exact, p1) : nullptr)
+                if (COutput* o = p2 == 1 ? device.WalkOutputs (Step::exact, p1) : nullptr)
                     port = o->GetName();
-                else if (CInput* i = p2 == 2 ? FindInput (device, Step::exact, p1) : nullptr)
+                else if (CInput* i = p2 == 2 ? device.WalkInputs (Step::exact, p1) : nullptr)
                     port = i->GetName();
                 if (! port.IsEmpty())
                     name = name + "/" + port;
@@ -196,7 +150,7 @@ void CTaskProcessSMGetDeviceInfo::AnswerAtOnce (const CPG::CCPMessage_SM_GetDevi
         case 0x605:
         case 0x606:
         {
-            COutput* o = FindOutput (device, Step::exact, p2);
+            COutput* o = device.WalkOutputs (Step::exact, p2);
             if (o == nullptr)
                 break;
             const std::uint16_t index = request.GetArgument (3);

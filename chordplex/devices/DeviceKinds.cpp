@@ -15,12 +15,21 @@ namespace CPCHAI
 
 namespace
 {
-// What a virtual MIDI link passes to its kind, as its sub-device operations do.
-constexpr std::uint32_t kLinkCapabilities = 0x40001;
-constexpr std::uint32_t kLinkExtendedCapabilities = 0;
+constexpr std::uint32_t kLinkCapabilities = CDeviceKindFactory::kLinkCapabilities;
+constexpr std::uint32_t kLinkExtendedCapabilities = CDeviceKindFactory::kLinkExtendedCapabilities;
 constexpr std::uint16_t kRootModule = 0;
 // As for a plain device, the caller owns bits 0 to 7; the others are the stack's.
 constexpr std::uint32_t kCallerBits = 0xFF;
+
+// The core names the kinds by these object types.
+static_assert (CMIDI2CPLocalDevice::kObjectType == CDeviceKindFactory::kMIDI2CP);
+static_assert (CCP2MIDILocalDevice::kObjectType == CDeviceKindFactory::kCP2MIDI);
+static_assert (CHybridMIDILocalDevice::kObjectType == CDeviceKindFactory::kHybridMIDI);
+static_assert (CSharedDisplayLocalDevice::kObjectType == CDeviceKindFactory::kSharedDisplay);
+static_assert (CSharedDisplayClientLocalDevice::kObjectType == CDeviceKindFactory::kSharedDisplayClient);
+static_assert (CVMIDILinkInLocalDevice::kObjectType == CDeviceKindFactory::kVMIDILinkIn);
+static_assert (CVMIDILinkOutLocalDevice::kObjectType == CDeviceKindFactory::kVMIDILinkOut);
+static_assert (CVMIDILinkHybridLocalDevice::kObjectType == CDeviceKindFactory::kVMIDILinkHybrid);
 
 template <typename Device>
 Device* MakeRoot (CCHAICore& core, std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
@@ -105,6 +114,35 @@ CDeviceKinds::MakeSharedDisplayClient (CCHAICore& core, std::uint16_t model, std
 {
     return MakeRoot<CSharedDisplayClientLocalDevice> (core, model, duplicateNumber, duplicateMode,
                                                       capabilities & kCallerBits, extendedCapabilities, name);
+}
+
+CBaseLocalDevice* CDeviceKinds::MakeSubDevice (CCHAICore& core, Kind kind, std::uint16_t model,
+                                               std::uint32_t duplicateNumber, std::uint16_t module,
+                                               std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                               std::uint32_t extendedCapabilities, const char* name) const
+{
+    const auto make = [&] (auto create) -> CBaseLocalDevice*
+    { return create (&core, model, duplicateNumber, module, duplicateMode, capabilities, extendedCapabilities, name); };
+    switch (kind)
+    {
+        case kMIDI2CP:
+            return make (&CMIDI2CPLocalDevice::Create);
+        case kCP2MIDI:
+            return make (&CCP2MIDILocalDevice::Create);
+        case kHybridMIDI:
+            return make (&CHybridMIDILocalDevice::Create);
+        case kSharedDisplay:
+            return make (&CSharedDisplayLocalDevice::Create);
+        case kSharedDisplayClient:
+            return make (&CSharedDisplayClientLocalDevice::Create);
+        case kVMIDILinkIn:
+            return make (&CVMIDILinkInLocalDevice::Create);
+        case kVMIDILinkOut:
+            return make (&CVMIDILinkOutLocalDevice::Create);
+        case kVMIDILinkHybrid:
+            return make (&CVMIDILinkHybridLocalDevice::Create);
+    }
+    return nullptr;
 }
 
 } // namespace CPCHAI

@@ -5,9 +5,10 @@
 namespace CPCHAI
 {
 
-// The device kinds of this layer, made for the ICHAI operations that name
-// them: the MIDI bridges, the virtual MIDI links and the shared displays. Stateless; one instance
-// serves every CHAI. Called with the API lock held.
+// The device kinds of this layer, made for the ICHAI operations and the
+// sub-device operations that name them: the MIDI bridges, the virtual MIDI
+// links and the shared displays. Stateless; one instance serves every CHAI.
+// Called with the API lock held.
 class CDeviceKinds : public CDeviceKindFactory
 {
 public:
@@ -39,6 +40,9 @@ public:
     MakeSharedDisplayClient (CCHAICore& core, std::uint16_t model, std::uint32_t duplicateNumber,
                              std::uint32_t duplicateMode, std::uint32_t capabilities,
                              std::uint32_t extendedCapabilities, const char* name) const override;
+    CBaseLocalDevice* MakeSubDevice (CCHAICore& core, Kind kind, std::uint16_t model, std::uint32_t duplicateNumber,
+                                     std::uint16_t module, std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                     std::uint32_t extendedCapabilities, const char* name) const override;
 };
 
 } // namespace CPCHAI

@@ -53,6 +53,8 @@ protected:
                                         [] (Device& device) { return device.GetTranslator().Setup (Device::kMode); });
     }
 
+    void OnOutputsRemoved() override { m_Translator.ForgetOutputs(); }
+
 private:
     CMIDITranslator m_Translator;
 };

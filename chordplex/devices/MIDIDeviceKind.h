@@ -4,6 +4,17 @@
 #include "chordplex/devices/MIDIDevice.h"
 
 #include <cstdint>
+#include <type_traits>
+
+namespace CPNS
+{
+class ICP2MIDILocalDevice;
+class IHybridMIDILocalDevice;
+class IMIDI2CPLocalDevice;
+class IVMIDILinkHybridLocalDevice;
+class IVMIDILinkInLocalDevice;
+class IVMIDILinkOutLocalDevice;
+} // namespace CPNS
 
 namespace CPCHAI
 {
@@ -34,6 +45,22 @@ public:
     explicit CMIDIDeviceKind (CDeviceManager& manager) : CMIDIDevice (Device::kObjectType, manager) {}
 
     operator CPNS::IBaseLocalDevice*() override { return this; }
+    // The kind's own view only: a hybrid is neither of the kinds it combines.
+    CPNS::IMIDI2CPLocalDevice* ToMIDI2CPLocalDevice() override { return ViewAs<CPNS::IMIDI2CPLocalDevice>(); }
+    CPNS::ICP2MIDILocalDevice* ToCP2MIDILocalDevice() override { return ViewAs<CPNS::ICP2MIDILocalDevice>(); }
+    CPNS::IHybridMIDILocalDevice* ToHybridMIDILocalDevice() override { return ViewAs<CPNS::IHybridMIDILocalDevice>(); }
+    CPNS::IVMIDILinkInLocalDevice* ToVMIDILinkInLocalDevice() override
+    {
+        return ViewAs<CPNS::IVMIDILinkInLocalDevice>();
+    }
+    CPNS::IVMIDILinkOutLocalDevice* ToVMIDILinkOutLocalDevice() override
+    {
+        return ViewAs<CPNS::IVMIDILinkOutLocalDevice>();
+    }
+    CPNS::IVMIDILinkHybridLocalDevice* ToVMIDILinkHybridLocalDevice() override
+    {
+        return ViewAs<CPNS::IVMIDILinkHybridLocalDevice>();
+    }
     void Panic() override { PanicLocked(); }
     std::uint32_t SendMIDI (std::uint16_t size, const std::uint8_t* bytes, bool immediate, std::uint16_t* consumed)
     {
@@ -46,6 +73,15 @@ public:
     void UnregisterNotificationHandler (CPNS::ICP2MIDILocalDevice_NotificationHandler* sink) { UnregisterSink (sink); }
     using CBaseLocalDevice::RegisterNotificationHandler;
     using CBaseLocalDevice::UnregisterNotificationHandler;
+
+private:
+    template <typename View> View* ViewAs() noexcept
+    {
+        if constexpr (std::is_same_v<View, Interface>)
+            return this;
+        else
+            return nullptr;
+    }
 };
 
 } // namespace CPCHAI

@@ -76,6 +76,12 @@ public:
     CMIDISinks& GetSinks() noexcept { return m_Sinks; }
     // Null without mode bit 1.
     COutput* GetClockOutput() const noexcept { return m_ClockOutput; }
+    // The device released its outputs: there is no clock output to send on any more.
+    void ForgetOutputs() noexcept
+    {
+        m_ClockOutput = nullptr;
+        m_ClockOutputHandlerRegistered = false;
+    }
     CMIDIStreamParser& GetParser() noexcept { return m_Parser; }
     // A plain flag the device writes without further locking.
     void EnableActiveSensing (bool enabled) noexcept { m_ActiveSensingEnabled = enabled; }

@@ -109,4 +109,14 @@ TEST_F (VMIDILinkDevice, theSystemInputsClockGoesToTheHandlerAloneWhileOneIsRegi
     EXPECT_EQ (Locked (sink.log), (Log{"F8"}));
 }
 
+TEST_F (VMIDILinkDevice, aLinkWhoseOutputsWereRemovedHasNoClockLeftToSendOn)
+{
+    auto* out = CPCHAI::CVMIDILinkOutLocalDevice::Create (chai, 0x51, 1, 0, 1, 0, 0, "Out");
+    ASSERT_NE (out, nullptr);
+    out->RemoveAllOutputs();
+    EXPECT_EQ (out->GetOutputCount(), 0);
+    EXPECT_EQ (out->SendClockTick(), CPCHAI::COutput::kNoDestination);
+    EXPECT_EQ (out->SendClockStart(), CPCHAI::COutput::kNoDestination);
+}
+
 } // namespace
