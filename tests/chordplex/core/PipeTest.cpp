@@ -338,15 +338,19 @@ TEST_F (PipeAndRemotePeer, aRelayWhileAPeerHoldsBackPendingMessagesKeepsThemForT
     ASSERT_TRUE (
         WaitUntil ([&] { return seenS.Count() >= 1 && seenS.Seen().back().find ("value 77") != std::string::npos; }));
 
-    const std::size_t before = remote.GetAppMessageCount();
     FromRemote (CPCHAI::CAppInternalControlMessage::CreateFlowControlReport (chai, 0, 4000), kRemotePipe,
                 s->GetEndpoint());
     ASSERT_EQ (s->Flush(), 0u);
-    ASSERT_TRUE (remote.WaitForAppMessages (before + held));
-    std::size_t values = 0;
-    for (const auto& m : remote.GetAppMessages())
-        values += (m.kindByte & 0x3F) == CPCHAI::CAppModifierMessage::kKind ? 1 : 0;
-    EXPECT_EQ (values, 1u + held) << "the first value and every held one";
+    // Counted by kind: the connect conversation's controls reach the peer too, at their own time.
+    const auto values = [&]
+    {
+        std::size_t count = 0;
+        for (const auto& m : remote.GetAppMessages())
+            count += (m.kindByte & 0x3F) == CPCHAI::CAppModifierMessage::kKind ? 1 : 0;
+        return count;
+    };
+    WaitUntil ([&] { return values() >= 1u + held; });
+    EXPECT_EQ (values(), 1u + held) << "the first value and every held one";
 }
 
 TEST_F (PipeAndRemotePeer, aDeviceAskingWhetherItIsHeardIsToldToConnectUntilAPipeHearsIt)
