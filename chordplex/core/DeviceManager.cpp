@@ -25,6 +25,7 @@ using ChaiEvent = CPNS::ICHAI_NotificationHandler;
 using DeviceEvent = CPNS::IBaseLocalDevice_NotificationHandler;
 
 constexpr std::uint32_t kClassMask = 0xE000000;
+constexpr std::uint32_t kExtendedIncomingFlowControl = 0x2;
 
 // Holds one reference on a device while the stack calls into it.
 class Hold
@@ -215,7 +216,9 @@ void CDeviceManager::AddClassBits (std::uint32_t& capabilities, std::uint32_t& e
         default:
             break;
     }
-    // An incoming flow-control capacity joins here once flow control exists.
+    // Senders learn from it that this CHAI announces an incoming capacity.
+    if (m_Core.GetFlowControl().GetIncomingCapacity() != 0)
+        extendedCapabilities |= kExtendedIncomingFlowControl;
 }
 
 CLocalDevice* CDeviceManager::MakeDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint16_t module,

@@ -216,6 +216,12 @@ TEST_F (OutputOnTestManager, incomingCapacityIsAnnouncedToEverySourceAtOnce)
     ASSERT_EQ (report.destinations.size(), 1u);
     EXPECT_EQ (report.destinations[0].deviceID, kPeer) << "to the source's root";
     EXPECT_EQ (report.source.deviceID, device->GetIdentity());
+
+    // A device made while a capacity is announced says so in its extended capabilities.
+    CPNS::IBaseLocalDevice* later = api.AddLocalDevice (9, 1, 0, 0, 0, "later");
+    ASSERT_NE (later, nullptr);
+    EXPECT_EQ (later->GetExtendedDeviceCapabilities() & 0x2, 0x2u);
+    EXPECT_EQ (device->GetExtendedDeviceCapabilities() & 0x2, 0u) << "made before any capacity";
 }
 
 TEST_F (OutputOnTestManager, aProxyOfOurOwnDeviceDescribesItAtOnceAndIsFoundAgain)
