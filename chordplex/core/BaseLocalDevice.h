@@ -20,6 +20,7 @@
 #include "chordplex/runtime/PList.h"
 #include "chordplex/runtime/UTF8String.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -432,7 +433,8 @@ private:
     CDestinationDeviceTable m_DestinationTable;
     COutputCollection m_Outputs;
     CPipeCollection m_Pipes;
-    std::uint8_t m_StateFlags = kChangePending;
+    // Atomic: the periodic-port-work bit is switched without the lock while the CHAI thread changes the others.
+    std::atomic<std::uint8_t> m_StateFlags{kChangePending};
     PropertyInfo* m_Properties = nullptr;
     CInputCollection m_Inputs;
     CWatchList m_WatchList;
