@@ -98,6 +98,13 @@ protected:
                 return c.AddSM_AssignController (device->GetIdentity(), controller->GetControllerID(), cutoff,
                                                  "Cutoff") != nullptr;
             });
+        // Another container (a probe's answer) may have raised the dispatch count first.
+        ASSERT_TRUE (WaitUntil (
+            [&]
+            {
+                const CPG::CMACMutexLock lock (chai->GetMutex());
+                return network->getController (id)->GetAssignment()->kind != 0;
+            }));
     }
 
     void activate (GestureId id)
