@@ -53,10 +53,12 @@ public:
     std::uint16_t AgeWaiting();
 
     std::uint32_t GetState (std::uint16_t index) const noexcept;
+    // Whether a reachability notice about e concerns the device id: a null e
+    // names every device, a root its modules too, any other only itself.
+    static bool Matches (const CPNS::Endpoint& e, const CPNS::DeviceID& id) noexcept;
 
 private:
     bool Mark (const CPNS::Endpoint& e, bool reachable);
-    static bool Matches (const CPNS::Endpoint& e, const CPNS::DeviceID& id) noexcept;
 
     Probe m_Probe;
 };

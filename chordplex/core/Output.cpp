@@ -515,8 +515,7 @@ bool COutput::NotifyReachability (const CPNS::Endpoint& e, bool reachable)
         for (std::uint16_t i = 0; i < list->GetCount(); ++i)
         {
             const CPNS::Endpoint d = list->Get (i);
-            if (d.IsNull() || ! (e.IsNull() || d.deviceID == e.deviceID ||
-                                 (e.deviceID.IsRoot() && e.deviceID.IsSameRoot (d.deviceID))))
+            if (d.IsNull() || ! CDestinationDeviceTable::Matches (e, d.deviceID))
                 continue;
             matched = true;
             Notify (d, (list == &m_RecordingDestinations ? (std::uint32_t)Change::kRecording : 0u) | operation);

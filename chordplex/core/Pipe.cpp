@@ -18,12 +18,6 @@ constexpr std::uint16_t kSignalHeader = 0x2300;
 constexpr std::uint16_t kSignalToDeviceBit = 0x1000;
 constexpr std::uint16_t kTimedHeaderBit = 0x20;
 
-// Null: every device; a root: itself and its modules; otherwise that device.
-bool OnDevice (const CPNS::DeviceID& id, const CPNS::DeviceID& peer)
-{
-    return id.IsNull() || peer == id || (id.IsRoot() && id.IsSameRoot (peer));
-}
-
 bool SamePeer (const CPNS::Endpoint& a, const CPNS::Endpoint& b)
 {
     return a.deviceID == b.deviceID && a.inoutID == b.inoutID;
@@ -549,7 +543,8 @@ void CPipe::OnPeerDeviceLost (const CPNS::DeviceID& id)
 {
     FlushLocked();
     for (std::uint16_t i = 0; i < m_Destinations.GetCount(); ++i)
-        if (const CPNS::Endpoint peer = m_Destinations.Get (i); ! peer.IsNull() && OnDevice (id, peer.deviceID))
+        if (const CPNS::Endpoint peer = m_Destinations.Get (i);
+            ! peer.IsNull() && CDestinationDeviceTable::Matches (CPNS::Endpoint (id, 0), peer.deviceID))
             NotifyPeerChange (peer, false);
 }
 
