@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chordplex/core/BaseAppMessage.h"
 #include "chordplex/core/BaseTask.h"
 #include "chordplex/core/CHAIOptions.h"
 #include "chordplex/core/ComputerCHAI.h"
@@ -210,6 +211,23 @@ inline std::size_t MessagesCount (const CPMGR::CTestNetworkManager& manager, std
     ForEachReceivedMessage (manager, [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
                             { n += m.GetCode() == code ? 1 : 0; });
     return n;
+}
+
+// One application message from `from` to `to` in a container of that header
+// word, as a peer would send it. Takes the message's reference; false when it
+// is null or does not fit.
+inline bool PutInContainer (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& from, const CPNS::Endpoint& to,
+                            std::uint16_t header, CPG::CCPContainerMessage& container)
+{
+    if (message == nullptr)
+        return false;
+    container.SetHeaderWord (header);
+    container.SetSource (from);
+    container.AddSingleTarget (to);
+    std::uint16_t size = 0;
+    const bool fitted = message->SerializeTo (container, size);
+    message->Release();
+    return fitted;
 }
 
 // Sends a container and returns once the CHAI has dispatched it. The CHAI's

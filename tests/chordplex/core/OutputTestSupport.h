@@ -96,14 +96,9 @@ protected:
     // A control message from the peer's device to this output, as the CHAI would take it.
     void FromPeer (CAppInternalControlMessage* message, const CPNS::DeviceID& from = kPeer)
     {
-        ASSERT_NE (message, nullptr);
         CPG::CCPContainerMessage container;
-        container.SetHeaderWord (CPCHAI::CFlowControl::kReportContainerHeader);
-        container.SetSource (CPNS::Endpoint (from, 3));
-        container.AddSingleTarget (output->GetEndpoint());
-        std::uint16_t size = 0;
-        ASSERT_TRUE (message->SerializeTo (container, size));
-        message->Release();
+        ASSERT_TRUE (PutInContainer (message, CPNS::Endpoint (from, 3), output->GetEndpoint(),
+                                     CPCHAI::CFlowControl::kReportContainerHeader, container));
         ASSERT_TRUE (script.SendContainer (container));
         Sync();
     }

@@ -120,14 +120,8 @@ protected:
     void FromRemote (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& from, const CPNS::Endpoint& to,
                      std::uint16_t header = 0x3784)
     {
-        ASSERT_NE (message, nullptr);
         CPG::CCPContainerMessage container;
-        container.SetHeaderWord (header);
-        container.SetSource (from);
-        container.AddSingleTarget (to);
-        std::uint16_t size = 0;
-        ASSERT_TRUE (message->SerializeTo (container, size));
-        message->Release();
+        ASSERT_TRUE (PutInContainer (message, from, to, header, container));
         ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
     }
 

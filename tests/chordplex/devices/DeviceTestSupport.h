@@ -27,14 +27,8 @@ protected:
     // Takes the message's reference.
     void FromPeer (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& target, std::uint16_t headerWord = 0x3784)
     {
-        ASSERT_NE (message, nullptr);
         CPG::CCPContainerMessage container;
-        container.SetHeaderWord (headerWord);
-        container.SetSource (kPeerInput);
-        container.AddSingleTarget (target);
-        std::uint16_t size = 0;
-        ASSERT_TRUE (message->SerializeTo (container, size));
-        message->Release();
+        ASSERT_TRUE (CHAITest::PutInContainer (message, kPeerInput, target, headerWord, container));
         ASSERT_TRUE (script.SendContainer (container));
     }
 
