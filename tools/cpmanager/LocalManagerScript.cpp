@@ -21,6 +21,8 @@ struct AnsweredContainer
 thread_local AnsweredContainer currentContainer;
 // Set while this thread runs a responder: a responder may replace responders without waiting for itself.
 thread_local bool insideResponder = false;
+// Set while this thread runs the frame observer, for the same reason.
+thread_local bool insideObserver = false;
 } // namespace
 
 const CPNS::Endpoint& CLocalManagerScript::GetCurrentSource() const noexcept
@@ -70,14 +72,22 @@ void CLocalManagerScript::SetSettings (const Settings& settings)
 
 void CLocalManagerScript::SetIdentityClaim (IdentityClaim claim)
 {
-    std::lock_guard<std::mutex> lock (m_Mutex);
+    std::unique_lock<std::mutex> lock (m_Mutex);
     m_Claim = std::move (claim);
+    // The claim runs inside the duplicate-resolution answer: let a running one finish.
+    if (! insideResponder)
+        m_ResponderIdle.wait (
+            lock, [&]
+            { return m_RunningResponders[CPG::CCPMessage_LM_RootDeviceDuplicateResolutionRequest::messageCode] == 0; });
 }
 
 void CLocalManagerScript::SetFrameObserver (std::function<void (const SReceivedFrame&)> observer)
 {
-    std::lock_guard<std::mutex> lock (m_Mutex);
+    std::unique_lock<std::mutex> lock (m_Mutex);
     m_Observer = std::move (observer);
+    // As for responders: the replaced observer's owner may go once this returns.
+    if (! insideObserver)
+        m_ResponderIdle.wait (lock, [&] { return m_RunningObservers == 0; });
 }
 
 std::function<void (const SReceivedFrame&)> CLocalManagerScript::GetFrameObserver() const
@@ -104,9 +114,18 @@ void CLocalManagerScript::OnFrame (const SReceivedFrame& received)
     {
         std::lock_guard<std::mutex> lock (m_Mutex);
         observer = m_Observer;
+        if (observer)
+            ++m_RunningObservers;
     }
     if (observer)
+    {
+        insideObserver = true;
         observer (received);
+        insideObserver = false;
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        --m_RunningObservers;
+        m_ResponderIdle.notify_all();
+    }
 
     if (! received.frame.lengthAccepted || ! received.frame.checkMatched)
         return;

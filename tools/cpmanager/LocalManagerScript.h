@@ -67,7 +67,8 @@ public:
     // Duplicate resolution then raises a number another connection holds, or
     // refuses (result 2) when the device asked to keep its number.
     void SetIdentityClaim (IdentityClaim claim);
-    // Sees every frame (good or bad) before it is answered.
+    // Sees every frame (good or bad) before it is answered; replacing it waits
+    // for a call of the old one that is running on a reader thread.
     void SetFrameObserver (std::function<void (const SReceivedFrame&)> observer);
     // The observer set last, so that another can be chained in front of it.
     std::function<void (const SReceivedFrame&)> GetFrameObserver() const;
@@ -105,6 +106,7 @@ private:
     std::map<std::uint32_t, int> m_RunningResponders;
     std::condition_variable m_ResponderIdle;
     std::function<void (const SReceivedFrame&)> m_Observer;
+    int m_RunningObservers = 0;
     IdentityClaim m_Claim;
     std::uint64_t m_Answered = 0;
 };

@@ -10,47 +10,78 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
 
-TEST (LocalManagerScript, replacingAResponderWaitsForTheCallStillRunningOnTheReaderThread)
+namespace
 {
-    CPMGR::CTestNetworkManager manager;
-    ASSERT_TRUE (manager.Start());
-    CPMGR::CLocalManagerScript script (manager);
-    std::atomic<bool> started{false}, release{false}, finished{false};
-    // A fitness notice: nothing else answers it.
-    constexpr std::uint32_t code = CPG::CCPMessage_LM_SetFitness::messageCode;
-    script.SetResponder (code,
-                         [&] (CPMGR::CLocalManagerScript&, std::uint64_t, const CPG::CCPMessage_Generic&)
-                         {
-                             started = true;
-                             while (! release)
-                                 std::this_thread::yield();
-                             // Still working on its owner's state after the owner asked to be let go.
-                             for (int i = 0; i < 20; ++i)
-                                 std::this_thread::sleep_for (1ms);
-                             finished = true;
-                         });
+// A callback the script runs on its reader thread, and how a test swaps it.
+struct Hook
+{
+    const char* name;
+    void (*install) (CPMGR::CLocalManagerScript&, std::function<void()> body);
+    void (*remove) (CPMGR::CLocalManagerScript&);
+};
 
-    CPG::CMACEvent event{false, "LocalManagerScriptTest"};
-    CPG::CTCPIPMessageLinkCHAI link;
-    ASSERT_EQ (link.Init (&event, manager.GetPort(), "CHAI TCPIPLink", nullptr), 0u);
-    ASSERT_EQ (link.Connect(), 0u);
-    CPG::CCPContainerMessage fitness;
-    ASSERT_NE (fitness.AddLM_SetFitness (3), nullptr);
-    CPG::CCPContainerMessageBlob* blob = fitness.GetBlob();
-    ASSERT_NE (blob, nullptr);
-    EXPECT_EQ (link.Send (blob), 0u);
-    blob->Release();
+// A fitness notice: nothing else answers it.
+constexpr std::uint32_t fitnessCode = CPG::CCPMessage_LM_SetFitness::messageCode;
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (! started && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_TRUE (started);
-    release = true;
-    script.SetResponder (code, {});
-    EXPECT_TRUE (finished) << "the responder's owner could be gone while it still runs";
-    link.Disconnect();
+const Hook hooks[] = {
+    {"responder",
+     [] (CPMGR::CLocalManagerScript& script, std::function<void()> body)
+     {
+         script.SetResponder (fitnessCode, [body] (CPMGR::CLocalManagerScript&, std::uint64_t,
+                                                   const CPG::CCPMessage_Generic&) { body(); });
+     },
+     [] (CPMGR::CLocalManagerScript& script) { script.SetResponder (fitnessCode, {}); }},
+    {"frame observer",
+     [] (CPMGR::CLocalManagerScript& script, std::function<void()> body)
+     { script.SetFrameObserver ([body] (const CPMGR::SReceivedFrame&) { body(); }); },
+     [] (CPMGR::CLocalManagerScript& script) { script.SetFrameObserver ({}); }},
+};
+} // namespace
+
+TEST (LocalManagerScript, replacingACallbackWaitsForTheCallStillRunningOnTheReaderThread)
+{
+    for (const Hook& hook : hooks)
+    {
+        SCOPED_TRACE (hook.name);
+        CPMGR::CTestNetworkManager manager;
+        ASSERT_TRUE (manager.Start());
+        CPMGR::CLocalManagerScript script (manager);
+        std::atomic<bool> started{false}, release{false}, finished{false};
+        hook.install (script,
+                      [&]
+                      {
+                          started = true;
+                          while (! release)
+                              std::this_thread::yield();
+                          // Still working on its owner's state after the owner asked to be let go.
+                          for (int i = 0; i < 20; ++i)
+                              std::this_thread::sleep_for (1ms);
+                          finished = true;
+                      });
+
+        CPG::CMACEvent event{false, "LocalManagerScriptTest"};
+        CPG::CTCPIPMessageLinkCHAI link;
+        ASSERT_EQ (link.Init (&event, manager.GetPort(), "CHAI TCPIPLink", nullptr), 0u);
+        ASSERT_EQ (link.Connect(), 0u);
+        CPG::CCPContainerMessage fitness;
+        ASSERT_NE (fitness.AddLM_SetFitness (3), nullptr);
+        CPG::CCPContainerMessageBlob* blob = fitness.GetBlob();
+        ASSERT_NE (blob, nullptr);
+        EXPECT_EQ (link.Send (blob), 0u);
+        blob->Release();
+
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (! started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE (started);
+        release = true;
+        hook.remove (script);
+        EXPECT_TRUE (finished) << "the " << hook.name << "'s owner could be gone while it still runs";
+        link.Disconnect();
+    }
 }
