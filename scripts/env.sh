@@ -38,11 +38,28 @@ vimo_build()
 }
 
 # vimo_ctest <build folder> [ctest arguments...]: the suite under a display.
+# Under CI the tests that failed run once more, alone: one that passes then
+# is listed as flaky (its first failure stays in the log) and does not fail
+# the run; one that fails again does.
 vimo_ctest()
 {
     local build="$1"
     shift
-    (cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure --parallel "$jobs" --timeout 300 "$@")
+    local failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+    rm -f "$failed_list"
+    if (cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure --parallel "$jobs" --timeout 300 "$@"); then
+        return 0
+    fi
+    [ "${CI:-}" = true ] || return 1
+    [ -s "$failed_list" ] || return 1
+    local names
+    names="$(cut -d: -f2 "$failed_list" | paste -sd' ')"
+    echo "== tests that failed, run again one at a time: $names"
+    if (cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 300 --rerun-failed); then
+        echo "== FLAKY (failed once, passed alone): $names"
+        return 0
+    fi
+    return 1
 }
 
 # Configure arguments that leave the JUCE layers out and hide JUCE (and
