@@ -143,6 +143,8 @@ public:
     std::uint32_t GetD0() const noexcept { return m_W[0] | ((std::uint32_t)m_W[1] << 16); }
     std::uint32_t GetD1() const noexcept { return m_W[2] | ((std::uint32_t)m_W[3] << 16); }
     std::uint8_t GetB4() const noexcept { return (std::uint8_t)m_W[4]; }
+    // A clock position's relay flag is bit 0 of its relay byte; the other bits mean nothing.
+    bool IsRelayed() const noexcept { return (m_W[4] & 1) != 0; }
     std::uint8_t GetSectionCount() const noexcept { return m_SectionCount; }
     // The null section past the count.
     const CPNS::SectionID& GetSection (std::uint8_t index) const noexcept;

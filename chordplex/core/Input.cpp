@@ -442,7 +442,7 @@ void CInput::OnInternalControl (CAppInternalControlMessage& message)
             RelayToClockSource (CAppInternalControlMessage::CreateClockCommand (GetCore(), message.GetD0(), true));
             break;
         case CAppInternalControlMessage::clockSetPosition:
-            if (message.GetB4() != 0)
+            if (message.IsRelayed())
                 RelayToClockSource (CAppInternalControlMessage::CreateClockSetPosition (
                     GetCore(), message.GetWord (2) & 0xFF, 1, message.GetD0(), true));
             else

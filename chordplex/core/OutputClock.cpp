@@ -206,7 +206,7 @@ void COutputClock::OnClockPosition (const CAppInternalControlMessage& message)
 {
     const std::uint32_t code = message.GetWord (2) & 0xFF;
     const std::uint32_t position = message.GetD0();
-    if (message.GetB4() != 0)
+    if (message.IsRelayed())
         SendClockPosition (code, 0, position);
     else if (m_Listener != nullptr)
         m_Listener->OnClockPosition (m_Output.GetEndpoint(), code, position);

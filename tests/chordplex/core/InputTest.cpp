@@ -405,6 +405,29 @@ TEST_F (InputOnTestManager, aClockDefinitionMakesTheSenderTheClockSourceWhichHea
     EXPECT_EQ (input->SetClockResolution (3), (std::uint32_t)CInput::kNeedsCapability);
 }
 
+TEST_F (InputOnTestManager, aClockPositionIsRelayedOnlyWhenBitZeroOfItsRelayByteIsSet)
+{
+    InputRecorder clockSeen;
+    input->RegisterClockListenerHandler (&clockSeen);
+    SendControl ([] (CPCHAI::CCHAICore* c)
+                 { return CPCHAI::CAppInternalControlMessage::CreateClockDefinition (c, 0x18, 4); });
+    ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() == 1; })) << "the listener info";
+
+    // Code 4, position 96; the relay byte 0x02 has bit 0 clear, 0x03 has it set.
+    using Control = CPCHAI::CAppInternalControlMessage;
+    for (std::uint8_t relay : {0x02, 0x03})
+    {
+        const std::uint8_t payload[] = {0x84, 0x00, 0x04, relay, 96, 0, 0, 0};
+        SendFromSource ([&]
+                        { return Control::CreateFromPayload (chai, payload, payload + sizeof payload, false, false); });
+    }
+    StepUntil (*chai, clock, 3000, [&] { return clockSeen.Count() >= 2; });
+    ASSERT_TRUE (WaitUntil ([&] { return SentControlTypes().size() >= 2; }));
+    EXPECT_EQ (SentControlTypes(), std::vector<int> ({Control::clockListenerInfo, Control::clockSetPosition}))
+        << "only the second went up to the clock source";
+    EXPECT_EQ (clockSeen.Seen(), std::vector<std::string> ({"clock 24 4", "position 96 4"}));
+}
+
 TEST_F (InputOnTestManager, refreshesReachTheSourcesWithTheirEndBitsAndPickTheParameterDuringALearn)
 {
     CPNS::IParameter* level = input->CreateModifierParameter ("level", 5, nullptr, 0, "", "", "", 0, 0, 0, 0);

@@ -287,8 +287,14 @@ TEST_F (InternalControlMessage, fieldsAreReadBackThroughTheirAccessors)
     Ref<IC> position = Receive<IC> (core, {0x84, 0x00, 0x05, 0x01, 0x78, 0x56, 0x34, 0x12});
     ASSERT_TRUE (position);
     EXPECT_EQ (position->GetD1() & 0xFF, 5u);
-    EXPECT_EQ (position->GetB4() & 1, 1);
+    EXPECT_TRUE (position->IsRelayed());
     EXPECT_EQ (position->GetD0(), 0x12345678u);
+    // Only bit 0 of the relay byte is the relay flag; the byte itself travels on as it came.
+    const Bytes twoBits = {0x84, 0x00, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00};
+    Ref<IC> notRelayed = Receive<IC> (core, twoBits);
+    ASSERT_TRUE (notRelayed);
+    EXPECT_FALSE (notRelayed->IsRelayed());
+    EXPECT_EQ (Frame (*notRelayed.get()).payload, twoBits);
 
     Ref<IC> reply = Receive<IC> (core, Concat ({{0x64, 0x00}, kSectionBytes, kEndpointBytes}));
     ASSERT_TRUE (reply);
