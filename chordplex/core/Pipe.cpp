@@ -424,8 +424,9 @@ std::uint32_t CPipe::SendMessage (CPNS::IBaseMessage* message, bool flush)
         const std::uint32_t flushed = m_Send.Flush (true);
         if (flushed != kOK && flushed != kNotNow)
             return flushed;
-        // The peer's data-consumed report, or two ticks, lets the next one go.
-        if (large && flushed == kOK)
+        // The peer's data-consumed report, or two ticks, lets the next one go; a block a
+        // blocked peer holds back for the next flush waits the same way.
+        if (large)
             m_Send.StartBulkWait (kLargeTransferTicks);
     }
     return includeWaiting ? kWaitingOnly : kOK;

@@ -150,6 +150,18 @@ protected:
         return types;
     }
 
+    // A short sysex, unflushed: it goes at once as every large message does.
+    std::uint32_t SendSysex (CPipe& pipe)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        CPCHAI::CAppMIDISysex* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+        const std::uint8_t block[] = {0xF0, 0x7E, 0x01, 0xF7};
+        sysex->SetBlock (0, sizeof block, block);
+        const std::uint32_t result = pipe.SendMessage (sysex, false);
+        sysex->Release();
+        return result;
+    }
+
     CPMGR::CRemotePeer remote{script, {kRemote}};
 };
 
@@ -225,36 +237,46 @@ TEST_F (PipeAndRemotePeer, aSecondSysexWaitsForTheDataConsumedReportOrTwoTicks)
 {
     ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
     ASSERT_TRUE (WaitUntil ([&] { return a->HasReachablePeer(); }));
-    const auto sendSysex = [&]
-    {
-        CPG::CMACMutexLock lock (chai->GetMutex());
-        CPCHAI::CAppMIDISysex* sysex = CPCHAI::CAppMIDISysex::Create (chai);
-        const std::uint8_t block[] = {0xF0, 0x7E, 0x01, 0xF7};
-        sysex->SetBlock (0, sizeof block, block);
-        const std::uint32_t result = a->SendMessage (sysex, false);
-        sysex->Release();
-        return result;
-    };
     const auto tick = [&]
     {
         CPG::CMACMutexLock lock (chai->GetMutex());
         a->OnTick (false);
     };
-    ASSERT_EQ (sendSysex(), 0u) << "a large message goes at once, even unflushed";
-    EXPECT_EQ (sendSysex(), CPipe::kNotNow);
+    ASSERT_EQ (SendSysex (*a), 0u) << "a large message goes at once, even unflushed";
+    EXPECT_EQ (SendSysex (*a), CPipe::kNotNow);
     tick();
-    EXPECT_EQ (sendSysex(), CPipe::kNotNow);
+    EXPECT_EQ (SendSysex (*a), CPipe::kNotNow);
     tick();
-    EXPECT_EQ (sendSysex(), 0u);
+    EXPECT_EQ (SendSysex (*a), 0u);
 
     FromRemote (CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai), kRemotePipe, a->GetEndpoint());
     EXPECT_EQ (seenA.Seen().back(), "consumed");
-    EXPECT_EQ (sendSysex(), 0u);
+    EXPECT_EQ (SendSysex (*a), 0u);
     // The report for that one is told; a further report nobody waits for is not.
     FromRemote (CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai), kRemotePipe, a->GetEndpoint());
     FromRemote (CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai), kRemotePipe, a->GetEndpoint());
     const Strings seen = seenA.Seen();
     EXPECT_EQ (std::count (seen.begin(), seen.end(), "consumed"), 2);
+}
+
+TEST_F (PipeAndRemotePeer, aSysexHeldBackByABlockedWaitingPeerStillMakesTheNextOneWait)
+{
+    remote.SetAnswersProbes (false);
+    const CPNS::Endpoint waitingPipe (CPNS::DeviceID (0x2222, 0x11, 5, 0), 0xFFFE);
+    ASSERT_EQ (a->AddPeer (waitingPipe), 0u);
+    ASSERT_EQ (SendValue (*a, 1), CPipe::kWaitingOnly);
+    // The waiting peer's device reports more pending than it takes: it holds every flush back.
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateFlowControlReport (chai, 50, 20), waitingPipe,
+                a->GetEndpoint());
+    ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        deviceA->MarkEndpointReachable (kRemotePipe, false, false);
+    }
+    ASSERT_TRUE (a->IsReadyToSend());
+    ASSERT_EQ (SendSysex (*a), 0u) << "taken, and left in the container for the flush";
+    EXPECT_EQ (SendSysex (*a), CPipe::kNotNow) << "the first one's consumption is still awaited";
+    EXPECT_EQ (a->GetLargeTransferCounter(), CPipe::kLargeTransferTicks);
 }
 
 TEST_F (PipeAndRemotePeer, aRemotePipeThatSpeaksFirstBecomesSourceAndPeerAndItsRequestsReachTheHandlers)

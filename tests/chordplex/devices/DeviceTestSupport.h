@@ -25,10 +25,11 @@ protected:
     }
 
     // Takes the message's reference.
-    void FromPeer (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& target, std::uint16_t headerWord = 0x3784)
+    void FromPeer (CPCHAI::CBaseAppMessage* message, const CPNS::Endpoint& target, std::uint16_t headerWord = 0x3784,
+                   const CPNS::Endpoint& from = kPeerInput)
     {
         CPG::CCPContainerMessage container;
-        ASSERT_TRUE (CHAITest::PutInContainer (message, kPeerInput, target, headerWord, container));
+        ASSERT_TRUE (CHAITest::PutInContainer (message, from, target, headerWord, container));
         ASSERT_TRUE (script.SendContainer (container));
     }
 

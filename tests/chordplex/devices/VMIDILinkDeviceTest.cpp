@@ -1,5 +1,6 @@
 #include "chordplex/core/AppEventMessage.h"
 #include "chordplex/core/AppInternalControlMessage.h"
+#include "chordplex/core/AppMIDISysex.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/devices/VMIDILinkHybridLocalDevice.h"
 #include "chordplex/devices/VMIDILinkInLocalDevice.h"
@@ -86,6 +87,33 @@ TEST_F (VMIDILinkDevice, handlerTakesTheMessagesFromTheSinksUntilItLeaves)
     EXPECT_EQ (Locked (handlers.log).size(), 3u);
 }
 
+TEST_F (VMIDILinkDevice, connectionIsToldWhenTheFirstSourceCameAndWhenTheLastOneLeft)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    in->RegisterNotificationHandler (&handlers);
+    chai->CHAILock();
+    const CPNS::Endpoint third = in->GetInputs().Find (3)->GetEndpoint();
+    chai->CHAIUnlock();
+    const CPNS::Endpoint second (CPNS::DeviceID (0x2222, 0x11, 5, 0), 7);
+    using Control = CPCHAI::CAppInternalControlMessage;
+
+    FromPeer (Control::CreateConnect (chai, 1), third);
+    FromPeer (Control::CreateConnect (chai, 1), third, 0x3784, second);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 2; }));
+    FromPeer (Control::CreateDisconnect (chai), third);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 3; }));
+    EXPECT_EQ (Locked (handlers.log), (Log{"connected", "ch2:92 3C 40", "ch2:92 3C 40"}))
+        << "the second source is still there: nothing told; the note marks where";
+
+    FromPeer (Control::CreateDisconnect (chai), third);
+    FromPeer (Control::CreateDisconnect (chai), third, 0x3784, second);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 4; }));
+    EXPECT_EQ (Locked (handlers.log), (Log{"connected", "ch2:92 3C 40", "ch2:92 3C 40", "disconnected"}));
+}
+
 TEST_F (VMIDILinkDevice, theSystemInputsClockGoesToTheHandlerAloneWhileOneIsRegistered)
 {
     auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
@@ -107,6 +135,44 @@ TEST_F (VMIDILinkDevice, theSystemInputsClockGoesToTheHandlerAloneWhileOneIsRegi
     FromPeer (Control::CreateClockSync (chai, 0, 1, 0), system);
     ASSERT_TRUE (WaitUntil ([&] { return ! Locked (sink.log).empty(); }));
     EXPECT_EQ (Locked (sink.log), (Log{"F8"}));
+}
+
+TEST_F (VMIDILinkDevice, aHybridWhoseInHandlersCameAndWentHearsEachClockOutputNoticeOnce)
+{
+    struct OutLog : CPNS::IVMIDILinkOutLocalDevice_NotificationHandler
+    {
+        void OnVMIDILinkOut_ConnectionChange (CPNS::IBaseLocalDevice*, bool connected) override
+        {
+            log.push_back (connected ? "connected" : "disconnected");
+        }
+        void OnVMIDILinkOut_DataConsumed (CPNS::IBaseLocalDevice*) override { log.push_back ("consumed"); }
+        Log log;
+    } out;
+    auto* both = CPCHAI::CVMIDILinkHybridLocalDevice::Create (chai, 0x52, 1, 0, 1, 0, 0, "Both");
+    ASSERT_NE (both, nullptr);
+    both->RegisterNotificationHandler (&out);
+    for (int i = 0; i < 3; ++i)
+    {
+        both->RegisterNotificationHandler (&handlers);
+        both->UnregisterNotificationHandler (&handlers);
+    }
+
+    // A sysex on the "Clock" output waits for its destination's data-consumed report.
+    chai->CHAILock();
+    CPCHAI::COutput* clock = both->GetTranslator().GetClockOutput();
+    ASSERT_NE (clock, nullptr);
+    clock->AddDestination (DeviceTest::kPeerInput);
+    both->MarkEndpointReachable (DeviceTest::kPeerInput, false, false);
+    auto* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+    const std::uint8_t bytes[] = {0xF0, 0x7E, 0xF7};
+    sysex->SetBlock (1, sizeof bytes, bytes);
+    EXPECT_EQ (clock->Send (sysex), 0u);
+    sysex->Release();
+    const CPNS::Endpoint clockEndpoint = clock->GetEndpoint();
+    chai->CHAIUnlock();
+    FromPeer (CPCHAI::CAppInternalControlMessage::CreateDataConsumed (chai), clockEndpoint);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (out.log).size() >= 2; }));
+    EXPECT_EQ (Locked (out.log), (Log{"connected", "consumed"}));
 }
 
 TEST_F (VMIDILinkDevice, aLinkWhoseOutputsWereRemovedHasNoClockLeftToSendOn)
