@@ -566,7 +566,7 @@ std::uint32_t CBaseLocalDevice::AddDataProperty (std::uint16_t id, const void* d
         added->data = data;
         AppendProperty (added);
     }
-    m_WatchList.Notify (Core(), CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id, 0, 0);
+    NotifyWatchers (CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id);
     return 0;
 }
 
@@ -1067,7 +1067,7 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
         if ((m_StateFlags & kAssignmentsChanged) != 0)
             for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
                 if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
-                    m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
+                    NotifyWatchers (CWatchList::kindAssignments, output->GetEndpoint(), output->GetOutputID());
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
     // On every run, not only in the first phase: the exchange's time-out counts these.
@@ -1148,6 +1148,24 @@ std::uint16_t NextBuiltInProperty (std::uint16_t id)
     return 0;
 }
 } // namespace
+
+void CBaseLocalDevice::AnnounceToWatchers()
+{
+    // The device manager calls every device, sub-devices included, so each marks only its own outputs.
+    for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+    {
+        COutput* output = m_Outputs.Get (i);
+        if (output == nullptr || ! IsVisible (*output) ||
+            output->GetDestinationNumber() + output->GetRecordingDestinationNumber() == 0)
+            continue;
+        DestinationChanged_();
+        if (output->GetFirstController() != nullptr)
+        {
+            output->MarkAssignmentsChanged();
+            CtrlAssignChanged_();
+        }
+    }
+}
 
 bool CBaseLocalDevice::GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id)
 {

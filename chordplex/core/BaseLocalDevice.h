@@ -269,6 +269,8 @@ public:
     void DestinationChanged_();
     void SourceChanged_();
     void CtrlAssignChanged_();
+    // A new watcher of the CHAI hears of the destinations and assignments already in place.
+    void AnnounceToWatchers();
     // Some input parameter holds a value change for the pending-change pass.
     void ParametersPending_();
 
