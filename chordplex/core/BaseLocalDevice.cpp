@@ -566,7 +566,7 @@ std::uint32_t CBaseLocalDevice::AddDataProperty (std::uint16_t id, const void* d
         added->data = data;
         AppendProperty (added);
     }
-    m_WatchList.Notify (Core(), CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id, 0, 0);
+    NotifyWatchers ([this, id] (CWatchList& list) { list.NotifyDeviceEvent (*this, id); });
     return 0;
 }
 
@@ -1059,15 +1059,14 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
     if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
     {
         m_LastPortChangeMs = 0;
-        const CPNS::Endpoint self (m_Identity, 0);
         if ((m_StateFlags & kDestinationsChanged) != 0)
-            NotifyWatchers (CWatchList::kindDestinations, self, m_Outputs.CountDestinations());
+            NotifyWatchers ([this] (CWatchList& list) { list.NotifyOutputsChanged (*this); });
         if ((m_StateFlags & kSourcesChanged) != 0)
-            NotifyWatchers (CWatchList::kindSources, self, (std::uint16_t)m_Inputs.CountSources());
+            NotifyWatchers ([this] (CWatchList& list) { list.NotifyInputsChanged (*this); });
         if ((m_StateFlags & kAssignmentsChanged) != 0)
             for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
                 if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
-                    m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
+                    NotifyWatchers ([output] (CWatchList& list) { list.NotifyOutputChanged (*output); });
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
     // On every run, not only in the first phase: the exchange's time-out counts these.
@@ -1101,10 +1100,10 @@ void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code
     Core().GetPort().Send (container);
 }
 
-void CBaseLocalDevice::NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value)
+template <typename Notice> void CBaseLocalDevice::NotifyWatchers (Notice&& notice)
 {
-    Core().GetWatchList().Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
-    m_WatchList.Notify (Core(), (CWatchList::Kind)kind, source, value, 0, 0);
+    notice (Core().GetWatchList());
+    notice (m_WatchList);
 }
 
 void CBaseLocalDevice::OnServiceRequest (const CPNS::DeviceID& sender, const CPG::CCPMessage_Generic& message)
@@ -1148,6 +1147,24 @@ std::uint16_t NextBuiltInProperty (std::uint16_t id)
     return 0;
 }
 } // namespace
+
+void CBaseLocalDevice::AnnounceToWatchers()
+{
+    // The device manager calls every device, sub-devices included, so each marks only its own outputs.
+    for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+    {
+        COutput* output = m_Outputs.Get (i);
+        if (output == nullptr || ! IsVisible (*output) ||
+            output->GetDestinationNumber() + output->GetRecordingDestinationNumber() == 0)
+            continue;
+        DestinationChanged_();
+        if (output->GetFirstController() != nullptr)
+        {
+            output->MarkAssignmentsChanged();
+            CtrlAssignChanged_();
+        }
+    }
+}
 
 bool CBaseLocalDevice::GetPropertyInfo (CTaskProcessSMGetDeviceInfo& task, std::uint16_t requestType, std::uint16_t id)
 {

@@ -269,6 +269,8 @@ public:
     void DestinationChanged_();
     void SourceChanged_();
     void CtrlAssignChanged_();
+    // A new watcher of the CHAI hears of the destinations and assignments already in place.
+    void AnnounceToWatchers();
     // Some input parameter holds a value change for the pending-change pass.
     void ParametersPending_();
 
@@ -397,7 +399,7 @@ private:
     bool AppendProperty (PropertyInfo* property) noexcept;
     void RecordPortChange (std::uint8_t flag);
     // A watch notice to the CHAI's watchers and to this device's own.
-    void NotifyWatchers (std::uint16_t kind, const CPNS::Endpoint& source, std::uint16_t value);
+    template <typename Notice> void NotifyWatchers (Notice&& notice);
     void SetCapabilityBit (std::uint32_t bit, bool set) noexcept;
     // Under the lock; 18 for an exchange other than the one there is.
     template <typename Operation> std::uint32_t OnExchange (std::uint16_t exchange, Operation&& operation);

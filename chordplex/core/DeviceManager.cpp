@@ -642,7 +642,8 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
         }
         if (signal->GetSignal() == kWatchRegistrationSignal)
         {
-            m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1));
+            if (m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1)))
+                ForEachDevice ([] (CBaseLocalDevice& device) { device.AnnounceToWatchers(); });
             return;
         }
     }

@@ -1,7 +1,9 @@
 #include "chordplex/core/WatchList.h"
 
+#include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIPort.h"
+#include "chordplex/core/Output.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 
 namespace CPCHAI
@@ -35,6 +37,28 @@ bool CWatchList::Notify (CCHAICore& core, Kind kind, const CPNS::Endpoint& sourc
     if (container.AddSM_Signal (kNoticeSignal, kind, v2, v3, v4, CPNS::UTF8String(), CPNS::Endpoint()) == nullptr)
         return false;
     return core.GetPort().Send (container);
+}
+
+bool CWatchList::NotifyOutputsChanged (CBaseLocalDevice& device)
+{
+    return Notify (*device.GetCore(), kindDestinations, CPNS::Endpoint (device.GetIdentity(), 0),
+                   device.GetOutputs().CountDestinations(), 0, 0);
+}
+
+bool CWatchList::NotifyInputsChanged (CBaseLocalDevice& device)
+{
+    return Notify (*device.GetCore(), kindSources, CPNS::Endpoint (device.GetIdentity(), 0),
+                   (std::uint16_t)device.GetInputs().CountSources(), 0, 0);
+}
+
+bool CWatchList::NotifyOutputChanged (COutput& output)
+{
+    return Notify (*output.GetCore(), kindAssignments, output.GetEndpoint(), output.GetOutputID(), 0, 0);
+}
+
+bool CWatchList::NotifyDeviceEvent (CBaseLocalDevice& device, std::uint16_t code)
+{
+    return Notify (*device.GetCore(), kindDeviceEvent, CPNS::Endpoint (device.GetIdentity(), 0), code, 0, 0);
 }
 
 bool CWatchList::NotifyDeviceChanged (CCHAICore& core, const CPNS::DeviceID& device, std::uint16_t code)

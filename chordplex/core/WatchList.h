@@ -10,7 +10,9 @@
 namespace CPCHAI
 {
 
+class CBaseLocalDevice;
 class CCHAICore;
+class COutput;
 
 // The remote devices watching one local device, or the whole CHAI, each with
 // the mask of notice kinds it wants. A watcher repeats its registration; one
@@ -49,8 +51,16 @@ public:
     // all without watchers. False when the port refused it.
     bool Notify (CCHAICore& core, Kind kind, const CPNS::Endpoint& source, std::uint16_t v2, std::uint16_t v3,
                  std::uint16_t v4);
+    // Kind 1: the count of the device's destinations and recording destinations.
+    bool NotifyOutputsChanged (CBaseLocalDevice& device);
+    // Kind 2: the count of the device's sources.
+    bool NotifyInputsChanged (CBaseLocalDevice& device);
+    // Kind 3: the output's controller assignments changed.
+    bool NotifyOutputChanged (COutput& output);
     // Kind 4: the device's smart-connect state changed, with the change code.
     bool NotifyDeviceChanged (CCHAICore& core, const CPNS::DeviceID& device, std::uint16_t code);
+    // Kind 5: a data property of the device was stored, with its id.
+    bool NotifyDeviceEvent (CBaseLocalDevice& device, std::uint16_t code);
 
 private:
     CEndpointRefArray m_Table;

@@ -542,6 +542,62 @@ TEST_F (InputOnTestManager, watchersOfADeviceAndOfTheCHAIAreKeptAndHearOfSources
     EXPECT_EQ (SentSignals (CPCHAI::CWatchList::kNoticeSignal, 2), std::vector<std::uint16_t> ({300}));
 }
 
+TEST_F (InputOnTestManager, aNewWatcherOfTheCHAIHearsOfWhatIsInPlaceAndOfAssignmentsAndStoredProperties)
+{
+    // An output with a controller and a destination, settled before anyone watches.
+    CPCHAI::COutput* output = nullptr;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        output = device->CreateOutput ("Out", 0);
+        ASSERT_NE (output, nullptr);
+        ASSERT_NE (output->CreateController ("Data", 0x1003, 0, 0, 0), nullptr);
+    }
+    const std::uint32_t added = output->AddDestination (kSource);
+    ASSERT_TRUE (added == 0 || added == 13) << added;
+    StepUntil (*chai, clock, 2000, [] { return false; });
+    manager.ClearLog();
+
+    // Kinds 1, 3 and 5: what the watcher hears, as "kind value" with the device it went to.
+    const CPNS::DeviceID watcher (0x44, 9, 1, 0);
+    const auto notices = [&]
+    {
+        std::vector<std::string> heard;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                    if (s == nullptr || s->GetSignal() != CPCHAI::CWatchList::kNoticeSignal)
+                                        return;
+                                    for (std::uint16_t i = 0; i < container.GetDestinations().GetCount(); ++i)
+                                        if (container.GetDestinations()[i].deviceID == watcher)
+                                            heard.push_back (std::to_string (s->GetArgument (1)) + " " +
+                                                             std::to_string (s->GetArgument (2)));
+                                });
+        return heard;
+    };
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalBroadcast (0, watcher, 0x2203, 0x15, 0, 0, 0, "", {});
+        ASSERT_TRUE (script.SendContainer (container));
+    }
+    StepUntil (*chai, clock, 3000, [&] { return notices().size() >= 2; });
+    EXPECT_EQ (notices(), std::vector<std::string> ({"1 1", "3 " + std::to_string (output->GetOutputID())}))
+        << "the destination count, then the output whose controllers it may want";
+
+    // A repeated registration announces nothing again; a stored property reaches the CHAI's watcher too.
+    manager.ClearLog();
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalBroadcast (0, watcher, 0x2203, 0x15, 0, 0, 0, "", {});
+        ASSERT_TRUE (script.SendContainer (container));
+    }
+    StepUntil (*chai, clock, 1500, [] { return false; });
+    static const int data = 1;
+    EXPECT_EQ (device->AddDataProperty (300, &data), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return ! notices().empty(); }));
+    EXPECT_EQ (notices(), std::vector<std::string> ({"5 300"}));
+}
+
 TEST (WatchList, aWatcherKeepsItsFirstMaskAndIsDroppedAfterFiveAgeingStepsWithoutARefresh)
 {
     CPCHAI::CWatchList list;
