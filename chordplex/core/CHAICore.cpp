@@ -274,7 +274,7 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
     {
         m_Last100 = t;
         timed (CCerbere::kDeviceManagerTick, [&] { m_Devices.OnTick (t); });
-        m_FlowControl.ResetStalled (t);
+        timed (CCerbere::kFlowControlStall, [&] { m_FlowControl.ResetStalled (t); });
     }
     if (MoreThan (t, m_Last1000, 1000))
     {

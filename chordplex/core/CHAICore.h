@@ -278,6 +278,9 @@ public:
     CRemoteDeviceCollection& GetRemoteDevices() noexcept { return m_RemoteDevices; }
     // References to remote devices' value lists, one per list.
     CListIDCollection& GetListIDs() noexcept { return m_ListIDs; }
+    // The heads of the chains of lists made through the CHAI, newest first; null when none.
+    CIndexList* GetIndexLists() const noexcept { return m_IndexLists; }
+    CSelectorItemList* GetSelectorItemLists() const noexcept { return m_SelectorItemLists; }
     // No lock: whether requests and served requests time out (on unless the application turns them off).
     bool AreAsyncTimeoutsOn() const noexcept { return m_AsyncTimeouts.load(); }
     CHealthMonitor& GetHealthMonitor() noexcept { return m_Health; }

@@ -90,12 +90,9 @@ void CCHAIDevice::ReportRoundTrip()
         return;
     const std::int64_t averageMs = m_LatencySum / (std::int64_t)m_LatencyCount / 1000;
     const CPNS::Value value ((std::uint16_t)m_LatencyCount, kRoundTripType, &averageMs, false);
-    if (CAppModifierMessage* report = CAppModifierMessage::Create (m_Device->GetCore()))
+    // Index 0 is none: the report carries no index.
+    if (CPNS::IModifierMessage* report = m_Device->GetCore()->CreateModifierMessage (kRoundTripNumber, 0, value, 0))
     {
-        report->SetNumber (kRoundTripNumber);
-        report->SetIndex (0);
-        report->SetRelativeMode (0);
-        report->SetValue (value);
         m_MirrorOutput->Send (report);
         report->Release();
     }

@@ -145,7 +145,7 @@ void CCerbere::AnswerInformationRequest (const CAppCHAIInformationMessage& messa
     container.SetCHAIGroups (0);
     container.SetSource (CPNS::Endpoint (m_Core.GetCHAIDevice().GetDeviceID__(), 0));
     std::uint16_t size = 0;
-    if (container.AddSingleTarget (source.deviceID) == 0 && reply->SerializeTo (container, size))
+    if (container.AddSingleTarget (source) == 0 && reply->SerializeTo (container, size))
         m_Core.GetPort().Send (container);
     reply->Release();
 }

@@ -1,6 +1,7 @@
 #include "chordplex/core/DeviceInfoSearch.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/CHAICore.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/IndexList.h"
 #include "chordplex/core/Input.h"
@@ -145,9 +146,13 @@ void DescribeParameter (CTaskProcessSMGetDeviceInfo& task, CInput& input, CParam
     }
 }
 
-// The first list of the device's parameters for which `has` finds the id.
-template <typename List, typename Has> const List* FindList (CBaseLocalDevice& device, Has&& has)
+// The CHAI's list with that id; else the first list of the device's parameters for which `has` finds it.
+template <typename List, typename Has>
+const List* FindList (CBaseLocalDevice& device, List* chain, std::uint16_t id, Has&& has)
 {
+    for (const List* list = chain; list != nullptr; list = list->GetNext())
+        if (list->GetListID() == id)
+            return list;
     CInputCollection& inputs = device.GetInputs();
     for (std::uint16_t i = 0; i < inputs.GetCount(); ++i)
         for (CParameter* p = inputs.GetAt (i)->GetFirstParameter(); p != nullptr; p = p->GetNext())
@@ -202,7 +207,7 @@ bool CDeviceInfoSearch::Parameter (CBaseLocalDevice& device, CTaskProcessSMGetDe
 bool CDeviceInfoSearch::IndexList (CBaseLocalDevice& device, CTaskProcessSMGetDeviceInfo& task, std::uint16_t list,
                                    std::uint16_t first, bool more)
 {
-    const CIndexList* found = FindList<CIndexList> (device,
+    const CIndexList* found = FindList<CIndexList> (device, device.GetCore()->GetIndexLists(), list,
                                                     [&] (CParameter& p) -> const CIndexList*
                                                     {
                                                         const auto* l =
@@ -228,7 +233,7 @@ bool CDeviceInfoSearch::SelectorItemList (CBaseLocalDevice& device, CTaskProcess
                                           std::uint16_t list, std::uint16_t first, bool more)
 {
     const CSelectorItemList* found =
-        FindList<CSelectorItemList> (device,
+        FindList<CSelectorItemList> (device, device.GetCore()->GetSelectorItemLists(), list,
                                      [&] (CParameter& p) -> const CSelectorItemList*
                                      {
                                          const auto* l =

@@ -272,11 +272,23 @@ void CDeviceServiceHandler::OnGenericChange (const CPG::CCPMessage_SM_Remote_Gen
 bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::CCPMessage_SM_Signal& signal)
 {
     COutputCollection& outputs = m_Device.GetOutputs();
-    switch (signal.GetSignal())
+    const std::uint16_t code = signal.GetSignal();
+    const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2), signal.GetArgument (3),
+                                        signal.GetArgument (4)};
+    if (code == kWatchRegistration)
     {
-        case kWatchRegistration:
-            m_Device.GetWatchList().AddWatcher (sender, signal.GetArgument (1));
-            return true;
+        m_Device.GetWatchList().AddWatcher (sender, signal.GetArgument (1));
+        return true;
+    }
+    // Whatever else is addressed to the CHAI's own device is the CHAI's, even the
+    // queries a device answers itself; a broadcast reaches that device like any other.
+    if (signal.GetKind() == kSignal && CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
+    {
+        m_Device.GetCore()->GetCHAIDevice().OnSignal (code, arguments, signal.GetText(), signal.GetEndpoint(), sender);
+        return true;
+    }
+    switch (code)
+    {
         case kLearnPick:
             OnLearnPick (sender, signal);
             return true;
@@ -317,16 +329,6 @@ bool CDeviceServiceHandler::OnSignal (const CPNS::DeviceID& sender, const CPG::C
             return true;
         default:
             break;
-    }
-    const std::uint16_t code = signal.GetSignal();
-    const std::uint16_t arguments[4] = {signal.GetArgument (1), signal.GetArgument (2), signal.GetArgument (3),
-                                        signal.GetArgument (4)};
-    // Only what is addressed to the CHAI's own device is the CHAI's; a broadcast
-    // reaches that device like any other.
-    if (signal.GetKind() == kSignal && CCHAIDevice::IsCHAIDeviceIdentity (m_Device.GetIdentity()))
-    {
-        m_Device.GetCore()->GetCHAIDevice().OnSignal (code, arguments, signal.GetText(), signal.GetEndpoint(), sender);
-        return true;
     }
     if (code >= kSnapshotMode1Stop && code <= kSnapshotMode2Start &&
         (m_Device.GetOwnDeviceCapabilities() & CBaseLocalDevice::kCHAIBrand) != 0)

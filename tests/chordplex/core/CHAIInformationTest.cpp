@@ -8,6 +8,7 @@
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/core/TaskCollectCHAIInformation.h"
 #include "chordplex/runtime/CPMessage_APP_Generic.h"
+#include "chordplex/runtime/MACMutexLock.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,43 @@ TEST_F (CHAIInformation, eachTypeIsAnsweredWithItsPartsToTheTaskThatAsked)
     EXPECT_TRUE (reset.ok) << "the reset's answer is a reply, not a request of type 0";
     EXPECT_EQ (reset.word, 0x0015);
     EXPECT_LE (chai->GetCerbere().GetCallbackRecord().GetCount(), 2u);
+}
+
+TEST_F (CHAIInformation, aPeersRequestIsAnsweredFromTheCHAIsDeviceToThePortThatAsked)
+{
+    const CPNS::Endpoint asker (CPNS::DeviceID (0x4D31, 3, 7, 0), 5);
+    Message* request = nullptr;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        request = Message::Create (chai);
+        ASSERT_NE (request, nullptr);
+        request->SetRequestID (0x4242);
+    }
+    CPG::CCPContainerMessage container;
+    ASSERT_TRUE (
+        PutInContainer (request, asker, CPNS::Endpoint (chai->GetCHAIDevice().GetDeviceID__(), 0), 0x3744, container));
+    ASSERT_TRUE (script.SendContainer (container));
+    bool answered = false;
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->OnProcess();
+            ForEachReceivedMessage (manager,
+                                    [&] (const CPG::CCPContainerMessage& reply, const CPG::CCPMessage_Generic& m)
+                                    {
+                                        const auto* generic = dynamic_cast<const CPG::CCPMessage_APP_Generic*> (&m);
+                                        if (generic == nullptr || answered)
+                                            return;
+                                        answered = true;
+                                        EXPECT_EQ (reply.GetHeaderWord(), 0x3744);
+                                        EXPECT_EQ (reply.GetCHAIGroups(), 0u);
+                                        EXPECT_EQ (reply.GetSource(),
+                                                   CPNS::Endpoint (chai->GetCHAIDevice().GetDeviceID__(), 0));
+                                        ASSERT_EQ (reply.GetDestinations().GetCount(), 1u);
+                                        EXPECT_EQ (reply.GetDestinations()[0], asker);
+                                    });
+            return answered;
+        }));
 }
 
 TEST_F (CHAIInformation, anUnansweredRequestIsSentFiveTimesAndAnAnswerForAnotherKindOfTaskReachesNone)

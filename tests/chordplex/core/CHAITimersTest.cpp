@@ -122,10 +122,9 @@ TEST_F (CHAITimers, periodicStepsRunOnlyOnceMoreThanTheirIntervalHasPassed)
     {
         CCerbere::Phase phase;
         std::uint64_t interval;
-    } rows[] = {{CCerbere::kPendingChanges, 21},
-                {CCerbere::kDeviceManagerTick, 101},
-                {CCerbere::kSecondStep, 1001},
-                {CCerbere::kSupervision, 2001}};
+    } rows[] = {{CCerbere::kPendingChanges, 21},    {CCerbere::kDeviceManagerTick, 101},
+                {CCerbere::kFlowControlStall, 101}, {CCerbere::kSecondStep, 1001},
+                {CCerbere::kWatchdog, 2001},        {CCerbere::kSupervision, 2001}};
     for (const auto& row : rows)
     {
         CPG::CTimingStatistics& record = chai->GetCerbere().GetPhaseRecord (row.phase);

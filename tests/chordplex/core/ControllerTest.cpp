@@ -188,6 +188,11 @@ TEST_F (Controller, LearnBroadcastsKeepsAliveAndTakesAPickOnlyAfter500Ms)
     Signal (CPCHAI::CDeviceServiceHandler::kLearnPick, 3, 1, 0x44, 0); // too soon after the switch
     EXPECT_EQ (controllerEvents.AssignmentCount(), 0u);
     Step (*chai, clock, 501);
+    Signal (CPCHAI::CDeviceServiceHandler::kLearnPick, 3, 2, 0x44, 0); // a kind the controller cannot send
+    EXPECT_EQ (controllerEvents.AssignmentCount(), 0u);
+    chai->CHAILock();
+    EXPECT_EQ (device->GetLearningController(), controller) << "the learn goes on";
+    chai->CHAIUnlock();
     Signal (CPCHAI::CDeviceServiceHandler::kLearnPick, 3, 1, 0x44, 0);
     ASSERT_EQ (controllerEvents.AssignmentCount(), 1u);
     EXPECT_EQ (*controller->GetAssignment(), CControllerAssignment (1, 0x44, 0, 0, 0, 0));

@@ -735,8 +735,10 @@ TEST_F (InputOnTestManager, theMirrorEchoesToItsLastSenderMeasuresWithoutEchoAnd
             auto* modifier = dynamic_cast<CPCHAI::CAppModifierMessage*> (&message);
             if (modifier == nullptr || modifier->GetNumber() != CPCHAI::CCHAIDevice::kRoundTripNumber)
                 return;
+            EXPECT_FALSE (modifier->IsIndexAvailable()) << "made with index 0, so none";
             const CPNS::Value value = modifier->GetValue();
             EXPECT_EQ (value.GetRawValue(), 3u);
+            EXPECT_EQ (value.GetType(), CPCHAI::CCHAIDevice::kRoundTripType);
             std::int64_t averageMs = 0;
             std::memcpy (&averageMs, value.GetData(), sizeof averageMs);
             EXPECT_GE (averageMs, 3);

@@ -431,6 +431,23 @@ TEST_F (RemoteDevices, aSignalQueryTakesItsOneAnswerAndAConnectedDevicesQueryIts
     EXPECT_FALSE (signals.connected[2].ok) << "the final answer ends the stream";
 }
 
+TEST_F (RemoteDevices, queriesAddressedToTheCHAIsOwnDeviceReachTheCHAIsSignalHandlersUnanswered)
+{
+    CHAISignals application;
+    chai->RegisterSignalNotificationHandler (&application);
+    const CPNS::DeviceID own = chai->GetCHAIDevice().GetDeviceID__();
+    // An output query for the mirror output and a free-output query a plain device would answer itself.
+    for (const std::uint16_t code : {0x5201, 0x620A, 0x1234})
+    {
+        CPG::CCPContainerMessage container;
+        container.AddSM_SignalToDevice (0, kPeer, own, code, 0, 3, 0, 0, {}, {});
+        ASSERT_TRUE (script.SendContainer (container));
+    }
+    ASSERT_TRUE (PassUntil ([&] { return application.codes.size() >= 3; }));
+    chai->UnregisterSignalNotificationHandler (&application);
+    EXPECT_EQ (application.codes, std::vector<std::uint16_t> ({0x5201, 0x620A, 0x1234}));
+}
+
 TEST_F (RemoteDevices, answersFromAnotherDeviceReachNoQueryWhichIsSentAgainAfterHalfASecondAndFails)
 {
     CPNS::IRemoteDevice* device = KnownPeer();

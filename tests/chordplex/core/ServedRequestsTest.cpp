@@ -641,6 +641,16 @@ TEST_F (ServedParameterInfo, listEntriesAreAnsweredOneOrAsManyAsFit)
         Bytes ({0, 0, 0x1F, 0x01, 0x0E, 0x00}) + Text ("Saw") + Bytes ({0, 0, 0, 13, 0, 1, 0, 20, 0, 0, 0});
     const auto waves = Bytes ({0, 0, 0x22, 0x00, 0x06, 0xC0, 13, 0, 0, 0, 3, 0, 10, 0, 20, 0, 30, 0, 3, 0}) +
                        Text ("Sine") + Text ("Saw") + Bytes ({0}) + Text ("Square");
+    // Lists made through the CHAI are answered by their ids whether or not a parameter shows them.
+    auto* chaiRanges = dynamic_cast<CPCHAI::CIndexList*> (chai->CreateIndexList (3, kRanges));
+    auto* chaiWaves = dynamic_cast<CPCHAI::CSelectorItemList*> (chai->CreateSelectorItemList (3, kWaves));
+    ASSERT_TRUE (chaiRanges != nullptr && chaiWaves != nullptr);
+    const auto chaiRangesId = (std::uint8_t)chaiRanges->GetListID();
+    const auto chaiWavesId = (std::uint8_t)chaiWaves->GetListID();
+    const auto chaiMid =
+        Bytes ({0, 0, 0x21, 0x01, 0x06, 0x00}) + Text ("Mid") + Bytes ({0, 0, 0, chaiRangesId, 0, 2, 0});
+    const auto chaiSaw =
+        Bytes ({0, 0, 0x1F, 0x01, 0x0E, 0x00}) + Text ("Saw") + Bytes ({0, 0, 0, chaiWavesId, 0, 1, 0, 20, 0, 0, 0});
     struct Row
     {
         const char* what;
@@ -654,6 +664,8 @@ TEST_F (ServedParameterInfo, listEntriesAreAnsweredOneOrAsManyAsFit)
         {"a list no parameter uses", 0x33C, 99, 1, 0, kNoItem},
         {"one selector item", 0x937, 1, 0, 13, saw},
         {"every selector item", 0x940, 0, 0, 13, waves},
+        {"a text of a CHAI list no parameter uses", 0x33C, chaiRangesId, 2, 0, chaiMid},
+        {"an item of a CHAI list no parameter uses", 0x937, 1, 0, chaiWavesId, chaiSaw},
     };
     for (const Row& row : rows)
     {
