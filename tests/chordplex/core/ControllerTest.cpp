@@ -281,6 +281,22 @@ TEST_F (OutputCollection, SetupRecordsRoundTripAndBadOnesStopTheRestore)
     chai->CHAIUnlock();
 }
 
+TEST_F (Controller, LearnAgainOnTheLearningControllerGives31AndKeepsItsPickWindow)
+{
+    ASSERT_EQ (controller->Learn(), 0u);
+    Step (*chai, clock, 300);
+    EXPECT_EQ (controller->Learn(), CController::kResultLearning);
+    chai->CHAILock();
+    EXPECT_EQ (device->GetLearningController(), controller);
+    EXPECT_EQ (controllerEvents.learns.size(), 1u);
+    chai->CHAIUnlock();
+
+    // 501 ms after the first learn: a restarted learn would still refuse the pick.
+    Step (*chai, clock, 201);
+    Signal (CPCHAI::CDeviceServiceHandler::kLearnPick, 3, 1, 0x44, 0);
+    EXPECT_EQ (controllerEvents.AssignmentCount(), 1u);
+}
+
 TEST_F (Controller, LearnWhileAnotherDeviceLearnsGives31)
 {
     FromPeerDevice (
