@@ -1,5 +1,7 @@
 #include "OutputTestSupport.h"
 
+#include "chordplex/core/AppMessageFactory.h"
+#include "chordplex/core/AppSelectorMessage.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <iterator>
 
 using namespace CHAITest;
 using namespace OutputTest;
@@ -278,6 +282,97 @@ TEST_F (OutputCollection, SetupRecordsRoundTripAndBadOnesStopTheRestore)
     for (const Bad& b : bad)
         EXPECT_EQ (outputs.RestoreSetupRecords (b.bytes.data(), (std::uint32_t)b.bytes.size()), b.result);
     EXPECT_EQ (output->GetDestinationNumber(), 1);
+    chai->CHAIUnlock();
+}
+
+TEST_F (Controller, SendModesGiveRelativeModesAndOnlyMode3MakesASelectorProportional)
+{
+    // Default kind 2: a selector assignment from the start, value down 1 and up 0.
+    auto* selector = dynamic_cast<CController*> (output->CreateController ("Sel", kDataKind, 2, 0x21, 0));
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (*selector->GetAssignment(), CControllerAssignment (2, 0x21, 0, 3, 1, 0));
+    controller->Assign (CControllerAssignment (1, 0x55, 2, 3, 0x1234, 0x0042));
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+
+    struct Row
+    {
+        const char* what;
+        std::function<std::uint32_t()> send;
+        bool isSelector;
+        std::uint16_t value, relativeMode;
+        bool proportional;
+        bool writeEnable, touch;
+        std::uint16_t automationState;
+    };
+    const Row rows[] = {
+        {"modifier, mode 0", [&] { return controller->SendValue (10, 0); }, false, 10, 0, false},
+        {"modifier, mode 1", [&] { return controller->SendValue (11, 1); }, false, 11, 1, false},
+        {"modifier, mode 2", [&] { return controller->SendValue (12, 2); }, false, 12, 2, false},
+        {"modifier, mode 3: absolute", [&] { return controller->SendValue (13, 3); }, false, 13, 0, false},
+        {"modifier, mode 4: absolute", [&] { return controller->SendValue (14, 4); }, false, 14, 0, false},
+        {"selector, mode 1", [&] { return selector->SendValue (21, 1); }, true, 21, 1, false},
+        {"selector, mode 2", [&] { return selector->SendValue (22, 2); }, true, 22, 2, false},
+        {"selector, mode 3: proportional", [&] { return selector->SendValue (23, 3); }, true, 23, 0, true},
+        {"selector, mode 4", [&] { return selector->SendValue (24, 4); }, true, 24, 0, false},
+        {"modifier with automation", [&] { return controller->SendValueEx (30, 1, true, false, 3); }, false, 30, 1,
+         false, true, false, 3},
+        {"selector with automation, mode 3", [&] { return selector->SendValueEx (31, 3, false, true, 2); }, true, 31, 0,
+         true, false, true, 2},
+        {"modifier down", [&] { return controller->SendValueDown(); }, false, 0x1234, 0, false},
+        {"modifier up", [&] { return controller->SendValueUp(); }, false, 0x0042, 0, false},
+        {"selector down", [&] { return selector->SendValueDown(); }, true, 1, 0, false},
+        {"selector up", [&] { return selector->SendValueUp(); }, true, 0, 0, false},
+    };
+    for (const Row& row : rows)
+        ASSERT_EQ (row.send(), 0u) << row.what;
+
+    // Only the values: connect and other controls reach the peer at their own time.
+    std::vector<CPMGR::CRemotePeer::SAppMessage> values;
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            values.clear();
+            for (const auto& m : peer.GetAppMessages())
+                if ((m.kindByte & 0x3F) == CPCHAI::CAppModifierMessage::kKind ||
+                    (m.kindByte & 0x3F) == CPCHAI::CAppSelectorMessage::kKind)
+                    values.push_back (m);
+            return values.size() >= std::size (rows);
+        }));
+    chai->CHAILock();
+    for (std::size_t i = 0; i < std::size (rows); ++i)
+    {
+        const Row& row = rows[i];
+        const auto& m = values[i];
+        CPCHAI::CBaseAppMessage* message = CPCHAI::CAppMessageFactory::CreateFromPayload (
+            chai, m.kindByte, m.payload.data(), m.payload.data() + m.payload.size());
+        ASSERT_NE (message, nullptr) << row.what;
+        if (row.isSelector)
+        {
+            auto* s = dynamic_cast<CPCHAI::CAppSelectorMessage*> (message);
+            ASSERT_NE (s, nullptr) << row.what;
+            EXPECT_EQ (s->GetNumber(), 0x21) << row.what;
+            EXPECT_EQ (s->GetValue(), row.value) << row.what;
+            EXPECT_EQ (s->GetRelativeMode(), row.relativeMode) << row.what;
+            EXPECT_EQ (s->GetProportionalValue(), row.proportional) << row.what;
+            EXPECT_EQ (s->GetAutomationWTE(), row.writeEnable) << row.what;
+            EXPECT_EQ (s->GetAutomationTouch(), row.touch) << row.what;
+            EXPECT_EQ (s->GetAutomationState(), row.automationState) << row.what;
+        }
+        else
+        {
+            auto* mod = dynamic_cast<CPCHAI::CAppModifierMessage*> (message);
+            ASSERT_NE (mod, nullptr) << row.what;
+            EXPECT_EQ (mod->GetNumber(), 0x55) << row.what;
+            EXPECT_EQ (mod->GetIndex(), 2) << row.what;
+            EXPECT_EQ (mod->GetRawValue(), row.value) << row.what;
+            EXPECT_EQ (mod->GetRelativeMode(), row.relativeMode) << row.what;
+            EXPECT_EQ (mod->GetAutomationWTE(), row.writeEnable) << row.what;
+            EXPECT_EQ (mod->GetAutomationTouch(), row.touch) << row.what;
+            EXPECT_EQ (mod->GetAutomationState(), row.automationState) << row.what;
+        }
+        message->Release();
+    }
     chai->CHAIUnlock();
 }
 
