@@ -347,29 +347,28 @@ TEST_F (Controller, SendModesGiveRelativeModesAndOnlyMode3MakesASelectorProporti
         CPCHAI::CBaseAppMessage* message = CPCHAI::CAppMessageFactory::CreateFromPayload (
             chai, m.kindByte, m.payload.data(), m.payload.data() + m.payload.size());
         ASSERT_NE (message, nullptr) << row.what;
+        // The fields both kinds share.
+        auto common = [&] (auto* typed, std::uint16_t number, std::uint16_t value)
+        {
+            ASSERT_NE (typed, nullptr) << row.what;
+            EXPECT_EQ (typed->GetNumber(), number) << row.what;
+            EXPECT_EQ (value, row.value) << row.what;
+            EXPECT_EQ (typed->GetRelativeMode(), row.relativeMode) << row.what;
+            EXPECT_EQ (typed->GetAutomationWTE(), row.writeEnable) << row.what;
+            EXPECT_EQ (typed->GetAutomationTouch(), row.touch) << row.what;
+            EXPECT_EQ (typed->GetAutomationState(), row.automationState) << row.what;
+        };
         if (row.isSelector)
         {
             auto* s = dynamic_cast<CPCHAI::CAppSelectorMessage*> (message);
-            ASSERT_NE (s, nullptr) << row.what;
-            EXPECT_EQ (s->GetNumber(), 0x21) << row.what;
-            EXPECT_EQ (s->GetValue(), row.value) << row.what;
-            EXPECT_EQ (s->GetRelativeMode(), row.relativeMode) << row.what;
-            EXPECT_EQ (s->GetProportionalValue(), row.proportional) << row.what;
-            EXPECT_EQ (s->GetAutomationWTE(), row.writeEnable) << row.what;
-            EXPECT_EQ (s->GetAutomationTouch(), row.touch) << row.what;
-            EXPECT_EQ (s->GetAutomationState(), row.automationState) << row.what;
+            common (s, 0x21, s != nullptr ? s->GetValue() : 0);
+            EXPECT_EQ (s != nullptr && s->GetProportionalValue(), row.proportional) << row.what;
         }
         else
         {
             auto* mod = dynamic_cast<CPCHAI::CAppModifierMessage*> (message);
-            ASSERT_NE (mod, nullptr) << row.what;
-            EXPECT_EQ (mod->GetNumber(), 0x55) << row.what;
-            EXPECT_EQ (mod->GetIndex(), 2) << row.what;
-            EXPECT_EQ (mod->GetRawValue(), row.value) << row.what;
-            EXPECT_EQ (mod->GetRelativeMode(), row.relativeMode) << row.what;
-            EXPECT_EQ (mod->GetAutomationWTE(), row.writeEnable) << row.what;
-            EXPECT_EQ (mod->GetAutomationTouch(), row.touch) << row.what;
-            EXPECT_EQ (mod->GetAutomationState(), row.automationState) << row.what;
+            common (mod, 0x55, mod != nullptr ? mod->GetRawValue() : 0);
+            EXPECT_EQ (mod != nullptr ? mod->GetIndex() : 0, 2) << row.what;
         }
         message->Release();
     }
