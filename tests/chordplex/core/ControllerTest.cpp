@@ -5,6 +5,7 @@
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
+#include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,40 @@ TEST_F (Controller, SendModesGiveRelativeModesAndOnlyMode3MakesASelectorProporti
         message->Release();
     }
     chai->CHAIUnlock();
+}
+
+TEST_F (Controller, AssignThenResetGiveOneAssignmentNoticeForTheOutput)
+{
+    // A watcher naming no kind hears of destinations and assignments.
+    FromPeerDevice (
+        [&] (CPG::CCPContainerMessage& c)
+        { return c.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), 0x1203, 0, 0, 0, 0, "", {}) != nullptr; });
+    Step (*chai, clock, 1000); // any notice of the set-up goes out now
+    Sync();
+    manager.ClearLog();
+    auto notices = [&]
+    {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> kindAndOutput;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                    if (s != nullptr && s->GetSignal() == CPCHAI::CWatchList::kNoticeSignal)
+                                        kindAndOutput.emplace_back (s->GetArgument (1), s->GetArgument (2));
+                                });
+        return kindAndOutput;
+    };
+
+    controller->Assign (CControllerAssignment (1, 0x55, 2, 3, 0xFFFF, 0));
+    controller->ResetAssignment();
+    Step (*chai, clock, 400);
+    Sync();
+    EXPECT_TRUE (notices().empty()) << "changes are gathered for 500 ms";
+    for (int i = 0; i < 20; ++i)
+        Step (*chai, clock, 100);
+    Sync();
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> one = {{CPCHAI::CWatchList::kindAssignments, 0}};
+    EXPECT_EQ (notices(), one);
 }
 
 TEST_F (Controller, LearnAgainOnTheLearningControllerGives31AndKeepsItsPickWindow)
