@@ -10,6 +10,9 @@
 namespace CPCHAI
 {
 
+// The record a controller hands out with GetAssignment: four fields of 32, 16, 16 and 32 bits, then two of 16.
+static_assert (sizeof (CControllerAssignment) == 16, "a controller assignment is 16 bytes");
+
 CController::CController (COutput& output, const char* name, std::uint32_t kind, std::uint32_t defaultKind,
                           std::uint16_t defaultNumber, std::uint16_t userValue, std::uint16_t index)
     : CCHAIObject (kObjectType, output.GetCore(), 0, this), m_Output (output), m_Name (name != nullptr ? name : ""),
@@ -63,8 +66,10 @@ std::uint32_t CController::Learn()
         // A learn of this device moves on to this controller; the network heard of it already.
         previous->GetOwner().NotifyControllerLearnChange (previous, false);
     }
-    else if (previous == nullptr)
+    else
     {
+        // A learn under way, this controller's own included, is not restarted: the pick
+        // window it opened stays as it was.
         if (core.GetDeviceManager().GetNetworkLearnCountDown() != 0)
         {
             Release();

@@ -185,6 +185,13 @@ bool CDestinationCollection::Replace (const CPNS::Endpoint& previous, const CPNS
         item->flags = 0;
     }
     item->number = next.inoutID;
+    // A second item for the old endpoint (one added while its device waited)
+    // must not keep sending to it once it was replaced.
+    for (std::uint16_t i = (std::uint16_t) (item - m_Items.get() + 1); i < m_Count;)
+        if (Matches (m_Items[i], previous))
+            RemoveAt (i);
+        else
+            ++i;
     return true;
 }
 

@@ -65,6 +65,8 @@ public:
     // second item is left behind sending.
     bool Remove (const CPNS::Endpoint& e);
     bool RemoveAt (std::uint16_t i);
+    // The first item for previous moves to next; any further item for
+    // previous goes, as in Remove.
     bool Replace (const CPNS::Endpoint& previous, const CPNS::Endpoint& next);
     void Set (const CPNS::Endpoint& e);
     void Clear();

@@ -1,13 +1,18 @@
 #include "OutputTestSupport.h"
 
+#include "chordplex/core/AppMessageFactory.h"
+#include "chordplex/core/AppSelectorMessage.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceServiceHandler.h"
 #include "chordplex/core/IOutput_ControllerNotificationHandler.h"
+#include "chordplex/core/WatchList.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <iterator>
 
 using namespace CHAITest;
 using namespace OutputTest;
@@ -284,6 +289,146 @@ TEST_F (OutputCollection, SetupRecordsRoundTripAndBadOnesStopTheRestore)
         EXPECT_EQ (outputs.RestoreSetupRecords (b.bytes.data(), (std::uint32_t)b.bytes.size()), b.result);
     EXPECT_EQ (output->GetDestinationNumber(), 1);
     chai->CHAIUnlock();
+}
+
+TEST_F (Controller, SendModesGiveRelativeModesAndOnlyMode3MakesASelectorProportional)
+{
+    // Default kind 2: a selector assignment from the start, value down 1 and up 0.
+    auto* selector = dynamic_cast<CController*> (output->CreateController ("Sel", kDataKind, 2, 0x21, 0));
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (*selector->GetAssignment(), CControllerAssignment (2, 0x21, 0, 3, 1, 0));
+    controller->Assign (CControllerAssignment (1, 0x55, 2, 3, 0x1234, 0x0042));
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+
+    struct Row
+    {
+        const char* what;
+        std::function<std::uint32_t()> send;
+        bool isSelector;
+        std::uint16_t value, relativeMode;
+        bool proportional;
+        bool writeEnable, touch;
+        std::uint16_t automationState;
+    };
+    const Row rows[] = {
+        {"modifier, mode 0", [&] { return controller->SendValue (10, 0); }, false, 10, 0, false},
+        {"modifier, mode 1", [&] { return controller->SendValue (11, 1); }, false, 11, 1, false},
+        {"modifier, mode 2", [&] { return controller->SendValue (12, 2); }, false, 12, 2, false},
+        {"modifier, mode 3: absolute", [&] { return controller->SendValue (13, 3); }, false, 13, 0, false},
+        {"modifier, mode 4: absolute", [&] { return controller->SendValue (14, 4); }, false, 14, 0, false},
+        {"selector, mode 1", [&] { return selector->SendValue (21, 1); }, true, 21, 1, false},
+        {"selector, mode 2", [&] { return selector->SendValue (22, 2); }, true, 22, 2, false},
+        {"selector, mode 3: proportional", [&] { return selector->SendValue (23, 3); }, true, 23, 0, true},
+        {"selector, mode 4", [&] { return selector->SendValue (24, 4); }, true, 24, 0, false},
+        {"modifier with automation", [&] { return controller->SendValueEx (30, 1, true, false, 3); }, false, 30, 1,
+         false, true, false, 3},
+        {"selector with automation, mode 3", [&] { return selector->SendValueEx (31, 3, false, true, 2); }, true, 31, 0,
+         true, false, true, 2},
+        {"modifier down", [&] { return controller->SendValueDown(); }, false, 0x1234, 0, false},
+        {"modifier up", [&] { return controller->SendValueUp(); }, false, 0x0042, 0, false},
+        {"selector down", [&] { return selector->SendValueDown(); }, true, 1, 0, false},
+        {"selector up", [&] { return selector->SendValueUp(); }, true, 0, 0, false},
+    };
+    for (const Row& row : rows)
+        ASSERT_EQ (row.send(), 0u) << row.what;
+
+    // Only the values: connect and other controls reach the peer at their own time.
+    std::vector<CPMGR::CRemotePeer::SAppMessage> values;
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            values.clear();
+            for (const auto& m : peer.GetAppMessages())
+                if ((m.kindByte & 0x3F) == CPCHAI::CAppModifierMessage::kKind ||
+                    (m.kindByte & 0x3F) == CPCHAI::CAppSelectorMessage::kKind)
+                    values.push_back (m);
+            return values.size() >= std::size (rows);
+        }));
+    chai->CHAILock();
+    for (std::size_t i = 0; i < std::size (rows); ++i)
+    {
+        const Row& row = rows[i];
+        const auto& m = values[i];
+        CPCHAI::CBaseAppMessage* message = CPCHAI::CAppMessageFactory::CreateFromPayload (
+            chai, m.kindByte, m.payload.data(), m.payload.data() + m.payload.size());
+        ASSERT_NE (message, nullptr) << row.what;
+        // The fields both kinds share.
+        auto common = [&] (auto* typed, std::uint16_t number, std::uint16_t value)
+        {
+            ASSERT_NE (typed, nullptr) << row.what;
+            EXPECT_EQ (typed->GetNumber(), number) << row.what;
+            EXPECT_EQ (value, row.value) << row.what;
+            EXPECT_EQ (typed->GetRelativeMode(), row.relativeMode) << row.what;
+            EXPECT_EQ (typed->GetAutomationWTE(), row.writeEnable) << row.what;
+            EXPECT_EQ (typed->GetAutomationTouch(), row.touch) << row.what;
+            EXPECT_EQ (typed->GetAutomationState(), row.automationState) << row.what;
+        };
+        if (row.isSelector)
+        {
+            auto* s = dynamic_cast<CPCHAI::CAppSelectorMessage*> (message);
+            common (s, 0x21, s != nullptr ? s->GetValue() : 0);
+            EXPECT_EQ (s != nullptr && s->GetProportionalValue(), row.proportional) << row.what;
+        }
+        else
+        {
+            auto* mod = dynamic_cast<CPCHAI::CAppModifierMessage*> (message);
+            common (mod, 0x55, mod != nullptr ? mod->GetRawValue() : 0);
+            EXPECT_EQ (mod != nullptr ? mod->GetIndex() : 0, 2) << row.what;
+        }
+        message->Release();
+    }
+    chai->CHAIUnlock();
+}
+
+TEST_F (Controller, AssignThenResetGiveOneAssignmentNoticeForTheOutput)
+{
+    // A watcher naming no kind hears of destinations and assignments.
+    FromPeerDevice (
+        [&] (CPG::CCPContainerMessage& c)
+        { return c.AddSM_SignalToDevice (0, kPeer, device->GetIdentity(), 0x1203, 0, 0, 0, 0, "", {}) != nullptr; });
+    Step (*chai, clock, 1000); // any notice of the set-up goes out now
+    Sync();
+    manager.ClearLog();
+    auto notices = [&]
+    {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> kindAndOutput;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                    if (s != nullptr && s->GetSignal() == CPCHAI::CWatchList::kNoticeSignal)
+                                        kindAndOutput.emplace_back (s->GetArgument (1), s->GetArgument (2));
+                                });
+        return kindAndOutput;
+    };
+
+    controller->Assign (CControllerAssignment (1, 0x55, 2, 3, 0xFFFF, 0));
+    controller->ResetAssignment();
+    Step (*chai, clock, 400);
+    Sync();
+    EXPECT_TRUE (notices().empty()) << "changes are gathered for 500 ms";
+    for (int i = 0; i < 20; ++i)
+        Step (*chai, clock, 100);
+    Sync();
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> one = {{CPCHAI::CWatchList::kindAssignments, 0}};
+    EXPECT_EQ (notices(), one);
+}
+
+TEST_F (Controller, LearnAgainOnTheLearningControllerGives31AndKeepsItsPickWindow)
+{
+    ASSERT_EQ (controller->Learn(), 0u);
+    Step (*chai, clock, 300);
+    EXPECT_EQ (controller->Learn(), CController::kResultLearning);
+    chai->CHAILock();
+    EXPECT_EQ (device->GetLearningController(), controller);
+    EXPECT_EQ (controllerEvents.learns.size(), 1u);
+    chai->CHAIUnlock();
+
+    // 501 ms after the first learn: a restarted learn would still refuse the pick.
+    Step (*chai, clock, 201);
+    Signal (CPCHAI::CDeviceServiceHandler::kLearnPick, 3, 1, 0x44, 0);
+    EXPECT_EQ (controllerEvents.AssignmentCount(), 1u);
 }
 
 TEST_F (Controller, LearnWhileAnotherDeviceLearnsGives31)

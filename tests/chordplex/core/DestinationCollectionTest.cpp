@@ -153,6 +153,19 @@ TEST_F (DestinationLists, ReplaceMovesTheItemToTheNewDevice)
     EXPECT_EQ (table.GetEntry (0), nullptr); // the old device's entry was freed
 }
 
+TEST_F (DestinationLists, ReplaceLeavesNoSecondItemSendingToTheOldEndpoint)
+{
+    Add (outputA, {kPeer, 1});
+    Add (outputA, {kOther, 4});
+    Add (outputA, {kPeer, 1}); // still waiting: a second item
+    ASSERT_TRUE (outputA.Replace ({kPeer, 1}, {kPeer, 2}));
+    EXPECT_EQ (outputA.GetCount(), 2);
+    EXPECT_FALSE (outputA.Contains ({kPeer, 1}));
+    EXPECT_EQ (outputA.Get (0), CPNS::Endpoint (kPeer, 2));
+    EXPECT_EQ (outputA.Get (1), CPNS::Endpoint (kOther, 4));
+    EXPECT_EQ (table.GetEntry (0)->references, 1);
+}
+
 TEST_F (DestinationLists, FlowBlockedDestinationIsNotFlowFree)
 {
     CPCHAI::CFlowControl flow;

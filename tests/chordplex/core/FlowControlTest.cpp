@@ -76,9 +76,9 @@ TEST_F (FlowControl, OverCapacityGives129ThenBlocksUntilReported)
 TEST_F (FlowControl, StallResetsAfterMoreThan500Ms)
 {
     Send (0);
-    flow.OnCapacityUpdate (kPeer, 0, 100); // was not blocked: the stall time starts
+    flow.OnCapacityUpdate (kPeer, 0, 100); // a first capacity: free, no stall yet
     Send (200);
-    ASSERT_TRUE (flow.IsDestinationBlocked (kPeer));
+    ASSERT_TRUE (flow.IsDestinationBlocked (kPeer)); // asked while blocked: the stall starts at 1000
     flow.ResetStalled (1500);
     EXPECT_TRUE (flow.IsDestinationBlocked (kPeer));
     const int before = wakes;
