@@ -916,6 +916,7 @@ void CBaseLocalDevice::ClearCollections()
     m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
+    m_Outputs.FreeHandlers();
     m_Outputs.ReleaseAll();
     m_Inputs.ReleaseAll();
     m_Pipes.RemoveAll();
@@ -1064,9 +1065,7 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
         if ((m_StateFlags & kSourcesChanged) != 0)
             NotifyWatchers ([this] (CWatchList& list) { list.NotifyInputsChanged (*this); });
         if ((m_StateFlags & kAssignmentsChanged) != 0)
-            for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
-                if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
-                    NotifyWatchers ([output] (CWatchList& list) { list.NotifyOutputChanged (*output); });
+            m_Outputs.NotifyControllersChanged();
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
     }
     // On every run, not only in the first phase: the exchange's time-out counts these.

@@ -10,6 +10,7 @@
 #include "chordplex/core/IOutput_NotificationHandler.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/ListID.h"
+#include "chordplex/core/WatchList.h"
 
 #include <chrono>
 #include <thread>
@@ -147,6 +148,21 @@ CController* COutput::FindController (const CPNS::ControllerID& id) const
         if (c->GetControllerID() == id)
             return c;
     return nullptr;
+}
+
+void COutput::NotifyControllersChanged()
+{
+    if (! TakeAssignmentsChanged())
+        return;
+    Core().GetWatchList().NotifyOutputChanged (*this);
+    m_Device.GetWatchList().NotifyOutputChanged (*this);
+}
+
+void COutput::FreeHandlers() noexcept
+{
+    m_Handlers.Clear();
+    m_ClockHandlers.Clear();
+    m_ControllerHandlers.Clear();
 }
 
 void COutput::NotifyControllerLearnChange (CController* controller, bool learning)
@@ -313,6 +329,9 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
     {
         Notify (e, recordingBit | Change::kAdded);
         SendConnect (e);
+        // A new listener learns the clock at once; one already there has it.
+        if (recordingBit == 0)
+            m_Clock.SendClockDefinition();
         m_Device.DestinationChanged_();
     }
     return result;
@@ -320,11 +339,7 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
 
 std::uint32_t COutput::AddDestination (const CPNS::Endpoint& e)
 {
-    const std::uint32_t result = AddTo (m_Destinations, e, 0);
-    // A new listener learns the clock at once.
-    if (result == kOK)
-        m_Clock.SendClockDefinition();
-    return result;
+    return AddTo (m_Destinations, e, 0);
 }
 
 std::uint32_t COutput::AddRecordingDestination (const CPNS::Endpoint& e)
@@ -398,16 +413,15 @@ std::uint32_t COutput::ReplaceIn (CDestinationCollection& list, const CPNS::Endp
     Notify (previous, recordingBit | Change::kRemoved);
     Notify (next, recordingBit | Change::kAdded);
     SendConnect (next);
+    if (recordingBit == 0)
+        m_Clock.SendClockDefinition();
     m_Device.DestinationChanged_();
     return kOK;
 }
 
 std::uint32_t COutput::ReplaceDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)
 {
-    const std::uint32_t result = ReplaceIn (m_Destinations, previous, next, 0);
-    if (result == kOK)
-        m_Clock.SendClockDefinition();
-    return result;
+    return ReplaceIn (m_Destinations, previous, next, 0);
 }
 
 std::uint32_t COutput::ReplaceRecordingDestination (const CPNS::Endpoint& previous, const CPNS::Endpoint& next)

@@ -174,6 +174,10 @@ public:
         m_Flags &= (std::uint8_t)~kAssignmentsChanged;
         return changed;
     }
+    // Once after the controller assignments changed: the watch notice to the CHAI's watchers and the device's.
+    void NotifyControllersChanged();
+    // Drops every registered handler; nothing is told from then on.
+    void FreeHandlers() noexcept;
     void NotifyControllerLearnChange (CController* controller, bool learning);
     void NotifyControllerAssignmentChange (CController* controller, const char* name);
     std::uint32_t PrepareContainer (bool includeWaiting);

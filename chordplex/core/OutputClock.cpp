@@ -206,9 +206,10 @@ void COutputClock::OnClockPosition (const CAppInternalControlMessage& message)
 {
     const std::uint32_t code = message.GetWord (2) & 0xFF;
     const std::uint32_t position = message.GetD0();
-    if (message.IsRelayed())
-        SendClockPosition (code, 0, position);
-    else if (m_Listener != nullptr)
+    // A relay tells the listener on its way out; one this output may not send still reaches the listener.
+    if (message.IsRelayed() && SendClockPosition (code, 0, position) != kNeedsCapability)
+        return;
+    if (m_Listener != nullptr)
         m_Listener->OnClockPosition (m_Output.GetEndpoint(), code, position);
 }
 

@@ -1,6 +1,7 @@
 #include "chordplex/core/OutputCollection.h"
 
 #include "chordplex/core/Output.h"
+#include "chordplex/runtime/CapabilityMasks.h"
 
 #include <new>
 
@@ -34,6 +35,11 @@ bool IsHidden (const COutput& output)
 bool IsInternal (const COutput& output)
 {
     return (output.GetCapabilities() & COutput::kInternal) != 0;
+}
+
+bool Matching (const COutput& output, std::uint32_t include, std::uint32_t exclude)
+{
+    return ! IsInternal (output) && CPNS::CapabilitiesMatch (output.GetCapabilities(), include, exclude);
 }
 } // namespace
 
@@ -85,6 +91,40 @@ std::uint32_t COutputCollection::GetCapabilityUnion() const
         if ((output->GetCapabilities() & COutput::kHidden) == 0)
             capabilities |= output->GetCapabilities();
     return capabilities;
+}
+
+std::uint16_t COutputCollection::CountAllDestinations (std::uint32_t mask, bool skipInternal,
+                                                       bool& hasControllers) const
+{
+    std::uint32_t count = 0;
+    for (COutput* output : m_Outputs)
+    {
+        if (skipInternal && IsInternal (*output))
+            continue;
+        if ((mask & 1) != 0)
+        {
+            count += output->GetDestinationNumber();
+            hasControllers = hasControllers || output->GetFirstController() != nullptr;
+        }
+        if ((mask & 2) != 0)
+            count += output->GetRecordingDestinationNumber();
+    }
+    return (std::uint16_t) (count > 0xFFFF ? 0xFFFF : count);
+}
+
+std::uint16_t COutputCollection::CountAllDestinations (std::uint32_t mask, bool skipInternal) const
+{
+    std::uint32_t count = 0;
+    for (COutput* output : m_Outputs)
+    {
+        if ((output->GetCapabilities() & COutput::kHidden) != 0 || (skipInternal && IsInternal (*output)))
+            continue;
+        if ((mask & 1) != 0)
+            count += output->GetDestinationNumber();
+        if ((mask & 2) != 0)
+            count += output->GetRecordingDestinationNumber();
+    }
+    return (std::uint16_t) (count > 0xFFFF ? 0xFFFF : count);
 }
 
 std::uint16_t COutputCollection::CountDestinations() const
@@ -147,6 +187,19 @@ void COutputCollection::RemoveAllDestinations (bool destinations, bool recording
         if (recording)
             output->RemoveAllRecordingDestinations();
     }
+}
+
+void COutputCollection::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)
+{
+    for (COutput* output : m_Outputs)
+        if (! IsInternal (*output))
+            output->RemoveDestinationsOfDevice (e);
+}
+
+void COutputCollection::NotifyControllersChanged()
+{
+    for (COutput* output : m_Outputs)
+        output->NotifyControllersChanged();
 }
 
 void COutputCollection::RemoveExpiredDestinations()
@@ -231,6 +284,34 @@ std::uint32_t COutputCollection::RestoreSetupRecords (const std::uint8_t* record
             output->AddDestination (e);
     }
     return kRestored;
+}
+
+std::uint32_t COutputCollection::CountMatching (std::uint32_t include, std::uint32_t exclude) const
+{
+    std::uint32_t count = 0;
+    for (const COutput* output : m_Outputs)
+        count += Matching (*output, include, exclude) ? 1 : 0;
+    return count;
+}
+
+COutput* COutputCollection::FindFirstMatching (std::uint32_t include, std::uint32_t exclude) const
+{
+    return FindNextMatching (nullptr, include, exclude);
+}
+
+COutput* COutputCollection::FindNextMatching (const COutput* output, std::uint32_t include, std::uint32_t exclude) const
+{
+    // Ids are dense: the one after `output` is at its id + 1.
+    for (std::size_t id = output != nullptr ? output->GetOutputID() + 1u : 0u; id < m_Outputs.size(); ++id)
+        if (Matching (*m_Outputs[id], include, exclude))
+            return m_Outputs[id];
+    return nullptr;
+}
+
+void COutputCollection::FreeHandlers() noexcept
+{
+    for (COutput* output : m_Outputs)
+        output->FreeHandlers();
 }
 
 void COutputCollection::ReleaseAll()

@@ -46,13 +46,22 @@ public:
     std::uint16_t GetCount() const noexcept { return (std::uint16_t)m_Outputs.size(); }
 
     std::uint32_t GetCapabilityUnion() const;
+    // Destinations (mask bit 0) and recording destinations (bit 1) of the
+    // outputs, internal ones left out when asked; `hasControllers` becomes
+    // true when an output counted for bit 0 has controllers.
+    std::uint16_t CountAllDestinations (std::uint32_t mask, bool skipInternal, bool& hasControllers) const;
+    // The same, and hidden outputs (0x10000) never count.
+    std::uint16_t CountAllDestinations (std::uint32_t mask, bool skipInternal) const;
     std::uint16_t CountDestinations() const;
     void SetRecordingAll (bool on);
     std::uint32_t FlushAll();
     bool MarkEndpointUnreachable (const CPNS::Endpoint& e);
     bool MarkEndpointReachable (const CPNS::Endpoint& e, bool reconnect);
     void RemoveAllDestinations (bool destinations, bool recording);
+    // Quietly, on the outputs that are not internal.
+    void RemoveDestinationsOfDevice (const CPNS::Endpoint& e);
     void RemoveExpiredDestinations();
+    void NotifyControllersChanged();
     void UpdateFlowControlState();
     void ReconnectAll();
     void RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n);
@@ -61,6 +70,14 @@ public:
     std::vector<std::uint8_t> WriteSetupRecords (std::uint16_t room) const;
     std::uint32_t RestoreSetupRecords (const std::uint8_t* records, std::uint32_t length);
 
+    // Outputs that are not internal and whose capabilities match (CapabilitiesMatch), in id order.
+    std::uint32_t CountMatching (std::uint32_t include, std::uint32_t exclude) const;
+    COutput* FindFirstMatching (std::uint32_t include, std::uint32_t exclude) const;
+    // The next after `output`; null when none.
+    COutput* FindNextMatching (const COutput* output, std::uint32_t include, std::uint32_t exclude) const;
+
+    // Before the device's collections are cleared: no output tells a handler any more.
+    void FreeHandlers() noexcept;
     void ReleaseAll();
 
 private:

@@ -43,6 +43,19 @@ protected:
     {
         return device->CreateOutput (name, capabilities);
     }
+    // A clock-listening input of a second local device that tells `heard`; null when it cannot be made.
+    CPNS::IInput* AddListener (ClockHeard& heard)
+    {
+        listenerDevice = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x31, 1, 1, 0, 0, "Listener"));
+        CPNS::IInput* listener = listenerDevice != nullptr
+                                     ? listenerDevice->AddInput ("Sync", CPCHAI::CInput::kClockListenerSet, {})
+                                     : nullptr;
+        if (listener != nullptr)
+            listener->RegisterClockListenerHandler (&heard);
+        return listener;
+    }
+
+    CPCHAI::CBaseLocalDevice* listenerDevice = nullptr;
 };
 } // namespace
 
@@ -156,12 +169,9 @@ TEST_F (IOutputOnTestManager, aClockListenerHearsCodesAtOnceAndIsLetGoWhenItsDev
 {
     CPNS::IOutput* clock = Create ("Clock", kClockGenerator);
     ASSERT_NE (clock, nullptr);
-    auto* other = dynamic_cast<CPCHAI::CBaseLocalDevice*> (chai->AddLocalDevice (0x31, 1, 1, 0, 0, "Listener"));
-    ASSERT_NE (other, nullptr);
-    CPNS::IInput* listener = other->AddInput ("Sync", CPCHAI::CInput::kClockListenerSet, {});
-    ASSERT_NE (listener, nullptr);
     ClockHeard heard;
-    listener->RegisterClockListenerHandler (&heard);
+    CPNS::IInput* listener = AddListener (heard);
+    ASSERT_NE (listener, nullptr);
     ASSERT_EQ (clock->SetClockListener (listener), 0u);
 
     // Without destinations the network part fails, the local listener still hears.
@@ -170,7 +180,7 @@ TEST_F (IOutputOnTestManager, aClockListenerHearsCodesAtOnceAndIsLetGoWhenItsDev
     EXPECT_EQ (clock->SendClockCode8Or9 (0, true), 21u);
     EXPECT_EQ (heard.Seen(), std::vector<std::string> ({"command 3", "position 12 stop"}));
 
-    ASSERT_TRUE (chai->RemoveLocalDevice (other));
+    ASSERT_TRUE (chai->RemoveLocalDevice (listenerDevice));
     auto* own = dynamic_cast<COutput*> (clock);
     ASSERT_NE (own, nullptr);
     EXPECT_EQ (own->GetClock().GetListener(), nullptr);
@@ -183,6 +193,25 @@ TEST_F (IOutputOnTestManager, aClockListenerHearsCodesAtOnceAndIsLetGoWhenItsDev
     EXPECT_EQ (clock->SetClockListener (local), 0u);
     EXPECT_EQ (clock->SetClockListener (nullptr), 0u);
     EXPECT_EQ (own->GetClock().GetListener(), nullptr);
+}
+
+TEST_F (IOutputOnTestManager, aRelayedPositionReachesTheListenerOnceAlsoWhenTheOutputMayNotSendIt)
+{
+    ClockHeard heard;
+    CPNS::IInput* listener = AddListener (heard);
+    ASSERT_NE (listener, nullptr);
+    constexpr std::uint32_t kPosition = 5;
+    const auto relayed = [&] (std::uint32_t position)
+    { FromPeer (CAppInternalControlMessage::CreateClockSetPosition (chai, kPosition, 1, position, true)); };
+
+    // The fixture's output has no clock bits: it cannot relay, the listener hears all the same.
+    ASSERT_EQ (output->SetClockListener (listener), 0u);
+    relayed (12);
+    output = dynamic_cast<COutput*> (Create ("Relay", kClockCapable));
+    ASSERT_NE (output, nullptr);
+    ASSERT_EQ (output->SetClockListener (listener), 0u);
+    relayed (24);
+    EXPECT_EQ (heard.Seen(), std::vector<std::string> ({"position 12 stop", "position 24 stop"}));
 }
 
 TEST_F (CHAIPairOnRouter, anotherCHAIsInputIsNoClockListenerForAnOutput)

@@ -123,6 +123,8 @@ TEST_F (OutputOnTestManager, aClockOutputSyncsTheListenersItsResolutionReachesAn
     ASSERT_EQ (output->AddDestination (kPeerInput), 0u);
     ASSERT_TRUE (peer.WaitForProbes (1));
     ASSERT_TRUE (peer.WaitForAppMessages (2)); // the connect and the clock definition
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    EXPECT_EQ (output->AddDestination (kPeerInput), 0u) << "already there and reachable: nothing goes out again";
     FromPeer (CAppInternalControlMessage::CreateClockListenerInfo (chai, 2));
     EXPECT_EQ (clock.SendClockSync (97), (std::uint32_t)CPCHAI::COutputClock::kOutOfRange) << "beyond 24 x 4";
     EXPECT_EQ (clock.SendClockSync (3), 0u) << "resolution 2 does not hear an odd position";

@@ -217,6 +217,58 @@ TEST_F (Output, UnflushedValuesShareContainersUntilFlushOrFull)
     EXPECT_EQ (output->Flush(), 0u); // nothing left
 }
 
+TEST_F (Output, RecordingStampsNanosecondsUnlessAStampIsSetWhichTheNextContainerCarries)
+{
+    peer.SetAnswersProbes (false);
+    output->AddDestination (kPeerInput);
+    chai->CHAILock();
+    device->MarkEndpointReachable (kPeerInput, false, false);
+    const std::uint64_t now = chai->GetClockFilter().GetSynchronizedTime(); // the clock stands still
+    chai->CHAIUnlock();
+    struct Stamp
+    {
+        std::uint16_t header;
+        std::uint8_t options;
+        std::uint64_t systemTime;
+        std::uint32_t songPosition;
+    };
+    const auto stamps = [&]
+    {
+        std::vector<Stamp> found;
+        ForEachReceivedMessage (
+            manager,
+            [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic&)
+            {
+                if (c.GetSource() == output->GetEndpoint() && (c.GetHeaderWord() & 0xFFDF) == 0x3784)
+                    found.push_back ({c.GetHeaderWord(), c.GetTimeOptions(), c.GetSystemTime(), c.GetSongPosition()});
+            });
+        return found;
+    };
+
+    EXPECT_EQ (SendValue (1), 0u);
+    output->SetRecording (true);
+    EXPECT_EQ (SendValue (2), 0u);
+    output->SetTimeStampNow();
+    output->SetTimeStampSongPosition (480);
+    EXPECT_EQ (SendValue (3), 0u);
+    output->ResetTimeStamp();
+    output->SetRecording (false);
+    EXPECT_EQ (SendValue (4), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return stamps().size() == 4; }));
+
+    const std::vector<Stamp> found = stamps();
+    constexpr std::uint8_t kSystemTime = 0x02, kSongPosition = 0x01;
+    EXPECT_EQ (found[0].header, 0x3784);
+    EXPECT_EQ (found[1].header, 0x37A4);
+    EXPECT_EQ (found[1].options, kSystemTime);
+    EXPECT_EQ (found[1].systemTime, now * 1000);
+    EXPECT_EQ (found[2].header, 0x37A4);
+    EXPECT_EQ (found[2].options, kSystemTime | kSongPosition);
+    EXPECT_EQ (found[2].systemTime, now);
+    EXPECT_EQ (found[2].songPosition, 480u);
+    EXPECT_EQ (found[3].header, 0x3784);
+}
+
 TEST_F (Output, BulkMessagesWaitForTheirAcknowledgementAndGoToOneDestinationOnly)
 {
     peer.SetAnswersProbes (false);
@@ -228,6 +280,20 @@ TEST_F (Output, BulkMessagesWaitForTheirAcknowledgementAndGoToOneDestinationOnly
     sysex->SetBlock (1, sizeof bytes, bytes);
     EXPECT_EQ (output->Send (sysex), 0u);
     EXPECT_EQ (output->GetBulkWait(), COutput::kBulkWaitSeconds);
+    EXPECT_EQ (output->Send (sysex), COutput::kNotNow);
+    chai->CHAIUnlock();
+    // Unacknowledged, the wait ends after two of the device's once-a-second ticks.
+    const std::uint64_t spent = StepUntil (*chai, clock, 5000,
+                                           [&]
+                                           {
+                                               chai->CHAILock();
+                                               const bool over = output->GetBulkWait() == 0;
+                                               chai->CHAIUnlock();
+                                               return over;
+                                           });
+    EXPECT_GE (spent, 1000u);
+    chai->CHAILock();
+    EXPECT_EQ (output->Send (sysex), 0u);
     EXPECT_EQ (output->Send (sysex), COutput::kNotNow);
     chai->CHAIUnlock();
 
