@@ -541,7 +541,7 @@ TEST_F (RemoteDevices, watchNoticesReachEveryWatcherUnderTheLastMaskRegistered)
     EXPECT_EQ (second.seen, expected);
 }
 
-TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneTellsNobody)
+TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneFailsOnce)
 {
     IdentityRecorder identity;
     CPNS::IRemoteDevice* output = chai->CreateRemoteDeviceFromEndpoint (CPNS::Endpoint (kPeer, 4), 1, &identity);
@@ -561,8 +561,11 @@ TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneTe
     held.push_back (input);
     Pass();
     input->CancelPendingRequest();
+    EXPECT_EQ (identity.calls, std::vector<std::string> ({"0  "}));
+    EXPECT_FALSE (input->IsValid());
+    input->CancelPendingRequest();
     for (int i = 0; i < 200; ++i)
         Pass (100);
-    EXPECT_TRUE (identity.calls.empty());
+    EXPECT_EQ (identity.calls.size(), 1u);
     EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), 0u);
 }
