@@ -14,6 +14,8 @@
 #include "chordplex/core/IRemoteDevice_SignalQueryNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_WatcherNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
+#include "chordplex/core/RemoteDeviceCollection.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/RemoteDeviceScript.h"
 
 #include <gtest/gtest.h>
@@ -568,4 +570,57 @@ TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneFa
         Pass (100);
     EXPECT_EQ (identity.calls.size(), 1u);
     EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), 0u);
+}
+
+TEST_F (RemoteDevices, markedDevicesAreAskedOneASecondWhetherTheyAreThereAndUnmarked)
+{
+    using CPCHAI::CRemoteDevice;
+    CPNS::IRemoteDevice* peerDevice = KnownPeer();
+    ASSERT_NE (peerDevice, nullptr);
+    const CPNS::DeviceID moduleId (0x4D31, 7, 3, 2), otherId (0x4D31, 8, 1, 0);
+    CRemoteDevice* module = CRemoteDevice::Create (*chai);
+    CRemoteDevice* other = CRemoteDevice::Create (*chai);
+    ASSERT_TRUE (module != nullptr && other != nullptr);
+    held.push_back (module);
+    held.push_back (other);
+    module->SetAddress (CPNS::Endpoint (moduleId, 0));
+    other->SetAddress (CPNS::Endpoint (otherId, 0));
+    auto marked = [] (CPNS::IRemoteDevice* d)
+    { return (dynamic_cast<CRemoteDevice*> (d)->GetFlags() & CRemoteDevice::kMarked) != 0; };
+    // The devices asked, in the order their checks reached the manager.
+    auto asked = [&]
+    {
+        std::vector<CPNS::DeviceID> devices;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&m);
+                                    if (service != nullptr && service->GetService() == 2 &&
+                                        c.GetDestinations().GetCount() == 1 &&
+                                        c.GetSource().deviceID == chai->GetCHAIDevice().GetDeviceID__())
+                                        devices.push_back (c.GetDestinations()[0].deviceID);
+                                });
+        return devices;
+    };
+
+    CPCHAI::CRemoteDeviceCollection& devices = chai->GetRemoteDevices();
+    devices.MarkRootsForCheck();
+    EXPECT_TRUE (marked (peerDevice));
+    EXPECT_FALSE (marked (module)) << "a module is not a root";
+    EXPECT_TRUE (marked (other));
+
+    Pass (1001);
+    ASSERT_TRUE (WaitUntil ([&] { return asked().size() == 1; }));
+    EXPECT_EQ (asked()[0], kPeer);
+    EXPECT_FALSE (marked (peerDevice));
+    EXPECT_TRUE (marked (other)) << "one device a second";
+    Pass (1001);
+    ASSERT_TRUE (WaitUntil ([&] { return asked().size() == 2; }));
+    EXPECT_EQ (asked()[1], otherId);
+    EXPECT_FALSE (devices.CheckNext (*chai)) << "nothing marked is left";
+
+    devices.MarkBrandModelForCheck (CPNS::DeviceID (0x4D31, 7, 9, 5));
+    EXPECT_TRUE (marked (peerDevice));
+    EXPECT_TRUE (marked (module));
+    EXPECT_FALSE (marked (other));
 }
