@@ -11,7 +11,9 @@
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
 #include "chordplex/core/IRemoteDevice_OutputInfoNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_PropertyNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SignalQueryNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_WatcherNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/core/RemoteDeviceCollection.h"
@@ -623,4 +625,61 @@ TEST_F (RemoteDevices, markedDevicesAreAskedOneASecondWhetherTheyAreThereAndUnma
     EXPECT_TRUE (marked (peerDevice));
     EXPECT_TRUE (marked (module));
     EXPECT_FALSE (marked (other));
+}
+
+namespace
+{
+struct SetupResults : CPNS::IRemoteDevice_SnapshotNotificationHandler, CPNS::IRemoteDevice_RestoreNotificationHandler
+{
+    void OnRemoteDevice_SnapshotData (CPNS::IAsync*, bool ok, std::uint8_t format, std::uint8_t kind,
+                                      std::uint32_t reference, std::uint32_t next, std::uint16_t length, bool last,
+                                      const std::uint8_t* bytes) override
+    {
+        seen.push_back ("collect " + std::to_string (ok) + " " +
+                        std::to_string (format + kind + reference + next + length + last + (bytes != nullptr)));
+    }
+    void OnRemoteDevice_RestoreResult (CPNS::IAsync*, std::uint8_t status, std::uint32_t reference,
+                                       std::uint32_t offset) override
+    {
+        seen.push_back ("restore " + std::to_string (status) + " " + std::to_string (reference + offset));
+    }
+    std::vector<std::string> seen;
+};
+} // namespace
+
+TEST_F (RemoteDevices, unansweredSetupDataRequestsAreSentOnceAndFailAfterTwentySecondsOrWaitForACancel)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    const std::uint8_t block[] = {1, 2, 3, 4};
+    auto sends = [&]
+    {
+        return MessagesCount (manager, CPG::CCPMessage_SM_D_CollectSetupDataRequest::messageCode) +
+               MessagesCount (manager, CPG::CCPMessage_SM_D_RestoreSetupDataRequest::messageCode);
+    };
+    SetupResults results;
+    ASSERT_NE (device->CollectSnapshotData (1, 7, 0, 512, &results, nullptr), nullptr);
+    ASSERT_NE (device->RestoreSnapshotData (1, 7, 0, 4, true, block, &results, nullptr), nullptr);
+    Pass();
+    const std::uint64_t sent = clock.NowMs();
+    ASSERT_TRUE (WaitUntil ([&] { return sends() == 2; }));
+    while (results.seen.empty() && clock.NowMs() - sent < 30000)
+        Pass (10);
+    // The scheduler runs the tasks at least every 50 ms, so the end may come up to one run late.
+    EXPECT_GT (clock.NowMs() - sent, 20000u);
+    EXPECT_LE (clock.NowMs() - sent, 20100u);
+    EXPECT_EQ (results.seen, (std::vector<std::string>{"collect 0 0", "restore 14 0"}));
+    EXPECT_EQ (sends(), 2u) << "no resend";
+
+    // Without asynchronous time-outs they wait until cancelled.
+    results.seen.clear();
+    chai->SetAsyncTimeouts (false);
+    CPNS::IAsync* collect = device->CollectSnapshotData (1, 7, 0, 512, &results, nullptr);
+    CPNS::IAsync* restore = device->RestoreSnapshotData (1, 7, 0, 4, true, block, &results, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Pass (1000);
+    EXPECT_TRUE (results.seen.empty());
+    EXPECT_TRUE (chai->CancelAsync (collect));
+    EXPECT_TRUE (chai->CancelAsync (restore));
+    EXPECT_EQ (results.seen, (std::vector<std::string>{"collect 0 0", "restore 14 0"}));
 }
