@@ -302,6 +302,8 @@ void CCHAICore::SecondStep()
         m_RemoteDevices.RefreshWatches (m_CHAIDevice);
     if (IsConnected() && ! m_Watchers.IsEmpty())
         m_CHAIDevice.BroadcastSignal (kWatchRegistration, m_WatchMask, 0, 0, 0, {}, {});
+    if (IsConnected())
+        m_RemoteDevices.CheckNext (*this);
 
     const std::uint32_t mode = m_SnapshotMode.load();
     if (m_SnapshotInitiator && mode != 0)

@@ -47,7 +47,7 @@ class IRemoteDevice : public virtual IHookedObject
 public:
     virtual ICHAI* GetCHAI() = 0;
     virtual bool IsValid() = 0;
-    // Cancels the identity request still running; its handler is forgotten.
+    // Cancels the identity request still running: its handler hears once that it failed, then is forgotten.
     virtual void CancelPendingRequest() = 0;
     virtual DeviceID GetDeviceID() = 0;
     virtual DeviceID GetParentDeviceID() = 0;

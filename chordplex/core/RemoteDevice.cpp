@@ -76,11 +76,11 @@ bool CRemoteDevice::IsValid()
 void CRemoteDevice::CancelPendingRequest()
 {
     CPG::CMACMutexLock lock (Core().GetMutex());
-    CPG::CBaseTask* pending = m_PendingIdentity;
+    // Cancelled like any request: the creation handler hears once that it failed.
+    if (m_PendingIdentity != nullptr)
+        Core().GetTaskManager().CancelTask (m_PendingIdentity);
     m_ReadyHandler = nullptr;
     m_IdentityHandler = nullptr;
-    if (pending != nullptr)
-        Core().GetTaskManager().CancelTask (pending);
 }
 
 CPNS::DeviceID CRemoteDevice::GetDeviceID()

@@ -1,9 +1,11 @@
 #include "chordplex/core/RemoteDeviceCollection.h"
 
+#include "chordplex/core/CHAICore.h"
 #include "chordplex/core/CHAIDevice.h"
 #include "chordplex/core/IRemoteDevice_WatcherNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
 #include "chordplex/core/WatchNotice.h"
+#include "chordplex/runtime/CPContainerMessage.h"
 
 #include <algorithm>
 
@@ -78,6 +80,38 @@ void CRemoteDeviceCollection::ChangeIdentity (const CPNS::Endpoint& previous, co
         address.deviceID.dupNumber = next.dupNumber;
         device->SetAddress (address);
     }
+}
+
+void CRemoteDeviceCollection::MarkRootsForCheck()
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->GetAddress().deviceID.moduleID == 0)
+            device->SetFlags (device->GetFlags() | CRemoteDevice::kMarked);
+}
+
+void CRemoteDeviceCollection::MarkBrandModelForCheck (const CPNS::DeviceID& identity)
+{
+    for (CRemoteDevice* device : m_Items)
+        if (device->GetAddress().deviceID.IsSameBrandModel (identity))
+            device->SetFlags (device->GetFlags() | CRemoteDevice::kMarked);
+}
+
+bool CRemoteDeviceCollection::CheckNext (CCHAICore& core)
+{
+    for (CRemoteDevice* device : m_Items)
+    {
+        if ((device->GetFlags() & CRemoteDevice::kMarked) == 0)
+            continue;
+        device->SetFlags (device->GetFlags() & ~CRemoteDevice::kMarked);
+        CPG::CCPContainerMessage container;
+        if (container.AddSM_ServiceDevice (core.GetCHAIGroups(), core.GetCHAIDevice().GetDeviceID__(), kCheckService) !=
+                nullptr &&
+            container.InitializeDestinations (1) == 0 &&
+            container.AddDestination (CPNS::Endpoint (device->GetAddress().deviceID, 0)) == 0)
+            core.GetPort().Send (container);
+        return true;
+    }
+    return false;
 }
 
 void CRemoteDeviceCollection::RefreshWatches (CCHAIDevice& chaiDevice)

@@ -11,6 +11,7 @@
 namespace CPCHAI
 {
 
+class CCHAICore;
 class CCHAIDevice;
 class CRemoteDevice;
 struct WatchNotice;
@@ -21,6 +22,7 @@ class CRemoteDeviceCollection
 {
 public:
     static constexpr std::uint16_t kWatchRefresh = 0x1203;
+    static constexpr std::uint16_t kCheckService = 2;
     void Add (CRemoteDevice* device);
     void Remove (CRemoteDevice* device) noexcept;
     // A known device with that DeviceID, acquired; null when none.
@@ -35,6 +37,12 @@ public:
     void MarkUnreachable (const CPNS::Endpoint& endpoint);
     // Every device of the old root takes the new brand, model and duplicate number, keeping its module.
     void ChangeIdentity (const CPNS::Endpoint& previous, const CPNS::DeviceID& next);
+    // The remote check: every device whose module is 0, or every device of that brand and model, is
+    // marked; each call of CheckNext asks the first marked one whether it is there (service code 2)
+    // and unmarks it. False when none is marked.
+    void MarkRootsForCheck();
+    void MarkBrandModelForCheck (const CPNS::DeviceID& identity);
+    bool CheckNext (CCHAICore& core);
     // Every second: each valid device with a watcher is told the mask again (signal 0x1203).
     void RefreshWatches (CCHAIDevice& chaiDevice);
     // A watch notice from `sender` reaches the watchers of its devices whose mask has the notice's bit.

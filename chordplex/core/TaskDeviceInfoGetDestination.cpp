@@ -40,10 +40,12 @@ CTaskDeviceInfoGetDestination::Create (CRemoteDevice& device, bool recording, st
 
 CTaskDeviceInfoGetDestination::~CTaskDeviceInfoGetDestination()
 {
-    if (m_Pending != nullptr)
+    // Let go first: the cancel tells this task, which must find nothing left to do.
+    if (CRemoteDevice* pending = m_Pending)
     {
-        m_Pending->CancelPendingRequest();
-        m_Pending->Release();
+        m_Pending = nullptr;
+        pending->CancelPendingRequest();
+        pending->Release();
     }
 }
 

@@ -244,6 +244,8 @@ void CTaskDeviceInfoGetPerfMsgInfo::TellParameterList (const Reply* reply)
 
 void CTaskDeviceInfoGetPerfMsgInfo::TellSelectorItems (const Reply* reply)
 {
+    // Laid out as selector items are served: the list in number 1, the (first) index in number 2 and a
+    // single item's value in number 3.
     auto* handler = m_Handlers.selectorItems;
     Forget();
     const Request& request = GetRequest();
@@ -253,8 +255,8 @@ void CTaskDeviceInfoGetPerfMsgInfo::TellSelectorItems (const Reply* reply)
         Call (
             [&]
             {
-                handler->OnRemoteDevice_SelectorItem (this, kSingle, list.list, reply->GetNumber (1),
-                                                      reply->GetNumber (2), reply->GetText (1));
+                handler->OnRemoteDevice_SelectorItem (this, kSingle, list.list, reply->GetNumber (2),
+                                                      reply->GetNumber (3), reply->GetText (1));
             });
         return;
     }
@@ -273,7 +275,7 @@ void CTaskDeviceInfoGetPerfMsgInfo::TellSelectorItems (const Reply* reply)
                      CPNS::UTF8String text;
                      reply->GetTextArrayItem (i, text);
                      handler->OnRemoteDevice_SelectorItem (this, status, list.list,
-                                                           (std::uint16_t) (reply->GetNumber (1) + i),
+                                                           (std::uint16_t) (reply->GetNumber (2) + i),
                                                            reply->GetNumberArray()[i], text);
                  });
 }

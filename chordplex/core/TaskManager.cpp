@@ -53,8 +53,7 @@ bool CTaskManager::IsIDTaken (std::uint16_t id) const noexcept
 void CTaskManager::AssignTransactionID (CBaseTask* task)
 {
     CMACMutexLock lock (m_Mutex);
-    // The task gives up its old id first, so a lone task may take the next one.
-    task->SetTransactionID (0);
+    // The task's own id counts as held too, so a resend never goes out with the id of the send before it.
     // At most 0xFFFF tasks can hold ids; past that an id is shared rather than the loop never ending.
     for (std::uint32_t tries = 0; tries < 0xFFFF; ++tries)
     {

@@ -36,6 +36,17 @@ protected:
     // A fixture whose CHAIs need more than the test options (device kinds, say) says so here.
     virtual CPCHAI::CCHAIOptions Options() { return TestOptions (manager.GetPort(), clock); }
 
+    // Tasks and declarations run as the clock moves.
+    template <typename Condition> bool Settle (Condition condition)
+    {
+        return WaitUntil (
+            [&]
+            {
+                clock.AdvanceMs (10);
+                return condition();
+            });
+    }
+
     ManualClock clock;
     CPMGR::CTestNetworkManager manager;
     CPMGR::CLocalManagerScript script{manager};

@@ -304,11 +304,11 @@ TEST_F (DeviceInformationTasks, listItemsAndTextsComeOneOrAsAnArrayWhoseLastIsMa
     peer.SetAnswer (0x3133, [] (Reply& reply, const CRemoteDeviceScript::Request&)
                     { reply.SetSelectorParameterDefinition (kSection, {}, "Mode", 4, 0, 11, 0, 0, 0); });
     peer.SetAnswer (0x937, [] (Reply& reply, const CRemoteDeviceScript::Request& r)
-                    { reply.SetListItem (r.p4, r.p1, 100, "one"); });
+                    { reply.SetListItem (100, r.p4, r.p1, "one"); });
     peer.SetAnswer (0x940,
                     [] (Reply& reply, const CRemoteDeviceScript::Request& r)
                     {
-                        reply.BeginIndexedTextArray (r.p1, r.p4, 100, "a");
+                        reply.BeginIndexedTextArray (r.p4, r.p1, 100, "a");
                         reply.AppendIndexedTextArrayItem (101, "b");
                         reply.AppendIndexedTextArrayItem (102, "c");
                     });

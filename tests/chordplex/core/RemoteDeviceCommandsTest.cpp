@@ -95,16 +95,6 @@ protected:
         CHAIPairOnRouter::TearDown();
     }
 
-    // Tasks and declarations run as the clock moves.
-    template <typename Condition> bool Settle (Condition condition)
-    {
-        return WaitUntil (
-            [&]
-            {
-                clock.AdvanceMs (10);
-                return condition();
-            });
-    }
     CPNS::Endpoint Sink (std::uint16_t number) const { return CPNS::Endpoint (sink->GetIdentity(), number); }
     COutput* Output (std::uint16_t number) const { return synth->GetOutputs().Get (number); }
 

@@ -11,9 +11,13 @@
 #include "chordplex/core/IRemoteDevice_NotificationHandler2.h"
 #include "chordplex/core/IRemoteDevice_OutputInfoNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_PropertyNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_RestoreNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_SignalQueryNotificationHandler.h"
+#include "chordplex/core/IRemoteDevice_SnapshotNotificationHandler.h"
 #include "chordplex/core/IRemoteDevice_WatcherNotificationHandler.h"
 #include "chordplex/core/RemoteDevice.h"
+#include "chordplex/core/RemoteDeviceCollection.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "tools/cpmanager/RemoteDeviceScript.h"
 
 #include <gtest/gtest.h>
@@ -558,7 +562,7 @@ TEST_F (RemoteDevices, watchNoticesReachEveryWatcherUnderTheLastMaskRegistered)
     EXPECT_EQ (second.seen, expected);
 }
 
-TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneTellsNobody)
+TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneFailsOnce)
 {
     IdentityRecorder identity;
     CPNS::IRemoteDevice* output = chai->CreateRemoteDeviceFromEndpoint (CPNS::Endpoint (kPeer, 4), 1, &identity);
@@ -578,8 +582,121 @@ TEST_F (RemoteDevices, aProxyMadeFromAnEndpointAsksForThatPortAndACancelledOneTe
     held.push_back (input);
     Pass();
     input->CancelPendingRequest();
+    EXPECT_EQ (identity.calls, std::vector<std::string> ({"0  "}));
+    EXPECT_FALSE (input->IsValid());
+    input->CancelPendingRequest();
     for (int i = 0; i < 200; ++i)
         Pass (100);
-    EXPECT_TRUE (identity.calls.empty());
+    EXPECT_EQ (identity.calls.size(), 1u);
     EXPECT_EQ (chai->GetTaskManager().GetTaskCount(), 0u);
+}
+
+TEST_F (RemoteDevices, markedDevicesAreAskedOneASecondWhetherTheyAreThereAndUnmarked)
+{
+    using CPCHAI::CRemoteDevice;
+    CPNS::IRemoteDevice* peerDevice = KnownPeer();
+    ASSERT_NE (peerDevice, nullptr);
+    const CPNS::DeviceID moduleId (0x4D31, 7, 3, 2), otherId (0x4D31, 8, 1, 0);
+    CRemoteDevice* module = CRemoteDevice::Create (*chai);
+    CRemoteDevice* other = CRemoteDevice::Create (*chai);
+    ASSERT_TRUE (module != nullptr && other != nullptr);
+    held.push_back (module);
+    held.push_back (other);
+    module->SetAddress (CPNS::Endpoint (moduleId, 0));
+    other->SetAddress (CPNS::Endpoint (otherId, 0));
+    auto marked = [] (CPNS::IRemoteDevice* d)
+    { return (dynamic_cast<CRemoteDevice*> (d)->GetFlags() & CRemoteDevice::kMarked) != 0; };
+    // The devices asked, in the order their checks reached the manager.
+    auto asked = [&]
+    {
+        std::vector<CPNS::DeviceID> devices;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* service = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&m);
+                                    if (service != nullptr && service->GetService() == 2 &&
+                                        c.GetDestinations().GetCount() == 1 &&
+                                        c.GetSource().deviceID == chai->GetCHAIDevice().GetDeviceID__())
+                                        devices.push_back (c.GetDestinations()[0].deviceID);
+                                });
+        return devices;
+    };
+
+    CPCHAI::CRemoteDeviceCollection& devices = chai->GetRemoteDevices();
+    devices.MarkRootsForCheck();
+    EXPECT_TRUE (marked (peerDevice));
+    EXPECT_FALSE (marked (module)) << "a module is not a root";
+    EXPECT_TRUE (marked (other));
+
+    Pass (1001);
+    ASSERT_TRUE (WaitUntil ([&] { return asked().size() == 1; }));
+    EXPECT_EQ (asked()[0], kPeer);
+    EXPECT_FALSE (marked (peerDevice));
+    EXPECT_TRUE (marked (other)) << "one device a second";
+    Pass (1001);
+    ASSERT_TRUE (WaitUntil ([&] { return asked().size() == 2; }));
+    EXPECT_EQ (asked()[1], otherId);
+    EXPECT_FALSE (devices.CheckNext (*chai)) << "nothing marked is left";
+
+    devices.MarkBrandModelForCheck (CPNS::DeviceID (0x4D31, 7, 9, 5));
+    EXPECT_TRUE (marked (peerDevice));
+    EXPECT_TRUE (marked (module));
+    EXPECT_FALSE (marked (other));
+}
+
+namespace
+{
+struct SetupResults : CPNS::IRemoteDevice_SnapshotNotificationHandler, CPNS::IRemoteDevice_RestoreNotificationHandler
+{
+    void OnRemoteDevice_SnapshotData (CPNS::IAsync*, bool ok, std::uint8_t format, std::uint8_t kind,
+                                      std::uint32_t reference, std::uint32_t next, std::uint16_t length, bool last,
+                                      const std::uint8_t* bytes) override
+    {
+        seen.push_back ("collect " + std::to_string (ok) + " " +
+                        std::to_string (format + kind + reference + next + length + last + (bytes != nullptr)));
+    }
+    void OnRemoteDevice_RestoreResult (CPNS::IAsync*, std::uint8_t status, std::uint32_t reference,
+                                       std::uint32_t offset) override
+    {
+        seen.push_back ("restore " + std::to_string (status) + " " + std::to_string (reference + offset));
+    }
+    std::vector<std::string> seen;
+};
+} // namespace
+
+TEST_F (RemoteDevices, unansweredSetupDataRequestsAreSentOnceAndFailAfterTwentySecondsOrWaitForACancel)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    const std::uint8_t block[] = {1, 2, 3, 4};
+    auto sends = [&]
+    {
+        return MessagesCount (manager, CPG::CCPMessage_SM_D_CollectSetupDataRequest::messageCode) +
+               MessagesCount (manager, CPG::CCPMessage_SM_D_RestoreSetupDataRequest::messageCode);
+    };
+    SetupResults results;
+    ASSERT_NE (device->CollectSnapshotData (1, 7, 0, 512, &results, nullptr), nullptr);
+    ASSERT_NE (device->RestoreSnapshotData (1, 7, 0, 4, true, block, &results, nullptr), nullptr);
+    Pass();
+    const std::uint64_t sent = clock.NowMs();
+    ASSERT_TRUE (WaitUntil ([&] { return sends() == 2; }));
+    while (results.seen.empty() && clock.NowMs() - sent < 30000)
+        Pass (10);
+    // The scheduler runs the tasks at least every 50 ms, so the end may come up to one run late.
+    EXPECT_GT (clock.NowMs() - sent, 20000u);
+    EXPECT_LE (clock.NowMs() - sent, 20100u);
+    EXPECT_EQ (results.seen, (std::vector<std::string>{"collect 0 0", "restore 14 0"}));
+    EXPECT_EQ (sends(), 2u) << "no resend";
+
+    // Without asynchronous time-outs they wait until cancelled.
+    results.seen.clear();
+    chai->SetAsyncTimeouts (false);
+    CPNS::IAsync* collect = device->CollectSnapshotData (1, 7, 0, 512, &results, nullptr);
+    CPNS::IAsync* restore = device->RestoreSnapshotData (1, 7, 0, 4, true, block, &results, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Pass (1000);
+    EXPECT_TRUE (results.seen.empty());
+    EXPECT_TRUE (chai->CancelAsync (collect));
+    EXPECT_TRUE (chai->CancelAsync (restore));
+    EXPECT_EQ (results.seen, (std::vector<std::string>{"collect 0 0", "restore 14 0"}));
 }

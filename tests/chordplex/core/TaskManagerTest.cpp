@@ -201,6 +201,13 @@ TEST_F (TaskManagerTest, transactionIdsWrapToOneAndSkipZeroAndIdsStillHeld)
         previous = id;
     }
     EXPECT_TRUE (wrapped);
+
+    // The counter comes round to the keeper's own id just as the keeper resends: it still gets a new one.
+    while (cycler->GetTransactionID() != 0xFFFF)
+        tasks.AssignTransactionID (cycler);
+    ASSERT_EQ (tasks.PeekNextTransactionID(), 1);
+    tasks.AssignTransactionID (keeper);
+    EXPECT_EQ (keeper->GetTransactionID(), 2);
 }
 
 TEST_F (TaskManagerTest, aFinishedTaskStillHeldSurvivesThePassAndGoesOnALaterOne)
