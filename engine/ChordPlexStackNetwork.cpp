@@ -205,7 +205,7 @@ void ChordPlexStackNetwork::OnOutput_ControllerLearnChange (CPNS::IController* c
 }
 
 void ChordPlexStackNetwork::OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,
-                                                        std::uint32_t operation)
+                                                        CPNS::Enums::ODCOperations operation)
 {
     if (events != nullptr && output != nullptr)
         events->destinationChanged (output->GetUserDataUInt32(), toDestination (endpoint), (int)operation);
