@@ -162,9 +162,9 @@ public:
     CPNS::UTF8String GetDisplayName() override;
     CPNS::UTF8String GetFullName (std::uint32_t kind) override;
     CPNS::UTF8String GetPathName() override;
-    std::uint32_t GetDuplicateMode() override { return m_DuplicateMode; }
+    CPNS::Enums::DuplicateModes GetDuplicateMode() override { return m_DuplicateMode; }
     // API lock held.
-    void SetDuplicateMode (std::uint32_t mode) noexcept { m_DuplicateMode = mode; }
+    void SetDuplicateMode (CPNS::Enums::DuplicateModes mode) noexcept { m_DuplicateMode = mode; }
     void SetCapabilityBit0 (bool set) override;
     std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
     std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;
@@ -410,7 +410,7 @@ private:
 
     CDeviceManager& m_Manager;
     CPNS::DeviceID m_Identity;
-    std::uint32_t m_DuplicateMode = 1;
+    CPNS::Enums::DuplicateModes m_DuplicateMode = CPNS::Enums::DM_RaiseNumber;
     std::uint32_t m_DeclarationState = kUndeclared;
     CPNS::UTF8String m_Name;
     CPNS::UTF8String m_DisplayName;

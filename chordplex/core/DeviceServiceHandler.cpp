@@ -256,7 +256,7 @@ void CDeviceServiceHandler::OnGenericChange (const CPG::CCPMessage_SM_Remote_Gen
         }
         if (message.GetFlag() != kModeUnchanged && message.GetFlag() != m_Device.GetDuplicateMode())
         {
-            m_Device.SetDuplicateMode (message.GetFlag());
+            m_Device.SetDuplicateMode ((CPNS::Enums::DuplicateModes)message.GetFlag());
             m_Device.NotifyHandlers (7);
         }
     }

@@ -158,7 +158,7 @@ private:
     CHandlerCollection<CPNS::IInput_ParameterNotificationHandler*> m_ParameterHandlers;
     CBaseLocalDevice& m_Device;
     CParameter* m_Parameters = nullptr;
-    std::uint32_t m_Capabilities;
+    CPNS::CombinedEnums<CPNS::Enums::InOutCapabilities, unsigned int> m_Capabilities;
     CSourceCollection m_Sources;
     CPNS::SectionID m_Section;
     CPNS::UTF8String m_Name;

@@ -50,6 +50,7 @@ TEST (Enums, combinedBitsKeepTheWholeWordThroughEveryOperator)
     EXPECT_FALSE (caps & IOC_Internal);
     caps &= ~(unsigned int)IOC_Hidden;
     EXPECT_EQ (caps, 0x84040000u) << "compares as the plain word";
+    EXPECT_EQ ((unsigned int)(caps & DC_HasOutputs), 0x4000000u) << "another enum's bits act as a plain word";
 
     // A received word with bits that have no name stays as it came.
     const Attributes received = (unsigned short)0xFFFF;
