@@ -146,8 +146,8 @@ enum EventWaveBoundaries : std::uint16_t
 
 // A word of OR-ed bits of E, held as a T; it converts from an E and from a
 // T and back to a T, so it travels and compares as the plain word does.
-// Its | and & with a plain integer or another enum's value take that as a T
-// (the operators are members so that they win over the built-in ones).
+// Its | and & with a bit of E, a plain integer or another enum's value take
+// that as a T (members, so that they win over the built-in operators).
 template <typename E, typename T> class CombinedEnums
 {
 public:
@@ -158,14 +158,12 @@ public:
     constexpr operator T() const noexcept { return m_Value; }
 
     constexpr CombinedEnums operator| (CombinedEnums other) const noexcept { return T (m_Value | other.m_Value); }
-    constexpr CombinedEnums operator| (E bits) const noexcept { return T (m_Value | static_cast<T> (bits)); }
     template <typename I, std::enable_if_t<std::is_integral_v<I> || std::is_enum_v<I>, int> = 0>
     constexpr CombinedEnums operator| (I value) const noexcept
     {
         return T (m_Value | static_cast<T> (value));
     }
     constexpr CombinedEnums operator& (CombinedEnums other) const noexcept { return T (m_Value & other.m_Value); }
-    constexpr CombinedEnums operator& (E bits) const noexcept { return T (m_Value & static_cast<T> (bits)); }
     template <typename I, std::enable_if_t<std::is_integral_v<I> || std::is_enum_v<I>, int> = 0>
     constexpr CombinedEnums operator& (I value) const noexcept
     {
