@@ -5,6 +5,7 @@
 #include "chordplex/core/ICHAI.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/SectionID.h"
 
 namespace vimo
@@ -16,9 +17,11 @@ namespace
 const CPNS::SectionID gestureSection (0x4FFFFFFFFFFFFFFFull, 0);
 
 constexpr std::uint16_t deviceModel = 1;
-constexpr std::uint32_t raiseDuplicateNumber = 1; // a second instance takes the next free number
+// A second instance takes the next free number.
+constexpr std::uint32_t raiseDuplicateNumber = CPNS::Enums::DM_RaiseNumber;
 constexpr std::uint32_t deviceExtendedCapabilities = 0x800000;
-constexpr std::uint32_t outputCapabilities = 0x4040000; // one destination, replaced on add
+// One destination, replaced on add; 0x40000 the output only declares.
+constexpr std::uint32_t outputCapabilities = CPNS::Enums::IOC_SingleDestination | 0x40000;
 constexpr std::uint32_t controllerKind = 0x1003;
 constexpr std::uint32_t sendMode = 3;
 
@@ -205,7 +208,7 @@ void ChordPlexStackNetwork::OnOutput_ControllerLearnChange (CPNS::IController* c
 }
 
 void ChordPlexStackNetwork::OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,
-                                                        std::uint32_t operation)
+                                                        CPNS::Enums::ODCOperations operation)
 {
     if (events != nullptr && output != nullptr)
         events->destinationChanged (output->GetUserDataUInt32(), toDestination (endpoint), (int)operation);

@@ -70,7 +70,7 @@ private:
                                               const CPCHAI::CControllerAssignment& assignment, const char*) override;
     void OnOutput_ControllerLearnChange (CPNS::IController* controller, bool learning) override;
     void OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint& endpoint,
-                                     std::uint32_t operation) override;
+                                     CPNS::Enums::ODCOperations operation) override;
 
     CHAIMaker maker;
     Events* events = nullptr;

@@ -2,6 +2,7 @@
 
 #include "chordplex/core/BaseAppMessage.h"
 #include "chordplex/core/IEventMessage.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 
@@ -72,7 +73,7 @@ protected:
 private:
     static constexpr std::uint16_t kToneOfNote0 = 0x7400;
     static constexpr std::uint16_t kStartPointMask = 0x07FF;
-    static constexpr std::uint16_t kBoundariesMask = 0x1800;
+    static constexpr std::uint16_t kBoundariesMask = CPNS::Enums::EWB_Boundaries3;
     static constexpr std::uint16_t kResetBit = 0x2000;
 
     enum Word

@@ -65,7 +65,7 @@ bool CBaseLocalDevice::Init (std::uint16_t model, std::uint32_t duplicateNumber,
 {
     const std::uint16_t brand = (capabilities & kCHAIBrand) != 0 ? 1 : Core().GetOptions().brandWord;
     m_Identity = CPNS::DeviceID (brand, model, duplicateNumber, module);
-    m_DuplicateMode = duplicateMode;
+    m_DuplicateMode = (CPNS::Enums::DuplicateModes)duplicateMode;
     m_OwnDeviceCapabilities = capabilities;
     m_DeviceCapabilities = capabilities;
     m_ExtendedCapabilities = extendedCapabilities;

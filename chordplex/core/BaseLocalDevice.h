@@ -17,6 +17,7 @@
 #include "chordplex/runtime/DeclarationWords.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/PList.h"
 #include "chordplex/runtime/UTF8String.h"
 
@@ -67,19 +68,20 @@ public:
     };
     enum CapabilityBit : std::uint32_t
     {
-        kCapabilityBit0 = 0x1,
-        kHasPluggedPort = 0x80000,
-        kHasSubDevices = 0x2000000,
-        kHasOutputs = 0x4000000,
-        kMidiToNetwork = 0x20000000,
-        kNetworkToMidi = 0x40000000,
-        kCHAIBrand = 0x80000000u,
-        kServesOwnSetupData = 0x8000000,
-        kMergedFromMarkedSubDevice = 0x61040000,
-        kPortLeftOut = 0x10000,
-        kPortPlugged = 0x1
+        kCapabilityBit0 = CPNS::Enums::DC_Bit0,
+        kHasPluggedPort = CPNS::Enums::DC_HasPluggedPort,
+        kHasSubDevices = CPNS::Enums::DC_HasSubDevices,
+        kHasOutputs = CPNS::Enums::DC_HasOutputs,
+        kMidiToNetwork = CPNS::Enums::DC_MIDIToNetwork,
+        kNetworkToMidi = CPNS::Enums::DC_NetworkToMIDI,
+        kCHAIBrand = CPNS::Enums::DC_CHAIDevice,
+        kServesOwnSetupData = CPNS::Enums::DC_SnapshotDataHandler,
+        kMergedFromMarkedSubDevice = CPNS::Enums::DC_MIDIToNetwork | CPNS::Enums::DC_NetworkToMIDI |
+                                     CPNS::Enums::DC_SharedDisplay | CPNS::Enums::DC_VirtualMIDILink,
+        kPortLeftOut = CPNS::Enums::IOC_Hidden,
+        kPortPlugged = CPNS::Enums::IOC_Plugged
     };
-    static constexpr std::uint32_t kExtendedDuplicateChangeable = 0x8;
+    static constexpr std::uint32_t kExtendedDuplicateChangeable = CPNS::Enums::EDC_DuplicateChangeable;
     static constexpr std::uint32_t kResultBadProperty = 37;
     static constexpr std::uint32_t kResultWrongKind = 17;
     static constexpr std::uint32_t kResultNoMemory = 22;
@@ -160,9 +162,9 @@ public:
     CPNS::UTF8String GetDisplayName() override;
     CPNS::UTF8String GetFullName (std::uint32_t kind) override;
     CPNS::UTF8String GetPathName() override;
-    std::uint32_t GetDuplicateMode() override { return m_DuplicateMode; }
+    CPNS::Enums::DuplicateModes GetDuplicateMode() override { return m_DuplicateMode; }
     // API lock held.
-    void SetDuplicateMode (std::uint32_t mode) noexcept { m_DuplicateMode = mode; }
+    void SetDuplicateMode (CPNS::Enums::DuplicateModes mode) noexcept { m_DuplicateMode = mode; }
     void SetCapabilityBit0 (bool set) override;
     std::uint32_t AddTextProperty (std::uint16_t id, const CPNS::UTF8String& text) override;
     std::uint32_t AddDataProperty (std::uint16_t id, const void* data) override;
@@ -410,7 +412,7 @@ private:
 
     CDeviceManager& m_Manager;
     CPNS::DeviceID m_Identity;
-    std::uint32_t m_DuplicateMode = 1;
+    CPNS::Enums::DuplicateModes m_DuplicateMode = CPNS::Enums::DM_RaiseNumber;
     std::uint32_t m_DeclarationState = kUndeclared;
     CPNS::UTF8String m_Name;
     CPNS::UTF8String m_DisplayName;

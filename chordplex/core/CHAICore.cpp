@@ -534,9 +534,10 @@ void CCHAICore::RedeclareDevices()
         m_Devices.RedeclareDevices();
 }
 
-CPNS::ILocalDevice* CCHAICore::AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                               std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                               std::uint32_t extendedCapabilities, const char* name)
+CPNS::ILocalDevice*
+CCHAICore::AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                           CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                           std::uint32_t extendedCapabilities, const char* name)
 {
     CPG::CMACMutexLock lock (m_Mutex);
     return m_Devices.AddDevice_W (model, duplicateNumber, duplicateMode, capabilities, extendedCapabilities, name);
@@ -548,9 +549,10 @@ template <typename F> auto CCHAICore::MakeDeviceKind (F&& make)
     return m_Options.deviceKinds != nullptr ? make (*m_Options.deviceKinds) : nullptr;
 }
 
-CPNS::IMIDI2CPLocalDevice* CCHAICore::AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                             std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                             std::uint32_t extendedCapabilities, const char* name)
+CPNS::IMIDI2CPLocalDevice*
+CCHAICore::AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                  CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                  std::uint32_t extendedCapabilities, const char* name)
 {
     return MakeDeviceKind (
         [&] (const CDeviceKindFactory& kinds) {
@@ -559,9 +561,10 @@ CPNS::IMIDI2CPLocalDevice* CCHAICore::AddMIDI2CPLocalDevice (std::uint16_t model
         });
 }
 
-CPNS::ICP2MIDILocalDevice* CCHAICore::AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                             std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                             std::uint32_t extendedCapabilities, const char* name)
+CPNS::ICP2MIDILocalDevice*
+CCHAICore::AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                  CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                  std::uint32_t extendedCapabilities, const char* name)
 {
     return MakeDeviceKind (
         [&] (const CDeviceKindFactory& kinds) {
@@ -570,10 +573,10 @@ CPNS::ICP2MIDILocalDevice* CCHAICore::AddCP2MIDILocalDevice (std::uint16_t model
         });
 }
 
-CPNS::IHybridMIDILocalDevice* CCHAICore::AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                                   std::uint32_t duplicateMode,
-                                                                   std::uint32_t capabilities,
-                                                                   std::uint32_t extendedCapabilities, const char* name)
+CPNS::IHybridMIDILocalDevice*
+CCHAICore::AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                     CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                     std::uint32_t extendedCapabilities, const char* name)
 {
     return MakeDeviceKind (
         [&] (const CDeviceKindFactory& kinds)
@@ -609,8 +612,8 @@ CPNS::IVMIDILinkHybridLocalDevice* CCHAICore::AddVMIDILinkHybridLocalDevice (std
 
 CPNS::ISharedDisplayLocalDevice*
 CCHAICore::AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
-                                        std::uint32_t capabilities, std::uint32_t extendedCapabilities,
-                                        const char* name)
+                                        CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                        std::uint32_t extendedCapabilities, const char* name)
 {
     return MakeDeviceKind (
         [&] (const CDeviceKindFactory& kinds)
@@ -620,10 +623,10 @@ CCHAICore::AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t dupli
         });
 }
 
-CPNS::ISharedDisplayClientLocalDevice*
-CCHAICore::AddSharedDisplayClientLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                              std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                              std::uint32_t extendedCapabilities, const char* name)
+CPNS::ISharedDisplayClientLocalDevice* CCHAICore::AddSharedDisplayClientLocalDevice (
+    std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+    CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities, std::uint32_t extendedCapabilities,
+    const char* name)
 {
     return MakeDeviceKind (
         [&] (const CDeviceKindFactory& kinds)

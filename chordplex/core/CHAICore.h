@@ -123,18 +123,20 @@ public:
     bool ReleaseSelectorItemList (CPNS::ISelectorItemList* list) override;
     void RedeclareDevices() override;
     CPNS::ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
-                                        std::uint32_t capabilities, std::uint32_t extendedCapabilities,
-                                        const char* name) override;
-    CPNS::IMIDI2CPLocalDevice* AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                      std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                      std::uint32_t extendedCapabilities, const char* name) override;
-    CPNS::ICP2MIDILocalDevice* AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                      std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                      std::uint32_t extendedCapabilities, const char* name) override;
-    CPNS::IHybridMIDILocalDevice* AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                            std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                            std::uint32_t extendedCapabilities,
-                                                            const char* name) override;
+                                        CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                        std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::IMIDI2CPLocalDevice*
+    AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                           CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                           std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::ICP2MIDILocalDevice*
+    AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                           CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                           std::uint32_t extendedCapabilities, const char* name) override;
+    CPNS::IHybridMIDILocalDevice*
+    AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                              CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                              std::uint32_t extendedCapabilities, const char* name) override;
     CPNS::IVMIDILinkOutLocalDevice* AddVMIDILinkOutLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
                                                                 std::uint32_t duplicateMode, const char* name) override;
     CPNS::IVMIDILinkInLocalDevice* AddVMIDILinkInLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
@@ -143,15 +145,14 @@ public:
                                                                       std::uint32_t duplicateNumber,
                                                                       std::uint32_t duplicateMode,
                                                                       const char* name) override;
-    CPNS::ISharedDisplayLocalDevice* AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                                  std::uint32_t duplicateMode,
-                                                                  std::uint32_t capabilities,
-                                                                  std::uint32_t extendedCapabilities,
-                                                                  const char* name) override;
+    CPNS::ISharedDisplayLocalDevice*
+    AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                                 CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                 std::uint32_t extendedCapabilities, const char* name) override;
     CPNS::ISharedDisplayClientLocalDevice*
     AddSharedDisplayClientLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
-                                       std::uint32_t capabilities, std::uint32_t extendedCapabilities,
-                                       const char* name) override;
+                                       CPNS::CombinedEnums<CPNS::Enums::DeviceCapabilities, unsigned int> capabilities,
+                                       std::uint32_t extendedCapabilities, const char* name) override;
     CPNS::IBaseLocalDevice* FindLocalDevice (const CPNS::DeviceID& identity) override;
     bool RemoveLocalDevice (CPNS::IBaseLocalDevice* device) override;
     std::uint32_t Connect() override;

@@ -2,6 +2,7 @@
 
 #include "chordplex/core/DestinationDeviceTable.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ struct CDestinationItem
     {
         kFlowCapable = 0x01
     };
-    static constexpr std::uint32_t kFlowCapability = 0x200000;
+    static constexpr std::uint32_t kFlowCapability = CPNS::Enums::IOC_FlowCapable;
 
     std::uint16_t tableIndex = 0;
     std::uint16_t number = 0;

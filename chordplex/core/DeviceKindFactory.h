@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chordplex/runtime/Enums.h"
+
 #include <cstdint>
 
 namespace CPNS
@@ -40,7 +42,7 @@ public:
         kVMIDILinkHybrid = 0x108
     };
     // What a virtual MIDI link's operations pass to its kind.
-    static constexpr std::uint32_t kLinkCapabilities = 0x40001;
+    static constexpr std::uint32_t kLinkCapabilities = CPNS::Enums::DC_VirtualMIDILink | CPNS::Enums::DC_Bit0;
     static constexpr std::uint32_t kLinkExtendedCapabilities = 0;
 
     virtual CPNS::IMIDI2CPLocalDevice* MakeMIDI2CP (CCHAICore&, std::uint16_t, std::uint32_t, std::uint32_t,

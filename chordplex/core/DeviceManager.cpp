@@ -24,8 +24,8 @@ namespace
 using ChaiEvent = CPNS::ICHAI_NotificationHandler;
 using DeviceEvent = CPNS::IBaseLocalDevice_NotificationHandler;
 
-constexpr std::uint32_t kClassMask = 0xE000000;
-constexpr std::uint32_t kExtendedIncomingFlowControl = 0x2;
+constexpr std::uint32_t kClassMask = CPNS::Enums::EDC_ClassMask;
+constexpr std::uint32_t kExtendedIncomingFlowControl = CPNS::Enums::EDC_FlowControlCapacity;
 
 // Holds one reference on a device while the stack calls into it.
 class Hold
@@ -204,14 +204,14 @@ void CDeviceManager::AddClassBits (std::uint32_t& capabilities, std::uint32_t& e
 {
     switch (extendedCapabilities & kClassMask)
     {
-        case 0x4000000:
-            capabilities |= 0x8000;
+        case CPNS::Enums::EDC_Class2:
+            capabilities |= CPNS::Enums::DC_Class2;
             break;
-        case 0x2000000:
-            capabilities |= 0x10000;
+        case CPNS::Enums::EDC_Class1:
+            capabilities |= CPNS::Enums::DC_Class1;
             break;
         case 0:
-            capabilities |= 0x20000;
+            capabilities |= CPNS::Enums::DC_Class0;
             break;
         default:
             break;

@@ -69,7 +69,7 @@ public:
     };
 
     static constexpr std::uint16_t kCHAIDeviceModel = 1;
-    static constexpr std::uint32_t kCHAIDeviceCapabilities = 0x80000001u;
+    static constexpr std::uint32_t kCHAIDeviceCapabilities = CPNS::Enums::DC_CHAIDevice | CPNS::Enums::DC_Bit0;
     static constexpr std::uint16_t kNetworkLearnSignal = 0x3030;
     static constexpr std::uint16_t kWatchRegistrationSignal = 0x2203;
     static constexpr std::uint8_t kTickSteps = 40;

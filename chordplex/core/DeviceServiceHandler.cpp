@@ -225,9 +225,9 @@ void CDeviceServiceHandler::OnGenericChange (const CPG::CCPMessage_SM_Remote_Gen
 {
     enum : std::uint32_t
     {
-        kNameChangeable = 0x4,
-        kDuplicateChangeable = 0x8,
-        kGroupsChangeable = 0x10
+        kNameChangeable = CPNS::Enums::EDC_DisplayNameChangeable,
+        kDuplicateChangeable = CPNS::Enums::EDC_DuplicateChangeable,
+        kGroupsChangeable = CPNS::Enums::EDC_CHAIGroupsChangeable
     };
     constexpr std::uint8_t kModeUnchanged = 255;
     CCHAICore& core = *m_Device.GetCore();
@@ -256,7 +256,7 @@ void CDeviceServiceHandler::OnGenericChange (const CPG::CCPMessage_SM_Remote_Gen
         }
         if (message.GetFlag() != kModeUnchanged && message.GetFlag() != m_Device.GetDuplicateMode())
         {
-            m_Device.SetDuplicateMode (message.GetFlag());
+            m_Device.SetDuplicateMode ((CPNS::Enums::DuplicateModes)message.GetFlag());
             m_Device.NotifyHandlers (7);
         }
     }

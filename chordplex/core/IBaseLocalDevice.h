@@ -4,6 +4,7 @@
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
@@ -120,7 +121,7 @@ public:
     virtual UTF8String GetFullName (std::uint32_t kind) = 0;
     virtual UTF8String GetPathName() = 0;
     // No lock.
-    virtual std::uint32_t GetDuplicateMode() = 0;
+    virtual Enums::DuplicateModes GetDuplicateMode() = 0;
     // No lock.
     virtual void SetCapabilityBit0 (bool set) = 0;
     // 0; 37 for an id below 256; 17 when the id holds the other kind; 22 without memory.

@@ -2,6 +2,7 @@
 
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/UTF8String.h"
 
 #include <cstdint>
@@ -104,19 +105,23 @@ public:
     // A plain device of this CHAI's brand; capabilities: bits 0 to 7 kept. Mode 0 refuses a taken
     // DeviceID (null, event code 2); any other mode raises the duplicate number (event code 3).
     virtual ILocalDevice* AddLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                          std::uint32_t duplicateMode, std::uint32_t capabilities,
+                                          std::uint32_t duplicateMode,
+                                          CombinedEnums<Enums::DeviceCapabilities, unsigned int> capabilities,
                                           std::uint32_t extendedCapabilities, const char* name) = 0;
     // The device kinds, made like AddLocalDevice; null when refused or when
     // this CHAI was built without them.
-    virtual IMIDI2CPLocalDevice* AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                        std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                        std::uint32_t extendedCapabilities, const char* name) = 0;
-    virtual ICP2MIDILocalDevice* AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                        std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                        std::uint32_t extendedCapabilities, const char* name) = 0;
-    virtual IHybridMIDILocalDevice* AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
-                                                              std::uint32_t duplicateMode, std::uint32_t capabilities,
-                                                              std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual IMIDI2CPLocalDevice*
+    AddMIDI2CPLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                           CombinedEnums<Enums::DeviceCapabilities, unsigned int> capabilities,
+                           std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual ICP2MIDILocalDevice*
+    AddCP2MIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                           CombinedEnums<Enums::DeviceCapabilities, unsigned int> capabilities,
+                           std::uint32_t extendedCapabilities, const char* name) = 0;
+    virtual IHybridMIDILocalDevice*
+    AddHybridMIDILocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
+                              CombinedEnums<Enums::DeviceCapabilities, unsigned int> capabilities,
+                              std::uint32_t extendedCapabilities, const char* name) = 0;
     virtual IVMIDILinkOutLocalDevice* AddVMIDILinkOutLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
                                                                   std::uint32_t duplicateMode, const char* name) = 0;
     virtual IVMIDILinkInLocalDevice* AddVMIDILinkInLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber,
@@ -127,11 +132,12 @@ public:
                                                                         const char* name) = 0;
     virtual ISharedDisplayLocalDevice*
     AddSharedDisplayLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
-                                 std::uint32_t capabilities, std::uint32_t extendedCapabilities, const char* name) = 0;
+                                 CombinedEnums<Enums::DeviceCapabilities, unsigned int> capabilities,
+                                 std::uint32_t extendedCapabilities, const char* name) = 0;
     virtual ISharedDisplayClientLocalDevice*
     AddSharedDisplayClientLocalDevice (std::uint16_t model, std::uint32_t duplicateNumber, std::uint32_t duplicateMode,
-                                       std::uint32_t capabilities, std::uint32_t extendedCapabilities,
-                                       const char* name) = 0;
+                                       CombinedEnums<Enums::DeviceCapabilities, unsigned int> capabilities,
+                                       std::uint32_t extendedCapabilities, const char* name) = 0;
     virtual IBaseLocalDevice* FindLocalDevice (const DeviceID& identity) = 0;
     // Removes the device and its sub-devices; always true.
     virtual bool RemoveLocalDevice (IBaseLocalDevice* device) = 0;

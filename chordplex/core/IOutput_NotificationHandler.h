@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/Value.h"
 
@@ -17,21 +18,20 @@ class IOutput;
 class IOutput_NotificationHandler
 {
 public:
-    enum DestinationChange : std::uint32_t
-    {
-        kAdded = 0,
-        kRemoved = 1,
-        kUnreachable = 2,
-        kReachableAgain = 3,
-        kExpired = 4,
-        kNoDestinationLeft = 5,
-        kConnectReply = 6,
-        kRecording = 0x1000
-    };
+    using DestinationChange = Enums::ODCOperations;
+    static constexpr DestinationChange kAdded = Enums::ODC_Added;
+    static constexpr DestinationChange kRemoved = Enums::ODC_Removed;
+    static constexpr DestinationChange kUnreachable = Enums::ODC_Unreachable;
+    static constexpr DestinationChange kReachableAgain = Enums::ODC_ReachableAgain;
+    static constexpr DestinationChange kExpired = Enums::ODC_ExpiredAndRemoved;
+    static constexpr DestinationChange kNoDestinationLeft = Enums::ODC_NoDestinationLeft;
+    static constexpr DestinationChange kConnectReply = Enums::ODC_ConnectReply;
+    static constexpr DestinationChange kRecording = Enums::ODC_RecordingDestination;
+    using RefreshAttributes = CombinedEnums<Enums::RefreshValueAttributes, unsigned short>;
 
     virtual void OnOutput_FlowControl (IOutput*, bool) {}
     virtual void OnOutput_DataConsumed (IOutput*) {}
-    virtual void OnOutput_DestinationChange (IOutput*, const Endpoint&, std::uint32_t) {}
+    virtual void OnOutput_DestinationChange (IOutput*, const Endpoint&, Enums::ODCOperations) {}
     // A destination input asks for its parameters' definitions again, or reports a current value of a
     // parameter that no controller of this output drives (source, parameter, value, text, attributes).
     virtual void OnOutput_RefreshParameterDefinition (IOutput*, const Endpoint&) {}
@@ -43,17 +43,17 @@ public:
     // The selector form also gives the item's position scaled to 0-65535 (0 when the sender left it out).
     virtual void OnOutput_RefreshCurrentModifierParameterValue (IOutput*, const Endpoint& /*source*/,
                                                                 const ParameterID&, const Value&, const char* /*text*/,
-                                                                std::uint16_t /*attributes*/)
+                                                                RefreshAttributes)
     {
     }
     virtual void OnOutput_RefreshCurrentSelectorParameterValue (IOutput*, const Endpoint& /*source*/,
                                                                 const ParameterID&, std::uint16_t /*value*/,
-                                                                const char* /*text*/, std::uint16_t /*attributes*/,
+                                                                const char* /*text*/, RefreshAttributes,
                                                                 std::uint16_t /*scaledPosition*/)
     {
     }
     virtual void OnOutput_RefreshCurrentTextParameterValue (IOutput*, const Endpoint& /*source*/, const ParameterID&,
-                                                            const char* /*text*/, std::uint16_t /*attributes*/)
+                                                            const char* /*text*/, RefreshAttributes)
     {
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/Value.h"
 
@@ -17,24 +18,24 @@ class IPipe;
 class IPipe_NotificationHandler
 {
 public:
+    using RefreshAttributes = CombinedEnums<Enums::RefreshValueAttributes, unsigned short>;
+
     virtual ~IPipe_NotificationHandler() = default;
 
     virtual void OnPipe_PeerChange (IPipe*, const Endpoint& /*peer*/, bool /*connected*/) {}
     virtual void OnPipe_DataConsumed (IPipe*) {}
     virtual void OnPipe_Message (IPipe* pipe, IBaseMessage* message) = 0;
     virtual void OnPipe_RefreshCurrentModifierParameterValue (IPipe*, const Endpoint& /*sender*/, const ParameterID&,
-                                                              const Value&, const char* /*text*/,
-                                                              std::uint16_t /*attributes*/)
+                                                              const Value&, const char* /*text*/, RefreshAttributes)
     {
     }
     virtual void OnPipe_RefreshCurrentSelectorParameterValue (IPipe*, const Endpoint& /*sender*/, const ParameterID&,
                                                               std::uint16_t /*value*/, const char* /*text*/,
-                                                              std::uint16_t /*attributes*/,
-                                                              std::uint16_t /*scaledPosition*/)
+                                                              RefreshAttributes, std::uint16_t /*scaledPosition*/)
     {
     }
     virtual void OnPipe_RefreshCurrentTextParameterValue (IPipe*, const Endpoint& /*sender*/, const ParameterID&,
-                                                          const char* /*text*/, std::uint16_t /*attributes*/)
+                                                          const char* /*text*/, RefreshAttributes)
     {
     }
     virtual void OnPipe_QueryCurrentParameterValues (IPipe*, const Endpoint& /*sender*/) {}

@@ -5,6 +5,7 @@
 #include "chordplex/core/IInput.h"
 #include "chordplex/core/SourceCollection.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
 
@@ -49,13 +50,13 @@ public:
 
     enum CapabilityBit : std::uint32_t
     {
-        kModifierParameters = 0x04,
-        kSelectorParameters = 0x08,
-        kTextParameters = 0x20,
-        kClockListener = 0x8000,
-        kHidden = 0x10000,
-        kClockListenerSet = 0x88000,
-        kRecording = 0x100000
+        kModifierParameters = CPNS::Enums::IOC_ModifierParameters,
+        kSelectorParameters = CPNS::Enums::IOC_SelectorParameters,
+        kTextParameters = CPNS::Enums::IOC_TextParameters,
+        kClockListener = CPNS::Enums::IOC_Clock,
+        kHidden = CPNS::Enums::IOC_Hidden,
+        kClockListenerSet = CPNS::Enums::IOC_Clock | CPNS::Enums::IOC_ClockCapable,
+        kRecording = CPNS::Enums::IOC_Recording
     };
 
     enum Result : std::uint32_t
@@ -157,7 +158,7 @@ private:
     CHandlerCollection<CPNS::IInput_ParameterNotificationHandler*> m_ParameterHandlers;
     CBaseLocalDevice& m_Device;
     CParameter* m_Parameters = nullptr;
-    std::uint32_t m_Capabilities;
+    CPNS::CombinedEnums<CPNS::Enums::InOutCapabilities, unsigned int> m_Capabilities;
     CSourceCollection m_Sources;
     CPNS::SectionID m_Section;
     CPNS::UTF8String m_Name;

@@ -85,9 +85,9 @@ std::uint32_t CModifierParameter::RefreshCurrentModifierValue (std::uint16_t ind
     LockCHAI();
     std::uint16_t sent = attributes;
     if (value.GetRawValue() != 0)
-        sent |= 0x20;
+        sent |= CPNS::Enums::RVA_AboveMinimum;
     if (value.GetRawValue() != 0xFFFF)
-        sent |= 0x40;
+        sent |= CPNS::Enums::RVA_BelowMaximum;
     const std::uint32_t result = SendRefresh (CAppInternalControlMessage::CreateRefreshCurrentModifierParameterValue (
                                                   GetCore(), IDForIndex (index), value, text, sent),
                                               index, attributes);

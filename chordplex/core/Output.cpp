@@ -114,7 +114,9 @@ CPNS::IController* COutput::CreateController (const char* name, std::uint32_t ki
         m_Controllers = controller;
     else
         last->SetNext (controller);
-    static constexpr std::uint32_t kKindToCapability[][2] = {{0x1000, 0x4}, {0x2000, 0x8}, {0x4000, 0x20}};
+    static constexpr std::uint32_t kKindToCapability[][2] = {{0x1000, CPNS::Enums::IOC_ModifierParameters},
+                                                             {0x2000, CPNS::Enums::IOC_SelectorParameters},
+                                                             {0x4000, CPNS::Enums::IOC_TextParameters}};
     for (const auto& pair : kKindToCapability)
         if ((kind & pair[0]) != 0)
             m_Capabilities |= pair[1];
@@ -182,7 +184,7 @@ void COutput::NotifyControllerAssignmentChange (CController* controller, const c
 bool COutput::IsCompatible (std::uint32_t c) const noexcept
 {
     constexpr std::uint32_t kPortBits = 0xFFF, kBit30 = 0x40000000, kBit31 = 0x80000000;
-    constexpr std::uint32_t kClockGenerator = 0x8000, kClockCommands = 0x80000;
+    constexpr std::uint32_t kClockGenerator = CPNS::Enums::IOC_Clock, kClockCommands = CPNS::Enums::IOC_ClockCapable;
     if ((c & m_Capabilities & (kPortBits | kBit30 | kBit31)) != 0)
         return true;
     return (c & kClockGenerator) != 0 && (m_Capabilities & (kClockGenerator | kClockCommands)) != 0;
@@ -232,7 +234,7 @@ void COutput::SetNetworkLearnExempt (bool exempt) noexcept
 void COutput::Notify (const CPNS::Endpoint& e, std::uint32_t operation)
 {
     m_Handlers.ForEach (&Core().GetCerbere().GetCallbackRecord(), [&] (CPNS::IOutput_NotificationHandler* handler)
-                        { handler->OnOutput_DestinationChange (this, e, operation); });
+                        { handler->OnOutput_DestinationChange (this, e, (CPNS::Enums::ODCOperations)operation); });
 }
 
 // ---- connect conversation

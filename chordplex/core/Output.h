@@ -9,6 +9,7 @@
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
@@ -36,11 +37,11 @@ public:
 
     enum Capability : std::uint32_t
     {
-        kHidden = 0x10000,
-        kInternal = 0x1000000,
-        kConnectFlagZero = 0x2000000,
-        kSingleDestination = 0x4000000,
-        kDataConsumedToDevice = 0x40000000
+        kHidden = CPNS::Enums::IOC_Hidden,
+        kInternal = CPNS::Enums::IOC_Internal,
+        kConnectFlagZero = CPNS::Enums::IOC_ConnectFlagZero,
+        kSingleDestination = CPNS::Enums::IOC_SingleDestination,
+        kDataConsumedToDevice = CPNS::Enums::IOC_DataConsumedToDevice
     };
     enum Result : std::uint32_t
     {

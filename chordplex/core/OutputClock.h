@@ -2,6 +2,7 @@
 
 #include "chordplex/core/IObject_NotificationHandler.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 
@@ -23,8 +24,8 @@ class COutput;
 class COutputClock : private CPNS::IObject_NotificationHandler
 {
 public:
-    static constexpr std::uint32_t kClockGenerator = 0x8000;
-    static constexpr std::uint32_t kClockCapable = 0x80000;
+    static constexpr std::uint32_t kClockGenerator = CPNS::Enums::IOC_Clock;
+    static constexpr std::uint32_t kClockCapable = CPNS::Enums::IOC_ClockCapable;
     static constexpr std::uint16_t kSignalHeader = 0x2300;
     static constexpr std::uint16_t kControlHeader = 0x3700;
     static constexpr std::uint16_t kSyncHeader = 0x3784;

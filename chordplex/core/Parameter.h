@@ -3,6 +3,7 @@
 #include "chordplex/core/CHAIObject.h"
 #include "chordplex/core/IParameter.h"
 #include "chordplex/core/RegisteredInCore.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,7 @@ class CParameter : public CCHAIObject, public virtual CPNS::IParameter
 public:
     static constexpr std::uint16_t kObjectType = 7;
     static constexpr std::uint16_t kAllIndexes = 0xFFFF;
-    static constexpr std::uint16_t kLearnPickAttribute = 0x8000;
+    static constexpr std::uint16_t kLearnPickAttribute = CPNS::Enums::RVA_LearnPick;
     static constexpr std::uint16_t kLearnPickSignal = 0x2031;
     static constexpr std::uint32_t kResultWrongKind = 17;
     static constexpr std::uint32_t kResultNoMemory = 22;

@@ -81,9 +81,9 @@ std::uint32_t CSelectorParameter::RefreshCurrentSelectorValue (std::uint16_t ind
     }
     std::uint16_t sent = attributes;
     if (! m_Items.IsFirstValue ((std::int16_t)value))
-        sent |= 0x20;
+        sent |= CPNS::Enums::RVA_AboveMinimum;
     if (! m_Items.IsLastValue ((std::int16_t)value))
-        sent |= 0x40;
+        sent |= CPNS::Enums::RVA_BelowMaximum;
     const std::uint32_t result = SendRefresh (CAppInternalControlMessage::CreateRefreshCurrentSelectorParameterValue (
                                                   GetCore(), IDForIndex (index), value, text, sent, position),
                                               index, attributes);

@@ -3,6 +3,7 @@
 #include "chordplex/runtime/ControllerID.h"
 #include "chordplex/runtime/DeviceID.h"
 #include "chordplex/runtime/Endpoint.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/ParameterID.h"
 #include "chordplex/runtime/SectionID.h"
 #include "chordplex/runtime/UTF8String.h"
@@ -28,8 +29,8 @@ class SmartConnect
 {
 public:
     static constexpr std::uint16_t kExchange = 1;
-    static constexpr std::uint32_t kInitiator = 0x800000;
-    static constexpr std::uint32_t kResponder = 0x400000;
+    static constexpr std::uint32_t kInitiator = CPNS::Enums::DC_SmartConnectWireHandler;
+    static constexpr std::uint32_t kResponder = CPNS::Enums::DC_SmartConnectHandler;
     static constexpr std::uint32_t kTimeOutTicks = 4;
     static constexpr std::uint16_t kContainerHeader = 0x3784;
     // The most sections one start offers.

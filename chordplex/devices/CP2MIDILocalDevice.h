@@ -2,6 +2,7 @@
 
 #include "chordplex/devices/ICP2MIDILocalDevice.h"
 #include "chordplex/devices/MIDIDeviceKind.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 
@@ -13,8 +14,8 @@ class CCP2MIDILocalDevice : public CMIDIDeviceKind<CCP2MIDILocalDevice, CPNS::IC
 {
 public:
     static constexpr std::uint16_t kObjectType = 258;
-    static constexpr std::uint32_t kDeviceBits = 0x40000000;
-    static constexpr std::uint32_t kExtendedBits = 0x1000000;
+    static constexpr std::uint32_t kDeviceBits = CPNS::Enums::DC_NetworkToMIDI;
+    static constexpr std::uint32_t kExtendedBits = CPNS::Enums::EDC_NetworkToMIDI;
     static constexpr std::uint32_t kMode = 2;
 
     using CMIDIDeviceKind::CMIDIDeviceKind;

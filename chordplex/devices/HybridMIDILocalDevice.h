@@ -2,6 +2,7 @@
 
 #include "chordplex/devices/IHybridMIDILocalDevice.h"
 #include "chordplex/devices/MIDIDeviceKind.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 
@@ -13,8 +14,8 @@ class CHybridMIDILocalDevice : public CMIDIDeviceKind<CHybridMIDILocalDevice, CP
 {
 public:
     static constexpr std::uint16_t kObjectType = 259;
-    static constexpr std::uint32_t kDeviceBits = 0x60000000;
-    static constexpr std::uint32_t kExtendedBits = 0x1800000;
+    static constexpr std::uint32_t kDeviceBits = CPNS::Enums::DC_MIDIToNetwork | CPNS::Enums::DC_NetworkToMIDI;
+    static constexpr std::uint32_t kExtendedBits = CPNS::Enums::EDC_MIDIToNetwork | CPNS::Enums::EDC_NetworkToMIDI;
     static constexpr std::uint32_t kMode = 3;
 
     using CMIDIDeviceKind::CMIDIDeviceKind;

@@ -2,6 +2,7 @@
 
 #include "chordplex/devices/IMIDI2CPLocalDevice.h"
 #include "chordplex/devices/MIDIDeviceKind.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 
@@ -13,8 +14,8 @@ class CMIDI2CPLocalDevice : public CMIDIDeviceKind<CMIDI2CPLocalDevice, CPNS::IM
 {
 public:
     static constexpr std::uint16_t kObjectType = 257;
-    static constexpr std::uint32_t kDeviceBits = 0x20000000;
-    static constexpr std::uint32_t kExtendedBits = 0x800000;
+    static constexpr std::uint32_t kDeviceBits = CPNS::Enums::DC_MIDIToNetwork;
+    static constexpr std::uint32_t kExtendedBits = CPNS::Enums::EDC_MIDIToNetwork;
     static constexpr std::uint32_t kMode = 1;
 
     using CMIDIDeviceKind::CMIDIDeviceKind;

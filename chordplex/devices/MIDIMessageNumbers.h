@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chordplex/runtime/Enums.h"
+
 #include <cstdint>
 
 namespace CPCHAI
@@ -9,8 +11,8 @@ namespace CPCHAI
 // both directions of the translation so that they cannot drift apart.
 namespace MIDIMessageNumbers
 {
-constexpr std::uint16_t kGateOff = 2;
-constexpr std::uint16_t kGateOn = 16;
+constexpr std::uint16_t kGateOff = CPNS::Enums::EGM_Off;
+constexpr std::uint16_t kGateOn = CPNS::Enums::EGM_On;
 // A note-off that came as a note-on with velocity 0, so that it goes back out the same way.
 constexpr std::uint16_t kZeroVelocityMark = 0x8000;
 // Voice ids 0xFF00 + note tie a note's pressure to it.
@@ -24,7 +26,7 @@ constexpr std::uint16_t kSongPosition = 0x20A;
 constexpr std::uint16_t kSongSelectAlt = 0x20B;
 constexpr std::uint16_t kTuneRequest = 0x20E;
 // A controller message of this source type carries 14 bits: coarse and fine controller.
-constexpr std::uint16_t kFineSourceType = 1;
+constexpr std::uint16_t kFineSourceType = CPNS::Enums::PMS_FourteenBit;
 } // namespace MIDIMessageNumbers
 
 } // namespace CPCHAI

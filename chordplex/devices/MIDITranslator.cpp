@@ -8,6 +8,7 @@
 #include "chordplex/core/ITimer.h"
 #include "chordplex/core/Input.h"
 #include "chordplex/core/Output.h"
+#include "chordplex/runtime/Enums.h"
 #include "chordplex/runtime/SectionID.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace CPCHAI
 namespace
 {
 
-constexpr std::uint32_t kClockCapabilities = 0x88000;
+constexpr std::uint32_t kClockCapabilities = CPNS::Enums::IOC_Clock | CPNS::Enums::IOC_ClockCapable;
 constexpr std::uint32_t kSystemCapabilities = 0x4000000C;
 constexpr std::uint32_t kChannelCapabilities = 0x8000000D;
 constexpr std::uint32_t kSystemInputCapabilities = 0x4008800C;

@@ -4,6 +4,7 @@
 #include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
 #include "chordplex/devices/ISharedDisplayLocalDevice.h"
 #include "chordplex/devices/SharedDisplayDevice.h"
+#include "chordplex/runtime/Enums.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ class CSharedDisplayLocalDevice : public CSharedDisplayDevice,
 {
 public:
     static constexpr std::uint16_t kObjectType = 260;
-    static constexpr std::uint32_t kSharedDisplayCapability = 0x1000000;
+    static constexpr std::uint32_t kSharedDisplayCapability = CPNS::Enums::DC_SharedDisplay;
     static constexpr std::uint16_t kSearchSignal = 0x2020;
 
     // Any thread; null when the device cannot be made.

@@ -136,7 +136,7 @@ public:
         m_OutHandlers.ForEach (Record(), [&] (CPNS::IVMIDILinkOutLocalDevice_NotificationHandler* h)
                                { h->OnVMIDILinkOut_DataConsumed (self); });
     }
-    void OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint&, std::uint32_t) override
+    void OnOutput_DestinationChange (CPNS::IOutput* output, const CPNS::Endpoint&, CPNS::Enums::ODCOperations) override
     {
         auto* own = dynamic_cast<COutput*> (output);
         const bool has = own != nullptr && own->HasReachableDestination();

@@ -28,20 +28,21 @@ public:
     }
     void OnOutput_RefreshCurrentModifierParameterValue (CPNS::IOutput*, const CPNS::Endpoint&,
                                                         const CPNS::ParameterID& p, const CPNS::Value& v, const char*,
-                                                        std::uint16_t attributes) override
+                                                        RefreshAttributes attributes) override
     {
         Add ("output modifier " + std::to_string (p.GetWord (2)) + " " + std::to_string (v.GetRawValue()) + " " +
              std::to_string (attributes));
     }
     void OnOutput_RefreshCurrentSelectorParameterValue (CPNS::IOutput*, const CPNS::Endpoint&, const CPNS::ParameterID&,
-                                                        std::uint16_t value, const char* text, std::uint16_t attributes,
+                                                        std::uint16_t value, const char* text,
+                                                        RefreshAttributes attributes,
                                                         std::uint16_t scaledPosition) override
     {
         Add ("output selector " + std::to_string (value) + " " + text + " " + std::to_string (attributes) + " " +
              std::to_string (scaledPosition));
     }
     void OnOutput_RefreshCurrentTextParameterValue (CPNS::IOutput*, const CPNS::Endpoint&, const CPNS::ParameterID&,
-                                                    const char* text, std::uint16_t) override
+                                                    const char* text, RefreshAttributes) override
     {
         Add ("output text " + std::string (text));
     }

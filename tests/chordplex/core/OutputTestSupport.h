@@ -36,7 +36,8 @@ struct Told
 class OutputEvents : public CPNS::IOutput_NotificationHandler
 {
 public:
-    void OnOutput_DestinationChange (CPNS::IOutput*, const CPNS::Endpoint& e, std::uint32_t operation) override
+    void OnOutput_DestinationChange (CPNS::IOutput*, const CPNS::Endpoint& e,
+                                     CPNS::Enums::ODCOperations operation) override
     {
         std::lock_guard<std::mutex> lock (m_Mutex);
         m_Told.push_back ({e, operation});

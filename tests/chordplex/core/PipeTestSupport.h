@@ -53,7 +53,7 @@ public:
     }
     void OnPipe_RefreshCurrentTextParameterValue (CPNS::IPipe*, const CPNS::Endpoint& sender,
                                                   const CPNS::ParameterID& parameter, const char* text,
-                                                  std::uint16_t attributes) override
+                                                  RefreshAttributes attributes) override
     {
         Add ("text " + Name (sender) + " " + Hex (parameter.GetWord (2)) + " " + text + " " + Hex (attributes));
     }
