@@ -67,7 +67,8 @@ double GestureConfig::mapValue (int mode, std::uint64_t elapsedMs, double x, dou
     if (invert)
         x = -x;
 
-    if (curve != 0.0)
+    // Only a positive or a negative curve bends; 0 (or a NaN) leaves x as it is.
+    if (curve > 0.0 || curve < 0.0)
     {
         const double p = std::abs (curve) / 25.0 + 1.0;
         const double magnitude = std::abs (x);

@@ -52,11 +52,9 @@ void GestureHandler::run()
 {
     while (! threadShouldExit())
     {
+        // A pass after the wake-up that asked us to exit still delivers what
+        // was handed over; the application disables the queue before stopping.
         wait (idleWakeMs);
-
-        if (threadShouldExit())
-            break;
-
         queue.processPending();
     }
 }

@@ -48,6 +48,7 @@ const MapCase mapCases[] = {
     {"bipolar upper half, high end", [] (auto& c) { c.min = 50; }, 1, 0, 1.0, 0, 0, 1.0},
     {"curve 100", [] (auto& c) { c.curve = 100; }, 0, 0, 0.5, 0, 0, 0.03125},
     {"curve -100", [] (auto& c) { c.curve = -100; }, 0, 0, 0.5, 0, 0, std::pow (0.5, 0.2)},
+    {"a NaN curve bends nothing", [] (auto& c) { c.curve = notANumber; }, 0, 0, 0.5, 0, 0, 0.5},
     {"curve keeps the sign until the clamp", [] (auto& c) { c.curve = 100; }, 1, 0, -0.5, 0, 0, -0.03125},
     {"invert", [] (auto& c) { c.invert = true; }, 0, 0, -0.25, 0, 0, 0.25},
     {"scale", [] (auto& c) { c.scale = 2.0; }, 0, 0, 0.25, 0, 0, 0.5},
