@@ -17,6 +17,20 @@ constexpr std::uint32_t Up (std::uint32_t position, std::uint32_t multiple) noex
     return (position + multiple - 1) / multiple * multiple;
 }
 
+// An exhausted heap refuses the reply instead of throwing out of the reader.
+template <typename Entries> bool MakeRoom (Entries& entries, std::size_t count) noexcept
+{
+    try
+    {
+        entries.resize (count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false; // a failed resize leaves the entries as they were: none
+    }
+    return true;
+}
+
 constexpr std::uint32_t numberBits[6] = {R::number1, R::number2, R::number3, R::number4, R::number5, R::number6};
 constexpr std::uint32_t valueBits[3] = {R::value1, R::value2, R::value3};
 
@@ -198,9 +212,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
     if (has (numberArray))
     {
         std::uint16_t count = 0;
-        if (! reader.ReadU16 (count) || ! reader.Require (2u * count))
+        if (! reader.ReadU16 (count) || ! reader.Require (2u * count) || ! MakeRoom (m_NumberArray, count))
             return false;
-        m_NumberArray.resize (count);
         for (std::uint16_t& number : m_NumberArray)
             reader.ReadU16 (number);
     }
@@ -208,9 +221,8 @@ bool CCPMessage_SM_GetDeviceInfoReply::Deserialize (CWireReader& reader)
     {
         std::uint16_t count = 0;
         // Each text takes at least its two-byte length: checked before anything is made.
-        if (! reader.ReadU16 (count) || ! reader.Require (2u * count))
+        if (! reader.ReadU16 (count) || ! reader.Require (2u * count) || ! MakeRoom (m_TextArray, count))
             return false;
-        m_TextArray.resize (count);
         for (CPNS::UTF8String& text : m_TextArray)
             if (! reader.Align (2) || ! S::DeserializeUTF8String (reader, text))
                 return false;
