@@ -513,7 +513,8 @@ void UTF8String::AppendWide (const char16_t* text, unsigned short maxUnits)
         bytes += size;
     }
 
-    if (! Reserve ((std::size_t)m_Length + bytes, true))
+    // Room for three bytes a unit, the widest form, as a converted text is sized.
+    if (! Reserve ((std::size_t)m_Length + 3 * units, true))
         return;
     char* out = m_Text + m_Length;
     for (std::size_t i = 0; i < units; ++i)

@@ -207,12 +207,15 @@ TEST (UTF8String, encodesUtf16DroppingSurrogates)
     const char16_t wide[] = {0x41, 0xE9, 0xD83D, 0x20AC, 0xDE00, 0};
     const UTF8String s (wide);
     EXPECT_EQ (std::string (s.GetText()), "A\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ (s.GetCapacity(), 5 * 3 + 1) << "sized for three bytes a unit, dropped units included";
 
     UTF8String limited;
     limited.AssignWide (wide, 2);
     EXPECT_EQ (limited, "A\xC3\xA9");
+    EXPECT_EQ (limited.GetCapacity(), 2 * 3 + 1);
     limited.AppendWide (u"\u20AC!");
     EXPECT_EQ (limited, "A\xC3\xA9\xE2\x82\xAC!");
+    EXPECT_EQ (limited.GetCapacity(), 3 + 2 * 3 + 1);
 
     std::vector<char16_t> back (8);
     EXPECT_EQ (limited.ToWide (back.data(), 8), 4);
