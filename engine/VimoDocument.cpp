@@ -557,8 +557,7 @@ void VimoDocument::setChordPlexAssignment (GestureId id, const ChordPlexAssignme
         }
     }
 
-    // The changed flag belongs to the message thread, and this may be the stack's.
-    postMessageOfKind (markChangedMessage);
+    notifyChordPlexChange();
 }
 
 void VimoDocument::setChordPlexDestination (GestureId id, const ChordPlexDestination& destination)
@@ -580,7 +579,17 @@ void VimoDocument::setChordPlexDestination (GestureId id, const ChordPlexDestina
             chordPlexDestinations.emplace (id, destination);
     }
 
-    postMessageOfKind (markChangedMessage);
+    notifyChordPlexChange();
+}
+
+void VimoDocument::notifyChordPlexChange()
+{
+    // The changed flag belongs to the message thread: a change made on the
+    // stack's thread sets it when its message arrives there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        notifyDirectChange();
+    else
+        postMessageOfKind (markChangedMessage);
 }
 
 void VimoDocument::forEachChordPlexAssignment (

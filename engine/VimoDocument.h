@@ -192,8 +192,9 @@ public:
     // Any thread (the ChordPlex stack's threads too); takes the read lock.
     bool hasChordPlexAssignment (GestureId id) const;
     // Any thread; takes the write lock, never while the caller holds the
-    // document's read lock. Marks the document changed through a posted
-    // message. An empty record removes the stored one.
+    // document's read lock. Marks the document changed at once on the message
+    // thread, through a posted message from any other. An empty record
+    // removes the stored one.
     void setChordPlexAssignment (GestureId id, const ChordPlexAssignment& assignment);
     void setChordPlexDestination (GestureId id, const ChordPlexDestination& destination);
     // Any thread; holds the read lock during the walk, so fn must not edit the document.
@@ -230,6 +231,8 @@ private:
     void notifyUndoableChange();
     // Message thread, after a direct setter stored a new value.
     void notifyDirectChange();
+    // Any thread, after a ChordPlex record changed.
+    void notifyChordPlexChange();
 
     template <typename Value> void setDirect (Value& member, const Value& newValue);
     template <typename Value> Value getLocked (const Value& member) const;

@@ -294,12 +294,15 @@ TEST_F (DocumentTest, chordPlexAssignmentTurnsTheGestureIntoAChordPlexOutput)
 
     const ChordPlexAssignment assignment (1, 2, 3, 4, 5, 6);
     document.setChordPlexAssignment (id, assignment);
+    EXPECT_TRUE (document.hasChangedSinceSaved()); // on the message thread, at once
     auto expected = config;
     expected.channel = GestureConfig::chordPlexChannel;
     EXPECT_EQ (document.getGestureConfig (id), expected);
     EXPECT_FALSE (document.hasChordPlexAssignment (id)); // no destination yet
 
+    document.setChangedFlag (false);
     document.setChordPlexDestination (id, ChordPlexDestination (7, 8, 9, 10, 11));
+    EXPECT_TRUE (document.hasChangedSinceSaved());
     EXPECT_TRUE (document.hasChordPlexAssignment (id));
     deliverPendingMessages();
     EXPECT_TRUE (document.hasChangedSinceSaved());
