@@ -401,6 +401,27 @@ TEST_F (MidiPort, ChangedControllersResetTheOldPairOrDualOutputToZeroFirst)
     }
 }
 
+TEST_F (MidiPort, DocumentNamesTheDeviceAndClosingTheDocumentClosesIt)
+{
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->devices.add ({"Synth", "synth-1"});
+    }
+    document.setMidiOutputName ("Synth");
+    port->documentChanged (&document);
+    activate ({midiConfig (leftOpenX, 1, 7)});
+    port->processGesture (leftOpenX, 0.5);
+    EXPECT_EQ (sent(), Log ({"synth-1: b0 07 3f", "virtual:VIMO: b0 07 3f"}));
+
+    port->documentClosing (&document);
+    port->sendToOutputs (juce::MidiMessage::controllerEvent (1, 7, 1));
+    EXPECT_EQ (sent(), Log ({"virtual:VIMO: b0 07 01"}));
+
+    port->setOutputName ("Synth");
+    port->sendToOutputs (juce::MidiMessage::controllerEvent (1, 7, 2));
+    EXPECT_EQ (sent(), Log ({"synth-1: b0 07 02", "virtual:VIMO: b0 07 02"}));
+}
+
 TEST_F (MidiPort, RestOnActiveSetChangeIsNotSwallowedByDecimation)
 {
     document.setMidiDecimation (1000);
