@@ -51,6 +51,17 @@ public:
     // Any thread; atomic.
     void setMidiPortListener (MidiPortListener* listener) noexcept { devices.setPortListener (listener); }
 
+    // The device side, as MidiOutputDevices does it (its comments say which
+    // thread may call and which lock each takes).
+    // Message thread only; takes the outputs lock exclusively.
+    void setOutputName (const juce::String& name) { devices.setOutputName (name); }
+    // Any thread holding no lock of the port.
+    void refreshOutputs() { devices.refreshOutputs(); }
+    // Message thread; takes the outputs lock. Whether the device list changed.
+    bool updateOutputs() { return devices.updateOutputs(); }
+    // Any thread; takes the outputs lock shared.
+    void sendToOutputs (const juce::MidiMessage& message) { devices.sendToOutputs (message); }
+
     // Message thread; takes the listeners lock.
     void addListener (MidiOutputListener* listener);
     void removeListener (MidiOutputListener* listener);

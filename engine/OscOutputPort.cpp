@@ -133,13 +133,16 @@ void OscOutputPort::sendRampValue (bool force, const GestureConfig& config, doub
     sendValue (force, config.getGestureId(), value, nullptr);
 }
 
+bool OscOutputPort::connectClient (std::int64_t time)
+{
+    return enabled.load (std::memory_order_relaxed) != 0 && client.connect (time);
+}
+
 void OscOutputPort::sendValue (bool force, GestureId id, double value, const juce::String* livePath)
 {
     const int s = getGestureSlot (id);
-    if (s < 0 || enabled.load (std::memory_order_relaxed) == 0)
-        return;
     const auto time = now();
-    if (! client.connect (time))
+    if (s < 0 || ! connectClient (time))
         return;
 
     value = clampFinite (value, -1.0, 1.0);

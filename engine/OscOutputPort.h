@@ -83,6 +83,8 @@ private:
     // A live value brings the path read with it; for the others (null) it
     // is read from the document once the value is known to go out.
     void sendValue (bool force, GestureId id, double value, const juce::String* path);
+    // False while the port is off or has no usable host and port; see OscClient::connect.
+    bool connectClient (std::int64_t time);
     void tellListeners (GestureId id, double value);
 
     juce::CriticalSection listenersLock;

@@ -112,6 +112,28 @@ TEST (DataOutputProcessor, DecayFollowsFastThenSlowCurveAndEndsWithForcedTarget)
     EXPECT_TRUE (p.takeSteps().empty());
 }
 
+TEST (DataOutputProcessor, RampStartingLaterHoldsItsStartValueForcedUntilThen)
+{
+    RecordingProcessor p;
+    p.startRamp (makeRamp (leftOpenX, 8000.0, 0.0, 1100, 300));
+    p.time = 1099;
+    p.tick();
+    const auto before = p.takeSteps();
+    ASSERT_EQ (before.size(), 2u); // the step of startRamp and this tick
+    for (const auto& step : before)
+    {
+        EXPECT_TRUE (step.force);
+        EXPECT_EQ (step.value, 8000.0);
+    }
+
+    p.time = 1100; // the curve begins
+    p.tick();
+    const auto atStart = p.takeSteps();
+    ASSERT_EQ (atStart.size(), 1u);
+    EXPECT_FALSE (atStart[0].force);
+    EXPECT_EQ (atStart[0].value, 8000.0);
+}
+
 TEST (DataOutputProcessor, RampWithNothingToDoSendsTargetOnceForcedAndKeepsNoRamp)
 {
     struct Case

@@ -177,6 +177,39 @@ TEST_F (LeapHandlerTest, PositionIsNormalisedInsideTheSlotBoundaries)
     EXPECT_DOUBLE_EQ (values[0x412], -0.5);
 }
 
+TEST_F (LeapHandlerTest, InclinationIsMeasuredPastTheMinimumAndMirroredPerHand)
+{
+    // Pitch 0.5, yaw -0.4 from the direction; roll 1.0 from the palm normal.
+    HandShape left;
+    left.palm = {-100.0f, 250.0f, 0.0f};
+    left.direction = Leap::Vector (std::tan (-0.4f), std::tan (0.5f), -1.0f);
+    left.roll = 1.0f;
+    HandShape right = left;
+    right.id = 2;
+    right.palm.x = 100.0f;
+
+    leap.setDexterityDetection (2);
+    leap.setLeftPitchRange (0.25, 0.75);
+    leap.setRightYawRange (0.5, 1.0);
+    const auto values = valuesOf (play (0, {left, right}));
+
+    const double halfPi = 1.5707963268, pi = 3.1415926536;
+    struct Case
+    {
+        GestureId id;
+        double expected;
+    };
+    const Case cases[] = {
+        {0x811, 0.5},                              // (0.5 - 0.25) / 0.5
+        {0x911, 1.0 / pi},                         // left: roll as measured
+        {0xa11, 0.4 / halfPi},                     // left: yaw mirrored
+        {0x812, 0.5 / halfPi}, {0x912, -1.0 / pi}, // right: roll mirrored
+        {0xa12, 0.0},                              // |yaw| below the right minimum
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (values.at (c.id), c.expected, 1e-5) << hexId (c.id);
+}
+
 TEST_F (LeapHandlerTest, FirstFrameGivesEveryKindInOrderAndMovementFollowsTheHand)
 {
     HandShape hand;

@@ -362,6 +362,66 @@ TEST_F (MidiPort, ChangedControllerResetsPitchWheelAndMutedOneGoesToRest)
     EXPECT_EQ (sent(), Log ({"virtual:VIMO: e0 00 00"}));
 }
 
+TEST_F (MidiPort, ChangedControllersResetTheOldPairOrDualOutputToZeroFirst)
+{
+    struct Case
+    {
+        const char* name;
+        GestureConfig from, to;
+        double before;
+        Log bytes;
+        Heard heard;
+    };
+    const Case cases[] = {
+        {"14-bit pair",
+         midiConfig (leftOpenX, 1, 1, 1, 33),
+         midiConfig (leftOpenX, 1, 2, 1, 34),
+         1.0,
+         {"virtual:VIMO: b0 21 00", "virtual:VIMO: b0 01 00", "virtual:VIMO: b0 22 00", "virtual:VIMO: b0 02 00"},
+         {{leftOpenX, 1, 0}, {leftOpenX, 1, 0}, {leftOpenX, 1, 0}}},
+        {"dual",
+         midiConfig (leftOpenX, 1, 20, 2, 21),
+         midiConfig (leftOpenX, 1, 22, 2, 23),
+         -0.5,
+         {"virtual:VIMO: b0 15 00", "virtual:VIMO: b0 14 00", "virtual:VIMO: b0 17 00", "virtual:VIMO: b0 16 00"},
+         {{leftOpenX, 2, 0}, {leftOpenX, 0, 0}, {leftOpenX, 0, 0}, {leftOpenX, 2, 0}, {leftOpenX, 0, 0}}},
+    };
+
+    for (const auto& c : cases)
+    {
+        activate ({c.from});
+        port->processGesture (leftOpenX, c.before);
+        sent();
+        listener.take();
+
+        document.gestureConfigChanged (c.to);
+        port->activeGesturesChanged (&document, document.computeActiveGestures());
+        EXPECT_EQ (sent(), c.bytes) << c.name;
+        EXPECT_EQ (listener.take(), c.heard) << c.name;
+    }
+}
+
+TEST_F (MidiPort, DocumentNamesTheDeviceAndClosingTheDocumentClosesIt)
+{
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->devices.add ({"Synth", "synth-1"});
+    }
+    document.setMidiOutputName ("Synth");
+    port->documentChanged (&document);
+    activate ({midiConfig (leftOpenX, 1, 7)});
+    port->processGesture (leftOpenX, 0.5);
+    EXPECT_EQ (sent(), Log ({"synth-1: b0 07 3f", "virtual:VIMO: b0 07 3f"}));
+
+    port->documentClosing (&document);
+    port->sendToOutputs (juce::MidiMessage::controllerEvent (1, 7, 1));
+    EXPECT_EQ (sent(), Log ({"virtual:VIMO: b0 07 01"}));
+
+    port->setOutputName ("Synth");
+    port->sendToOutputs (juce::MidiMessage::controllerEvent (1, 7, 2));
+    EXPECT_EQ (sent(), Log ({"synth-1: b0 07 02", "virtual:VIMO: b0 07 02"}));
+}
+
 TEST_F (MidiPort, RestOnActiveSetChangeIsNotSwallowedByDecimation)
 {
     document.setMidiDecimation (1000);
