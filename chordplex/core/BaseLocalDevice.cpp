@@ -1038,24 +1038,14 @@ void CBaseLocalDevice::CtrlAssignChanged_()
 
 void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase)
 {
-    if (m_LastSecondMs == 0)
-        m_LastSecondMs = nowMs;
-    else if ((std::uint32_t) (nowMs - m_LastSecondMs) >= 1000)
+    // Every run (500 ms): keep the learn alive on the network while the controller waits for its pick.
+    if (m_LearningController != nullptr)
     {
-        // About once a second: unanswered destination devices age and expire.
-        m_LastSecondMs = nowMs;
-        if (m_DestinationTable.AgeWaiting() != 0)
-            SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
-        m_Outputs.RemoveExpiredDestinations();
-        if (m_LearningController != nullptr)
-        {
-            // Keep the learn alive on the network while the controller waits for its pick.
-            const CPNS::Endpoint endpoint = m_LearningController->GetOwner().GetEndpoint();
-            BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
-            GetManager().SetNetworkLearn (true, endpoint);
-        }
+        const CPNS::Endpoint endpoint (m_Identity, 0);
+        BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
+        GetManager().SetNetworkLearn (true, endpoint);
     }
-    // Debounced watch notices; the outputs' own notices and the probes come with outputs and pipes.
+    // Debounced watch notices.
     if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
     {
         m_LastPortChangeMs = 0;
@@ -1067,19 +1057,30 @@ void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool second
         if ((m_StateFlags & kAssignmentsChanged) != 0)
             for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
                 if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
-                    m_WatchList.Notify (Core(), CWatchList::kindAssignments, output->GetEndpoint(), i, 0, 0);
+                    NotifyWatchers (CWatchList::kindAssignments, output->GetEndpoint(), i);
         m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
+    }
+    if (firstPhase)
+    {
+        // The outputs' supervision runs whether or not the periodic port work
+        // is on: nothing turns it on for a plain device, whose destinations
+        // must still expire and whose bulk wait must still run down.
+        m_Outputs.RemoveExpiredDestinations();
+        m_Inputs.ExpireSources();
+        if ((m_StateFlags & kPeriodicPortWork) != 0)
+            m_Pipes.OnTick (secondPhase);
     }
     // On every run, not only in the first phase: the exchange's time-out counts these.
     m_SmartConnect.OnTick();
     if (firstPhase)
     {
-        m_Inputs.ExpireSources();
         SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
-        if ((m_StateFlags & kPeriodicPortWork) != 0)
-            m_Pipes.OnTick (secondPhase);
         m_WatchList.OnTick();
     }
+    // Unanswered destination devices age on the second-phase runs (four in
+    // each 4 s cycle) and expire at the 60th.
+    if (secondPhase && m_DestinationTable.AgeWaiting() != 0)
+        SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
 }
 
 void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code)
