@@ -566,7 +566,7 @@ std::uint32_t CBaseLocalDevice::AddDataProperty (std::uint16_t id, const void* d
         added->data = data;
         AppendProperty (added);
     }
-    m_WatchList.Notify (Core(), CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id, 0, 0);
+    NotifyWatchers (CWatchList::kindDeviceEvent, CPNS::Endpoint (m_Identity, 0), id);
     return 0;
 }
 
@@ -1036,6 +1036,26 @@ void CBaseLocalDevice::CtrlAssignChanged_()
     RecordPortChange (kAssignmentsChanged);
 }
 
+void CBaseLocalDevice::AnnounceToWatchers()
+{
+    // A new watcher hears, at the next debounced notice, of what is already there.
+    for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+    {
+        COutput* output = m_Outputs.Get (i);
+        if (output == nullptr || (output->GetCapabilities() & COutput::kHidden) != 0 ||
+            output->GetDestinationNumber() + output->GetRecordingDestinationNumber() == 0)
+            continue;
+        DestinationChanged_();
+        if (output->GetFirstController() != nullptr)
+        {
+            output->MarkAssignmentsChanged();
+            CtrlAssignChanged_();
+        }
+    }
+    for (CBaseLocalDevice* sub : m_SubDevices)
+        sub->AnnounceToWatchers();
+}
+
 void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase)
 {
     // Every run (500 ms): keep the learn alive on the network while the controller waits for its pick.
@@ -1433,6 +1453,7 @@ void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
 {
     if (m_DestinationTable.MarkUnreachable (endpoint))
     {
+        DestinationChanged_();
         m_Outputs.MarkEndpointUnreachable (endpoint);
         m_Pipes.OnPeerDeviceLost (endpoint.deviceID);
     }

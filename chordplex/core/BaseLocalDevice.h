@@ -269,6 +269,10 @@ public:
     void DestinationChanged_();
     void SourceChanged_();
     void CtrlAssignChanged_();
+    // A new watcher of the CHAI: the visible outputs with destinations are
+    // announced as changed, with their controllers' assignments, here and in
+    // the sub-devices.
+    void AnnounceToWatchers();
     // Some input parameter holds a value change for the pending-change pass.
     void ParametersPending_();
 

@@ -642,11 +642,17 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
         }
         if (signal->GetSignal() == kWatchRegistrationSignal)
         {
-            m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1));
+            if (m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1)))
+                AnnounceAllToWatchers();
             return;
         }
     }
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
+}
+
+void CDeviceManager::AnnounceAllToWatchers()
+{
+    ForEachDevice ([] (CBaseLocalDevice& device) { device.AnnounceToWatchers(); });
 }
 
 void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,

@@ -146,6 +146,8 @@ public:
     void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced);
     void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
     void RequestProcessing();
+    // A new watcher of the CHAI: every device announces what it has.
+    void AnnounceAllToWatchers();
 
     // Periodic work.
     void OnTick (std::uint32_t nowMs);

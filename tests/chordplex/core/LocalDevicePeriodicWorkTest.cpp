@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 using namespace CHAITest;
@@ -64,23 +65,24 @@ protected:
     // marker n was sent by tick n.
     void Mark (std::uint16_t n) { ASSERT_EQ (device->BroadcastSignal (kMarker, n, 0, 0, 0, {}, {}), 0u); }
 
+    // Whether the manager has the marker yet.
+    bool Seen (std::uint16_t marker)
+    {
+        bool found = false;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                                    found |= s != nullptr && s->GetSignal() == kMarker && s->GetArgument (1) == marker;
+                                });
+        return found;
+    }
+
     // What each tick sent, by the number of the marker that followed it.
     std::map<std::uint16_t, Sent> SentByTick (std::uint16_t lastMarker)
     {
         std::map<std::uint16_t, Sent> sent;
-        const bool arrived = WaitUntil (
-            [&]
-            {
-                bool found = false;
-                ForEachReceivedMessage (manager,
-                                        [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
-                                        {
-                                            const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
-                                            found |= s != nullptr && s->GetSignal() == kMarker &&
-                                                     s->GetArgument (1) == lastMarker;
-                                        });
-                return found;
-            });
+        const bool arrived = WaitUntil ([&] { return Seen (lastMarker); });
         EXPECT_TRUE (arrived);
         int tick = -1; // before the first marker: the set-up's own traffic
         ForEachReceivedMessage (
@@ -181,6 +183,93 @@ TEST_F (LocalDevicePeriodicWork, eachRunKeepsTheLearnAliveAndThePhaseFlagsChoose
     while (! (step % 5 == 1 && step % 20 >= 10));
     EXPECT_EQ (output->GetDestinationNumber(), 1);
     EXPECT_EQ (output->GetDestination (0), kAnswering);
+}
+
+} // namespace
+
+namespace
+{
+const CPNS::DeviceID kWatcher (0x4444, 3, 1, 0);
+const CPNS::DeviceID kEventWatcher (0x4444, 4, 1, 0);
+
+// A watch notice as its watcher sees it: kind, value and source.
+struct Notice
+{
+    std::uint16_t kind, value;
+    CPNS::Endpoint source;
+    bool operator== (const Notice& o) const { return kind == o.kind && value == o.value && source == o.source; }
+};
+
+class WatchersOfTheCHAI : public LocalDevicePeriodicWork
+{
+protected:
+    // A second of device-manager ticks on the CHAI's clock, then a marker.
+    void TickASecond (std::uint16_t marker)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            CPG::CMACMutexLock lock (chai->GetMutex());
+            clock.AdvanceMs (100);
+            chai->GetDeviceManager().OnTick ((std::uint32_t)clock.NowMs());
+        }
+        Mark (marker);
+    }
+
+    // The notices addressed to the watcher alone between the marker before
+    // this one and this one.
+    std::vector<Notice> NoticesBefore (std::uint16_t marker, const CPNS::DeviceID& watcher = kWatcher)
+    {
+        EXPECT_TRUE (WaitUntil ([&] { return Seen (marker); }));
+        std::vector<Notice> notices;
+        int last = -1;
+        ForEachReceivedMessage (
+            manager,
+            [&] (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& m)
+            {
+                const auto* s = dynamic_cast<const CPG::CCPMessage_SM_Signal*> (&m);
+                if (s == nullptr)
+                    return;
+                if (s->GetSignal() == kMarker)
+                    last = s->GetArgument (1);
+                else if (s->GetSignal() == CPCHAI::CWatchList::kNoticeSignal && last == marker - 1 &&
+                         container.GetDestinations().GetCount() == 1 &&
+                         container.GetDestinations()[0] == CPNS::Endpoint (watcher, 0))
+                    notices.push_back ({s->GetArgument (1), s->GetArgument (2), container.GetSource()});
+            });
+        return notices;
+    }
+};
+
+TEST_F (WatchersOfTheCHAI, aNewWatcherHearsOfDestinationsAndAssignmentsAndOfADeviceThatWentAway)
+{
+    TickASecond (0); // the set-up's own changes, told to nobody
+    // Mask 0: the default kinds, destinations (1) and assignments (3); 0x10: data properties (5).
+    for (const auto& [watcher, mask] : {std::pair (kWatcher, 0), std::pair (kEventWatcher, 0x10)})
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        CPG::CCPContainerMessage container;
+        const auto* registration =
+            container.AddSM_SignalBroadcast (0, watcher, 0x2203, (std::uint16_t)mask, 0, 0, 0, "", {});
+        ASSERT_NE (registration, nullptr);
+        chai->GetDeviceManager().BroadcastServiceMessage (CPNS::Endpoint (watcher, 0), *registration);
+    }
+    TickASecond (1);
+    const CPNS::Endpoint self (device->GetIdentity(), 0);
+    EXPECT_EQ (NoticesBefore (1), (std::vector<Notice>{{1, 2, self}, {3, 0, output->GetEndpoint()}}));
+
+    // A destination device gone unreachable is a change of the destinations.
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        chai->GetDeviceManager().MarkEndpointUnreachable (CPNS::Endpoint (kAnswering.deviceID, 0));
+    }
+    TickASecond (2);
+    EXPECT_EQ (NoticesBefore (2), (std::vector<Notice>{{1, 2, self}}));
+
+    // A stored data property is told to the CHAI's watchers too, at once.
+    static const int data = 1;
+    EXPECT_EQ (device->AddDataProperty (300, &data), 0u);
+    Mark (3);
+    EXPECT_EQ (NoticesBefore (3, kEventWatcher), (std::vector<Notice>{{5, 300, self}}));
 }
 
 } // namespace
