@@ -665,6 +665,29 @@ void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, con
     }
 }
 
+void CDeviceManager::RouteAppMessage (const CPNS::Endpoint& target, const CBaseAppMessage& message)
+{
+    if (CBaseLocalDevice* device = FindLocalDevice (target.deviceID))
+    {
+        Hold hold (*device);
+        device->OnApplicationMessage (message, target.inoutID);
+    }
+}
+
+void CDeviceManager::RouteRecordingCopy (const CPNS::Endpoint& target, CBaseAppMessage& message)
+{
+    if (CBaseLocalDevice* device = FindLocalDevice (target.deviceID))
+    {
+        Hold hold (*device);
+        device->OnRecordingCopy (target.inoutID, message);
+    }
+}
+
+void CDeviceManager::BroadcastAppMessage (CBaseAppMessage& message)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnAppMessage (0, message); });
+}
+
 void CDeviceManager::MarkEndpointPresent (const CPNS::Endpoint& endpoint)
 {
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.MarkEndpointReachable (endpoint, false, false); });
