@@ -913,6 +913,7 @@ void CBaseLocalDevice::ClearCollections()
     m_Handlers.Clear();
     m_SmartConnectWireHandler = nullptr;
     m_SmartConnectHandler = nullptr;
+    m_SnapshotHandler = nullptr;
     m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;

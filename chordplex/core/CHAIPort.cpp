@@ -227,11 +227,11 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
     }
     m_Core.GetCerbere().CountAppMessageReceived();
     CDeviceManager& devices = m_Core.GetDeviceManager();
-    const bool control = dynamic_cast<CAppInternalControlMessage*> (received) != nullptr;
+    const auto* control = dynamic_cast<const CAppInternalControlMessage*> (received);
     // Without destination lists the message is for input 0 of every device.
     if ((container.GetHeaderWord() & CPG::CCPContainerMessage::sourceOnly) != 0)
     {
-        if (! control)
+        if (control == nullptr)
             devices.BroadcastAppMessage (*received);
         received->Release();
         return;
@@ -241,9 +241,12 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
         if (devices.HasDevice (destinations[i].deviceID))
         {
             m_Core.GetFlowControl().CountIncoming (received, destinations[i].deviceID);
-            devices.RouteAppMessage (destinations[i], *received);
+            if (control != nullptr)
+                devices.RouteInternalControl (destinations[i], *control);
+            else
+                devices.RouteAppMessage (destinations[i], *received);
         }
-    if (! control)
+    if (control == nullptr)
     {
         const CPG::CDestinationList& recording = container.GetRecordingDestinations();
         for (std::uint16_t i = 0; i < recording.GetCount(); ++i)

@@ -1,5 +1,6 @@
 #include "chordplex/core/DeviceManager.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
@@ -672,6 +673,12 @@ void CDeviceManager::RouteAppMessage (const CPNS::Endpoint& target, const CBaseA
         Hold hold (*device);
         device->OnApplicationMessage (message, target.inoutID);
     }
+}
+
+void CDeviceManager::RouteInternalControl (const CPNS::Endpoint& target, const CAppInternalControlMessage& message)
+{
+    // The device tells flow reports, its own controls and those for an output apart.
+    RouteAppMessage (target, message);
 }
 
 void CDeviceManager::RouteRecordingCopy (const CPNS::Endpoint& target, CBaseAppMessage& message)

@@ -24,6 +24,7 @@ class IBaseLocalDevice;
 namespace CPCHAI
 {
 
+class CAppInternalControlMessage;
 class CBaseAppMessage;
 class CBaseLocalDevice;
 class CCHAICore;
@@ -146,6 +147,7 @@ public:
     // Application traffic for one local device, held for the call; nothing
     // when no device has the target's DeviceID.
     void RouteAppMessage (const CPNS::Endpoint& target, const CBaseAppMessage& message);
+    void RouteInternalControl (const CPNS::Endpoint& target, const CAppInternalControlMessage& message);
     void RouteRecordingCopy (const CPNS::Endpoint& target, CBaseAppMessage& message);
     // A container without destination lists: input 0 of every device.
     void BroadcastAppMessage (CBaseAppMessage& message);
