@@ -109,11 +109,11 @@ TEST_F (Output, SilentDestinationExpiresAfterAMinuteWithAWarning)
     output->AddDestination (kPeerInput);
     // One device tick a step: a device's work every 5 ticks, 4 second-phase
     // runs in every 40; the 60th ages the device out, the next first-phase run
-    // removes the destination: 580 to 615 ticks after it was added.
-    for (int i = 0; i < 575 && output->GetDestinationNumber() == 1; ++i)
+    // removes the destination: 591 to 615 ticks after it was added.
+    for (int i = 0; i < 590 && output->GetDestinationNumber() == 1; ++i)
         Step (*chai, clock, 101);
     EXPECT_EQ (output->GetDestinationNumber(), 1);
-    for (int i = 0; i < 45 && output->GetDestinationNumber() == 1; ++i)
+    for (int i = 0; i < 30 && output->GetDestinationNumber() == 1; ++i)
         Step (*chai, clock, 101);
     EXPECT_EQ (output->GetDestinationNumber(), 0);
     EXPECT_TRUE (told.Has (Change::kExpired));
