@@ -2,6 +2,7 @@
 
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Cerbere.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/DeviceServiceHandler.h"
@@ -1059,49 +1060,69 @@ void CBaseLocalDevice::AnnounceToWatchers()
 
 void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase)
 {
+    CCerbere& cerbere = Core().GetCerbere();
+    const auto timed = [&cerbere] (CCerbere::Phase phase, auto&& step)
+    {
+        CPG::CTimingStatistics& record = cerbere.GetPhaseRecord (phase);
+        record.Start();
+        step();
+        record.Stop();
+    };
     // Every run (500 ms): keep the learn alive on the network while the controller waits for its pick.
-    if (m_LearningController != nullptr)
-    {
-        const CPNS::Endpoint endpoint (m_Identity, 0);
-        BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
-        GetManager().SetNetworkLearn (true, endpoint);
-    }
+    timed (CCerbere::kDeviceLearnKeepAlive,
+           [this]
+           {
+               if (m_LearningController == nullptr)
+                   return;
+               const CPNS::Endpoint endpoint (m_Identity, 0);
+               BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
+               GetManager().SetNetworkLearn (true, endpoint);
+           });
     // Debounced watch notices.
-    if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
-    {
-        m_LastPortChangeMs = 0;
-        const CPNS::Endpoint self (m_Identity, 0);
-        if ((m_StateFlags & kDestinationsChanged) != 0)
-            NotifyWatchers (CWatchList::kindDestinations, self, m_Outputs.CountDestinations());
-        if ((m_StateFlags & kSourcesChanged) != 0)
-            NotifyWatchers (CWatchList::kindSources, self, (std::uint16_t)m_Inputs.CountSources());
-        if ((m_StateFlags & kAssignmentsChanged) != 0)
-            for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
-                if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
-                    NotifyWatchers (CWatchList::kindAssignments, output->GetEndpoint(), i);
-        m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
-    }
+    timed (CCerbere::kDeviceWatchNotices,
+           [this, nowMs]
+           {
+               if (m_LastPortChangeMs == 0 || (std::uint32_t) (nowMs - m_LastPortChangeMs) <= kWatchDebounceMs)
+                   return;
+               m_LastPortChangeMs = 0;
+               const CPNS::Endpoint self (m_Identity, 0);
+               if ((m_StateFlags & kDestinationsChanged) != 0)
+                   NotifyWatchers (CWatchList::kindDestinations, self, m_Outputs.CountDestinations());
+               if ((m_StateFlags & kSourcesChanged) != 0)
+                   NotifyWatchers (CWatchList::kindSources, self, (std::uint16_t)m_Inputs.CountSources());
+               if ((m_StateFlags & kAssignmentsChanged) != 0)
+                   for (std::uint16_t i = 0; i < m_Outputs.GetCount(); ++i)
+                       if (COutput* output = m_Outputs.Get (i); output != nullptr && output->TakeAssignmentsChanged())
+                           NotifyWatchers (CWatchList::kindAssignments, output->GetEndpoint(), i);
+               m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
+           });
     if (firstPhase)
     {
         // The outputs' supervision runs whether or not the periodic port work
         // is on: nothing turns it on for a plain device, whose destinations
         // must still expire and whose bulk wait must still run down.
-        m_Outputs.RemoveExpiredDestinations();
-        m_Inputs.ExpireSources();
+        timed (CCerbere::kDeviceOutputs, [this] { m_Outputs.RemoveExpiredDestinations(); });
+        timed (CCerbere::kDeviceInputs, [this] { m_Inputs.ExpireSources(); });
         if ((m_StateFlags & kPeriodicPortWork) != 0)
-            m_Pipes.OnTick (secondPhase);
+            timed (CCerbere::kDevicePipes, [this, secondPhase] { m_Pipes.OnTick (secondPhase); });
     }
     // On every run, not only in the first phase: the exchange's time-out counts these.
-    m_SmartConnect.OnTick();
+    timed (CCerbere::kDeviceSmartConnect, [this] { m_SmartConnect.OnTick(); });
     if (firstPhase)
     {
-        SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
-        m_WatchList.OnTick();
+        timed (CCerbere::kDeviceReachableProbe,
+               [this] { SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable); });
+        timed (CCerbere::kDeviceWatchList, [this] { m_WatchList.OnTick(); });
     }
     // Unanswered destination devices age on the second-phase runs (four in
     // each 4 s cycle) and expire at the 60th.
-    if (secondPhase && m_DestinationTable.AgeWaiting() != 0)
-        SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
+    if (secondPhase)
+        timed (CCerbere::kDeviceWaitingProbe,
+               [this]
+               {
+                   if (m_DestinationTable.AgeWaiting() != 0)
+                       SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
+               });
 }
 
 void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code)

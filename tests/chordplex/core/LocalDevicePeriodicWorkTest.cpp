@@ -1,6 +1,7 @@
 #include "CHAITestSupport.h"
 
 #include "chordplex/core/BaseLocalDevice.h"
+#include "chordplex/core/Cerbere.h"
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceManager.h"
@@ -139,10 +140,25 @@ TEST_F (LocalDevicePeriodicWork, eachRunKeepsTheLearnAliveAndThePhaseFlagsChoose
 {
     ASSERT_EQ (controller->Learn(), 0u);
     Mark (0);
+    // Each step of the work is timed in its own record; the CHAI's own device
+    // (steps 0, 5, ...) counts in the same records.
+    using CPCHAI::CCerbere;
+    const auto timedRuns = [&] (CCerbere::Phase phase)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        return chai->GetCerbere().GetPhaseRecord (phase).GetCount();
+    };
     std::map<std::uint16_t, std::uint8_t> stepOf;
     for (std::uint16_t n = 1; n <= 40; ++n)
     {
-        stepOf[n] = Tick();
+        const std::uint32_t every = timedRuns (CCerbere::kDeviceSmartConnect);
+        const std::uint32_t first = timedRuns (CCerbere::kDeviceReachableProbe);
+        const std::uint32_t second = timedRuns (CCerbere::kDeviceWaitingProbe);
+        const std::uint8_t step = stepOf[n] = Tick();
+        const bool anyRuns = step % 5 <= 1;
+        EXPECT_EQ (timedRuns (CCerbere::kDeviceSmartConnect) - every, anyRuns ? 1u : 0u) << "step " << (int)step;
+        EXPECT_EQ (timedRuns (CCerbere::kDeviceReachableProbe) - first, anyRuns && step % 20 >= 10 ? 1u : 0u);
+        EXPECT_EQ (timedRuns (CCerbere::kDeviceWaitingProbe) - second, anyRuns && step >= 20 ? 1u : 0u);
         Mark (n);
     }
     const auto sent = SentByTick (40);
