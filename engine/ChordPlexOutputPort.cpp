@@ -4,6 +4,8 @@
 #include "engine/ChordPlexStackNetwork.h"
 #include "engine/VimoDocument.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -204,9 +206,13 @@ void ChordPlexOutputPort::impl_t::documentClosing (VimoDocument*)
 {
     if (network == nullptr)
         return;
+    // Gesture by gesture in ascending id order, not in slot order.
+    std::array<GestureId, numGestureSlots> ids{};
     for (int s = 0; s < numGestureSlots; ++s)
+        ids[(size_t)s] = getGestureIdForSlot (s);
+    std::sort (ids.begin(), ids.end());
+    for (const GestureId id : ids)
     {
-        const GestureId id = getGestureIdForSlot (s);
         network->resetAssignment (id);
         network->removeAllDestinations (id);
     }

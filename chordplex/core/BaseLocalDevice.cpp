@@ -2,6 +2,7 @@
 
 #include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/CHAICore.h"
+#include "chordplex/core/Cerbere.h"
 #include "chordplex/core/Controller.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/DeviceServiceHandler.h"
@@ -913,6 +914,7 @@ void CBaseLocalDevice::ClearCollections()
     m_Handlers.Clear();
     m_SmartConnectWireHandler = nullptr;
     m_SmartConnectHandler = nullptr;
+    m_SnapshotHandler = nullptr;
     m_SignalHandlers.Clear();
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
@@ -1039,45 +1041,66 @@ void CBaseLocalDevice::CtrlAssignChanged_()
 
 void CBaseLocalDevice::OnTick (std::uint32_t nowMs, bool firstPhase, bool secondPhase)
 {
-    if (m_LastSecondMs == 0)
-        m_LastSecondMs = nowMs;
-    else if ((std::uint32_t) (nowMs - m_LastSecondMs) >= 1000)
+    CCerbere& cerbere = Core().GetCerbere();
+    const auto timed = [&cerbere] (CCerbere::Phase phase, auto&& step)
     {
-        // About once a second: unanswered destination devices age and expire.
-        m_LastSecondMs = nowMs;
-        if (m_DestinationTable.AgeWaiting() != 0)
-            SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
-        m_Outputs.RemoveExpiredDestinations();
-        if (m_LearningController != nullptr)
-        {
-            // Keep the learn alive on the network while the controller waits for its pick.
-            const CPNS::Endpoint endpoint = m_LearningController->GetOwner().GetEndpoint();
-            BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
-            GetManager().SetNetworkLearn (true, endpoint);
-        }
-    }
-    // Debounced watch notices; the outputs' own notices and the probes come with outputs and pipes.
-    if (m_LastPortChangeMs != 0 && (std::uint32_t) (nowMs - m_LastPortChangeMs) > kWatchDebounceMs)
-    {
-        m_LastPortChangeMs = 0;
-        if ((m_StateFlags & kDestinationsChanged) != 0)
-            NotifyWatchers ([this] (CWatchList& list) { list.NotifyOutputsChanged (*this); });
-        if ((m_StateFlags & kSourcesChanged) != 0)
-            NotifyWatchers ([this] (CWatchList& list) { list.NotifyInputsChanged (*this); });
-        if ((m_StateFlags & kAssignmentsChanged) != 0)
-            m_Outputs.NotifyControllersChanged();
-        m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
-    }
-    // On every run, not only in the first phase: the exchange's time-out counts these.
-    m_SmartConnect.OnTick();
+        CPG::CTimingStatistics& record = cerbere.GetPhaseRecord (phase);
+        record.Start();
+        step();
+        record.Stop();
+    };
+    // Every run (500 ms): keep the learn alive on the network while the controller waits for its pick.
+    timed (CCerbere::kDeviceLearnKeepAlive,
+           [this]
+           {
+               if (m_LearningController == nullptr)
+                   return;
+               const CPNS::Endpoint endpoint (m_Identity, 0);
+               BroadcastSignal (CController::kLearnSignal, 1, 0, 0, 0, {}, endpoint);
+               GetManager().SetNetworkLearn (true, endpoint);
+           });
+    // Debounced watch notices.
+    timed (CCerbere::kDeviceWatchNotices,
+           [this, nowMs]
+           {
+               if (m_LastPortChangeMs == 0 || (std::uint32_t) (nowMs - m_LastPortChangeMs) <= kWatchDebounceMs)
+                   return;
+               m_LastPortChangeMs = 0;
+               if ((m_StateFlags & kDestinationsChanged) != 0)
+                   NotifyWatchers ([this] (CWatchList& list) { list.NotifyOutputsChanged (*this); });
+               if ((m_StateFlags & kSourcesChanged) != 0)
+                   NotifyWatchers ([this] (CWatchList& list) { list.NotifyInputsChanged (*this); });
+               if ((m_StateFlags & kAssignmentsChanged) != 0)
+                   m_Outputs.NotifyControllersChanged();
+               m_StateFlags &= (std::uint8_t) ~(kDestinationsChanged | kSourcesChanged | kAssignmentsChanged);
+           });
     if (firstPhase)
     {
-        m_Inputs.ExpireSources();
-        SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable);
+        // The outputs' supervision runs whether or not the periodic port work
+        // is on: nothing turns it on for a plain device, whose destinations
+        // must still expire and whose bulk wait must still run down.
+        timed (CCerbere::kDeviceOutputs, [this] { m_Outputs.RemoveExpiredDestinations(); });
+        timed (CCerbere::kDeviceInputs, [this] { m_Inputs.ExpireSources(); });
         if ((m_StateFlags & kPeriodicPortWork) != 0)
-            m_Pipes.OnTick (secondPhase);
-        m_WatchList.OnTick();
+            timed (CCerbere::kDevicePipes, [this, secondPhase] { m_Pipes.OnTick (secondPhase); });
     }
+    // On every run, not only in the first phase: the exchange's time-out counts these.
+    timed (CCerbere::kDeviceSmartConnect, [this] { m_SmartConnect.OnTick(); });
+    if (firstPhase)
+    {
+        timed (CCerbere::kDeviceReachableProbe,
+               [this] { SendServiceProbe (CDestinationDeviceEntry::kReachable, kServiceAskReachable); });
+        timed (CCerbere::kDeviceWatchList, [this] { m_WatchList.OnTick(); });
+    }
+    // Unanswered destination devices age on the second-phase runs (four in
+    // each 4 s cycle) and expire at the 60th.
+    if (secondPhase)
+        timed (CCerbere::kDeviceWaitingProbe,
+               [this]
+               {
+                   if (m_DestinationTable.AgeWaiting() != 0)
+                       SendServiceProbe (CDestinationDeviceEntry::kWaiting, kServiceAskWaiting);
+               });
 }
 
 void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code)
@@ -1448,6 +1471,7 @@ void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
 {
     if (m_DestinationTable.MarkUnreachable (endpoint))
     {
+        DestinationChanged_();
         m_Outputs.MarkEndpointUnreachable (endpoint);
         m_Pipes.OnPeerDeviceLost (endpoint.deviceID);
     }

@@ -430,7 +430,6 @@ private:
     CBaseLocalDevice* m_Parent = nullptr;
     CBaseLocalDevice* m_Root = nullptr;
     std::uint32_t m_LastPortChangeMs = 0;
-    std::uint32_t m_LastSecondMs = 0;
     CController* m_LearningController = nullptr;
     std::uint32_t m_LearnStartMs = 0;
     // Outputs go before the table they refer to.

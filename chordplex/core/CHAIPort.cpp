@@ -227,21 +227,33 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
     }
     m_Core.GetCerbere().CountAppMessageReceived();
     CDeviceManager& devices = m_Core.GetDeviceManager();
+    const auto* control = dynamic_cast<const CAppInternalControlMessage*> (received);
+    // Without destination lists the message is for input 0 of every device.
+    if ((container.GetHeaderWord() & CPG::CCPContainerMessage::sourceOnly) != 0)
+    {
+        if (control == nullptr)
+            devices.BroadcastAppMessage (*received);
+        received->Release();
+        return;
+    }
     const CPG::CDestinationList& destinations = container.GetDestinations();
     for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
-        if (CBaseLocalDevice* device = devices.FindLocalDevice (destinations[i].deviceID))
+        if (devices.HasDevice (destinations[i].deviceID))
         {
-            m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
-            device->OnApplicationMessage (*received, destinations[i].inoutID);
+            m_Core.GetFlowControl().CountIncoming (received, destinations[i].deviceID);
+            if (control != nullptr)
+                devices.RouteInternalControl (destinations[i], *control);
+            else
+                devices.RouteAppMessage (destinations[i], *received);
         }
-    if (dynamic_cast<CAppInternalControlMessage*> (received) == nullptr)
+    if (control == nullptr)
     {
         const CPG::CDestinationList& recording = container.GetRecordingDestinations();
         for (std::uint16_t i = 0; i < recording.GetCount(); ++i)
-            if (CBaseLocalDevice* device = devices.FindLocalDevice (recording[i].deviceID))
+            if (devices.HasDevice (recording[i].deviceID))
             {
-                m_Core.GetFlowControl().CountIncoming (received, device->GetIdentity());
-                device->OnRecordingCopy (recording[i].inoutID, *received);
+                m_Core.GetFlowControl().CountIncoming (received, recording[i].deviceID);
+                devices.RouteRecordingCopy (recording[i], *received);
             }
     }
     received->Release();

@@ -33,8 +33,19 @@ public:
         kFlowControlStall,
         kSettle,
         kTaskTick,
-        kPhaseCount = 18
+        // A local device's periodic work, step by step.
+        kDeviceLearnKeepAlive,
+        kDeviceWatchNotices,
+        kDeviceOutputs,
+        kDeviceInputs,
+        kDevicePipes,
+        kDeviceSmartConnect,
+        kDeviceReachableProbe,
+        kDeviceWatchList,
+        kDeviceWaitingProbe,
+        kPhaseCount
     };
+    static_assert (kPhaseCount == 18, "the monitor keeps 18 phase records");
 
     explicit CCerbere (CCHAICore& core) noexcept : m_Core (core) {}
 

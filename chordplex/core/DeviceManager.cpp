@@ -1,5 +1,6 @@
 #include "chordplex/core/DeviceManager.h"
 
+#include "chordplex/core/AppInternalControlMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/CHAICore.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
@@ -643,11 +644,16 @@ void CDeviceManager::BroadcastServiceMessage (const CPNS::Endpoint& source, cons
         if (signal->GetSignal() == kWatchRegistrationSignal)
         {
             if (m_Core.GetWatchList().AddWatcher (source.deviceID, signal->GetArgument (1)))
-                ForEachDevice ([] (CBaseLocalDevice& device) { device.AnnounceToWatchers(); });
+                AnnounceAllToWatchers();
             return;
         }
     }
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceMessage (source.deviceID, message); });
+}
+
+void CDeviceManager::AnnounceAllToWatchers()
+{
+    ForEachDevice ([] (CBaseLocalDevice& device) { device.AnnounceToWatchers(); });
 }
 
 void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
@@ -658,6 +664,35 @@ void CDeviceManager::RouteServiceMessage (const CPNS::DeviceID& destination, con
         Hold hold (*device);
         device->OnServiceMessage (source.deviceID, message);
     }
+}
+
+void CDeviceManager::RouteAppMessage (const CPNS::Endpoint& target, const CBaseAppMessage& message)
+{
+    if (CBaseLocalDevice* device = FindLocalDevice (target.deviceID))
+    {
+        Hold hold (*device);
+        device->OnApplicationMessage (message, target.inoutID);
+    }
+}
+
+void CDeviceManager::RouteInternalControl (const CPNS::Endpoint& target, const CAppInternalControlMessage& message)
+{
+    // The device tells flow reports, its own controls and those for an output apart.
+    RouteAppMessage (target, message);
+}
+
+void CDeviceManager::RouteRecordingCopy (const CPNS::Endpoint& target, CBaseAppMessage& message)
+{
+    if (CBaseLocalDevice* device = FindLocalDevice (target.deviceID))
+    {
+        Hold hold (*device);
+        device->OnRecordingCopy (target.inoutID, message);
+    }
+}
+
+void CDeviceManager::BroadcastAppMessage (CBaseAppMessage& message)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnAppMessage (0, message); });
 }
 
 void CDeviceManager::MarkEndpointPresent (const CPNS::Endpoint& endpoint)

@@ -24,6 +24,8 @@ class IBaseLocalDevice;
 namespace CPCHAI
 {
 
+class CAppInternalControlMessage;
+class CBaseAppMessage;
 class CBaseLocalDevice;
 class CCHAICore;
 class CLocalDevice;
@@ -142,10 +144,19 @@ public:
     void BroadcastServiceMessage (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message);
     void RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
                               const CPG::CCPMessage_Generic& message);
+    // Application traffic for one local device, held for the call; nothing
+    // when no device has the target's DeviceID.
+    void RouteAppMessage (const CPNS::Endpoint& target, const CBaseAppMessage& message);
+    void RouteInternalControl (const CPNS::Endpoint& target, const CAppInternalControlMessage& message);
+    void RouteRecordingCopy (const CPNS::Endpoint& target, CBaseAppMessage& message);
+    // A container without destination lists: input 0 of every device.
+    void BroadcastAppMessage (CBaseAppMessage& message);
     void MarkEndpointPresent (const CPNS::Endpoint& endpoint);
     void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced);
     void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
     void RequestProcessing();
+    // A new watcher of the CHAI: every device announces what it has.
+    void AnnounceAllToWatchers();
 
     // Periodic work.
     void OnTick (std::uint32_t nowMs);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -74,7 +75,11 @@ public:
         assignments[id] = a;
         assigned.push_back (id);
     }
-    void resetAssignment (GestureId id) override { assignments[id] = {}; }
+    void resetAssignment (GestureId id) override
+    {
+        assignments[id] = {};
+        resets.push_back (id);
+    }
 
     Sent takeOffered()
     {
@@ -87,7 +92,7 @@ public:
     std::function<void()> duringSend;
     Events* events = nullptr;
     int shutdowns = 0, stopLearns = 0;
-    std::vector<GestureId> learns, added, assigned;
+    std::vector<GestureId> learns, added, assigned, resets;
     std::map<GestureId, ChordPlexDestination> destinations;
     std::map<GestureId, ChordPlexAssignment> assignments;
 
@@ -416,6 +421,10 @@ TEST_F (ChordPlexPort, closingTheDocumentDisconnectsEveryOutputAndForgetsItsDest
     impl().documentChanged (&document);
 
     impl().documentClosing (&document);
+    // Every controller, in ascending gesture id order (not slot order: the right hand's 0x112 comes second).
+    ASSERT_EQ (network->resets.size(), (size_t)numGestureSlots);
+    EXPECT_TRUE (std::is_sorted (network->resets.begin(), network->resets.end()));
+    EXPECT_EQ (network->resets[1], (GestureId)(handRight | opennessOpen | gesturePresence));
     EXPECT_TRUE (network->destinations[leftOpenX].isEmpty());
     EXPECT_TRUE (network->assignments[leftOpenX].isEmpty());
     EXPECT_FALSE (document.hasChordPlexAssignment (leftOpenX));

@@ -1,19 +1,24 @@
 #include "CHAITestSupport.h"
 
+#include "chordplex/core/AppModifierMessage.h"
 #include "chordplex/core/BaseLocalDevice.h"
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/core/DeviceManager.h"
 #include "chordplex/core/IBaseLocalDevice_SignalNotificationHandler.h"
+#include "chordplex/core/IInput.h"
+#include "chordplex/core/IInput_NotificationHandler.h"
 #include "chordplex/core/ILocalDevice.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/core/Output.h"
 #include "chordplex/core/SectionNameCollection.h"
 #include "chordplex/runtime/CPContainerMessage.h"
+#include "chordplex/runtime/MACMutexLock.h"
 #include "tools/cpmanager/ManagerRouter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -446,4 +451,66 @@ TEST (TwoCHAIs, theSameDeviceOnTwoCHAIsIsGivenTwoIdentitiesAndAFixedOneIsRefused
     EXPECT_EQ (copy->GetIdentity().dupNumber, 2u);
     EXPECT_NE (fixed->GetDeclarationState(), CBaseLocalDevice::kDeclared);
     second->CHAIUnlock();
+}
+
+namespace
+{
+// Which device's input heard which application messages, by input number.
+class HeardByInput : public CPNS::IInput_NotificationHandler
+{
+public:
+    void OnInput_Message (CPNS::IInput* input, CPNS::IBaseMessage*, bool) override
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        m_Heard.push_back (input);
+    }
+    void OnInput_SourceChange (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t) override {}
+    std::vector<CPNS::IInput*> Heard() const
+    {
+        std::lock_guard<std::mutex> lock (m_Mutex);
+        return m_Heard;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<CPNS::IInput*> m_Heard;
+};
+} // namespace
+
+TEST_F (CHAIOnTestManager, anApplicationContainerWithoutDestinationListsReachesInputZeroOfEveryDevice)
+{
+    ASSERT_EQ (chai->Connect(), 0u);
+    ASSERT_TRUE (events.WaitForCount (ChaiCode::kConnected, 1));
+    HeardByInput heard;
+    std::vector<CPNS::IInput*> zeros, ones;
+    for (const std::uint16_t model : {0x31, 0x32})
+    {
+        auto* device = dynamic_cast<CBaseLocalDevice*> (chai->AddLocalDevice (model, 1, 1, 0, 0, "Listener"));
+        ASSERT_NE (device, nullptr);
+        for (auto* list : {&zeros, &ones})
+        {
+            CPNS::IInput* input = device->AddInput (0, "in", SectionID());
+            ASSERT_NE (input, nullptr);
+            input->RegisterNotificationHandler (&heard);
+            list->push_back (input);
+        }
+    }
+
+    const CPNS::Endpoint peer (CPNS::DeviceID (0x33, 9, 1, 0), 4);
+    CPG::CCPContainerMessage container;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        auto* modifier = CPCHAI::CAppModifierMessage::Create (chai);
+        ASSERT_NE (modifier, nullptr);
+        container.SetHeaderWord (0x3790); // source only: no destination lists on the wire
+        container.SetSource (peer);
+        std::uint16_t size = 0;
+        ASSERT_TRUE (modifier->SerializeTo (container, size));
+        modifier->Release();
+    }
+    ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
+    std::vector<CPNS::IInput*> got = heard.Heard();
+    std::sort (got.begin(), got.end());
+    std::sort (zeros.begin(), zeros.end());
+    EXPECT_EQ (got, zeros);
 }

@@ -107,11 +107,14 @@ TEST_F (Output, SilentDestinationExpiresAfterAMinuteWithAWarning)
 {
     peer.SetAnswersProbes (false);
     output->AddDestination (kPeerInput);
+    // One device tick a step: a device's work every 5 ticks, 4 second-phase
+    // runs in every 40; the 60th ages the device out, the next first-phase run
+    // removes the destination: 591 to 615 ticks after it was added.
     for (int i = 0; i < 590 && output->GetDestinationNumber() == 1; ++i)
-        Step (*chai, clock, 100);
+        Step (*chai, clock, 101);
     EXPECT_EQ (output->GetDestinationNumber(), 1);
     for (int i = 0; i < 30 && output->GetDestinationNumber() == 1; ++i)
-        Step (*chai, clock, 100);
+        Step (*chai, clock, 101);
     EXPECT_EQ (output->GetDestinationNumber(), 0);
     EXPECT_TRUE (told.Has (Change::kExpired));
     ASSERT_TRUE (WaitUntil (
