@@ -3,6 +3,22 @@
 namespace vimo
 {
 
+namespace
+{
+// Installed beside the program; as a file URL, so spaces in the path are escaped.
+juce::String pageLocation (const char* name)
+{
+    const auto page = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getParentDirectory()
+                          .getChildFile ("resources")
+                          .getChildFile (name);
+    return juce::URL (page).toString (false);
+}
+} // namespace
+
+const juce::String helpPageLocation = pageLocation ("index.html");
+const juce::String releaseNotesPageLocation = pageLocation ("release_notes.html");
+
 HelpBrowserComponent::HelpBrowserComponent (const juce::String& pageUrl, bool engineAvailable)
     : webEngineAvailable (engineAvailable), url (pageUrl)
 {

@@ -7,6 +7,11 @@
 namespace vimo
 {
 
+// The installed help and release-notes pages as the web view's addresses,
+// built once when the program starts.
+extern const juce::String helpPageLocation;
+extern const juce::String releaseNotesPageLocation;
+
 // A page of the help or the release notes in the platform's web view, with a
 // 10-pixel margin. The web view (and its child process) is made when the
 // window first shows; where the web engine is missing a short text stands in

@@ -80,15 +80,6 @@ void showOpenFailure (const juce::File& file, const juce::String& reason)
                                                 "\n\n" + reason);
 }
 
-juce::String pageUrl (const char* name)
-{
-    const auto page = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getChildFile ("resources")
-                          .getChildFile (name);
-    return juce::URL (page).toString (false);
-}
-
 void makeResizable (VimoDialog& dialog)
 {
     dialog.setResizableWithLimits (dialog.getWidth(), 400);
@@ -107,8 +98,10 @@ bool askToSave (VimoDocument* document)
 }
 } // namespace
 
+namespace
+{
 // Keeps the main window's windowed state while it is in full screen.
-class VimoApplication::FullScreenListenerImpl : public FullScreenListener
+class VimoFullScreenListener : public FullScreenListener
 {
 public:
     void willEnterFullScreen() override
@@ -130,12 +123,13 @@ public:
         AccessPoints::refreshCommandStatus();
     }
 };
+} // namespace
 
 VimoApplication::VimoApplication()
 {
     AccessPoints::setGestureQueue (&gestureQueue);
     // The process-activity call has no counterpart here; nothing to begin.
-    fullScreenListener = std::make_unique<FullScreenListenerImpl>();
+    fullScreenListener = std::make_unique<VimoFullScreenListener>();
     fullScreenNotifications.setListener (fullScreenListener.get());
 }
 
@@ -177,11 +171,11 @@ VimoApplication* VimoApplication::getApp() noexcept
 
 juce::String VimoApplication::getHelpPageUrl()
 {
-    return pageUrl ("index.html");
+    return helpPageLocation;
 }
 juce::String VimoApplication::getReleaseNotesPageUrl()
 {
-    return pageUrl ("release_notes.html");
+    return releaseNotesPageLocation;
 }
 
 void VimoApplication::initialise (const juce::String& commandLine)

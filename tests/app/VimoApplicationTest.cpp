@@ -1,5 +1,6 @@
 #include "app/VimoApplication.h"
 #include "app/CommandIDs.h"
+#include "app/HelpBrowserComponent.h"
 #include "app/MainWindow.h"
 #include "app/QuickStartComponent.h"
 #include "app/SettingsComponent.h"
@@ -578,6 +579,8 @@ TEST (ApplicationPages, helpPagesAreProperFileUrlsBesideTheProgram)
     EXPECT_TRUE (url.startsWith ("file:///")) << url;
     EXPECT_TRUE (url.endsWith ("/resources/index.html")) << url;
     EXPECT_TRUE (VimoApplication::getReleaseNotesPageUrl().endsWith ("/resources/release_notes.html"));
+    EXPECT_EQ (url, helpPageLocation);
+    EXPECT_EQ (VimoApplication::getReleaseNotesPageUrl(), releaseNotesPageLocation);
     EXPECT_EQ (juce::URL (url).getLocalFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                                    .getParentDirectory()
                                                    .getChildFile ("resources/index.html"));
