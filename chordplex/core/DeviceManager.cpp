@@ -621,6 +621,11 @@ void CDeviceManager::BroadcastServiceRequest (const CPNS::Endpoint& source, cons
     ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnServiceRequest (source.deviceID, message); });
 }
 
+void CDeviceManager::BroadcastAppMessage (const CBaseAppMessage& message)
+{
+    ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnApplicationMessage (message, 0); });
+}
+
 void CDeviceManager::RouteServiceRequest (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
                                           const CPG::CCPMessage_Generic& message)
 {

@@ -24,6 +24,7 @@ class IBaseLocalDevice;
 namespace CPCHAI
 {
 
+class CBaseAppMessage;
 class CBaseLocalDevice;
 class CCHAICore;
 class CLocalDevice;
@@ -142,6 +143,8 @@ public:
     void BroadcastServiceMessage (const CPNS::Endpoint& source, const CPG::CCPMessage_Generic& message);
     void RouteServiceMessage (const CPNS::DeviceID& destination, const CPNS::Endpoint& source,
                               const CPG::CCPMessage_Generic& message);
+    // An application message of a container without destination lists: every device, at its input 0.
+    void BroadcastAppMessage (const CBaseAppMessage& message);
     void MarkEndpointPresent (const CPNS::Endpoint& endpoint);
     void MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced);
     void MarkEndpointUnreachable (const CPNS::Endpoint& endpoint);
