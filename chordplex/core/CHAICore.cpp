@@ -222,10 +222,16 @@ void CCHAICore::OnProcess()
     m_Event.GetTimingStatistics().Stop();
     if (m_Port.ReceivePending() == CCHAIPort::kMaxContainersPerPass)
         m_Event.Signal();
-    m_Devices.ProcessPendingOutputs();
     m_FlowControl.SendConsumptionReports();
+    m_Devices.ProcessPendingOutputs();
     const std::uint64_t now = m_Clock.GetMicroseconds();
-    RunPeriodic (now, (std::uint32_t) (now / 1000));
+    const std::uint32_t nowMs = (std::uint32_t) (now / 1000);
+    RunPeriodic (now, nowMs);
+    // Also when the scheduler is not due: a reply just dispatched moves its task on in this pass.
+    CPG::CTimingStatistics& tick = m_Cerbere.GetPhaseRecord (CCerbere::kTaskTick);
+    tick.Start();
+    m_Tasks.ProcessTasks (nowMs);
+    tick.Stop();
     m_Passes.fetch_add (1);
 }
 
@@ -296,8 +302,8 @@ void CCHAICore::RunPeriodic (std::uint64_t nowMicroseconds, std::uint32_t t)
 
 void CCHAICore::SecondStep()
 {
-    m_WatchList.OnTick();
     m_CHAIDevice.ReportRoundTrip();
+    m_WatchList.OnTick();
     if (IsConnected())
         m_RemoteDevices.RefreshWatches (m_CHAIDevice);
     if (IsConnected() && ! m_Watchers.IsEmpty())
@@ -430,6 +436,8 @@ void CCHAICore::NetworkChanged (bool fromManager)
         return;
     }
     NotifyEvent (Handler::kNetworkModified);
+    // The devices we know are asked again, one a second; the settle waits for them.
+    m_RemoteDevices.MarkRootsForCheck();
     m_SettleSubState = 1;
 }
 
@@ -446,8 +454,8 @@ void CCHAICore::SettleStep (std::uint32_t t)
                 m_SettleSubState = 2;
             break;
         case 2:
-            // No remote device waits for a refresh until remote devices are tracked.
-            m_SettleSubState = 3;
+            if (! m_RemoteDevices.IsCheckPending())
+                m_SettleSubState = 3;
             break;
         case 3:
             if (m_VNMVersion == kVersionRequested)
@@ -486,14 +494,35 @@ void CCHAICore::OnVNMInfo (std::uint16_t version, const CPNS::UTF8String& text, 
         m_SettleSubState = 4;
 }
 
-void CCHAICore::OnDeviceDeclared (std::uint32_t, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration)
+void CCHAICore::OnDeviceDeclared (std::uint32_t kind, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration)
 {
-    m_FlowControl.ResetOutgoing (CPNS::Endpoint (declaration.GetDeviceId(), 0));
-    m_RemoteDevices.UpdateFromDeclaration (declaration.GetDeviceId(), declaration.GetParent(), declaration.GetWords(),
+    const CPNS::DeviceID& identity = declaration.GetDeviceId();
+    m_FlowControl.ResetOutgoing (CPNS::Endpoint (identity, 0));
+    m_RemoteDevices.UpdateFromDeclaration (identity, declaration.GetParent(), declaration.GetWords(),
                                            declaration.GetName(), declaration.GetMachineName());
-    // Remote devices are reported to the application once they are tracked.
     m_SettleSubState = 1;
+    // The CHAIs' own devices stay hidden, and our own devices coming back are no news.
+    if (! CCHAIDevice::IsCHAIDeviceIdentity (identity) && ! m_Devices.IsLocal (identity) && ! m_Handlers.IsEmpty())
+        ReportDeclared (kind, declaration);
     NetworkChanged (false);
+}
+
+void CCHAICore::ReportDeclared (std::uint32_t kind, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration)
+{
+    // The declaration made every proxy of the device known; without one the handlers get a new one.
+    CRemoteDevice* device = m_RemoteDevices.FindKnown (declaration.GetDeviceId());
+    if (device == nullptr)
+    {
+        device = CRemoteDevice::Create (*this);
+        if (device == nullptr)
+            return;
+        device->SetAddress (CPNS::Endpoint (declaration.GetDeviceId(), 0));
+        device->SetIdentity (declaration.GetParent(), declaration.GetWords(), declaration.GetName(),
+                             declaration.GetMachineName());
+        device->SetFlags (CRemoteDevice::kKnown);
+    }
+    NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceDeclared (this, kind, device); });
+    device->Release();
 }
 
 void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
@@ -1015,7 +1044,8 @@ CPNS::ITimer* CCHAICore::CreateTimer (CPNS::ICHAI_Timer_NotificationHandler* han
 bool CCHAICore::ReleaseTimer (CPNS::ITimer* timer)
 {
     CPG::CMACMutexLock lock (m_Mutex);
-    return m_Timers.Release (dynamic_cast<CTimer*> (timer));
+    // Compared, never followed: a timer released before is gone.
+    return m_Timers.Release (m_Timers.Find (timer));
 }
 
 std::uint32_t CCHAICore::SendHealthWarning (const CPNS::Endpoint& source, std::uint16_t code, std::uint16_t level,

@@ -53,8 +53,8 @@ class CSelectorItemList;
 // scheduler, the port, the connection and settle states, timers and clock.
 // Operations marked "CHAI thread" run there or on a caller holding the API lock.
 class CCHAICore : public CPG::IThreadNotificationHandler,
-                  public CPG::IMessageLinkCHAINotificationHandler,
                   public CPG::ITaskManagerHandler,
+                  public CPG::IMessageLinkCHAINotificationHandler,
                   public CPNS::ICHAI
 {
 public:
@@ -315,6 +315,8 @@ protected:
 
 private:
     std::uint32_t StartSnapshotMode (std::uint32_t mode);
+    // Tells every handler of a declared device through its proxy.
+    void ReportDeclared (std::uint32_t kind, const CPG::CCPMessage_SM_DeviceDeclarationXXX& declaration);
     void SecondStep();
     void Supervise (std::uint32_t nowMs);
     void SettleStep (std::uint32_t nowMs);

@@ -310,6 +310,13 @@ void CCHAIPort::DispatchService (const CPG::CCPContainerMessage& container, cons
                     devices.MarkEndpointReachable (source, true);
                 else
                     devices.MarkEndpointUnreachable (source);
+                // A device that moved to groups we do not share is gone for our proxies.
+                const bool shared =
+                    GroupsMatch (declaration->GetWords()[CPG::DeclarationWord::chaiGroups], m_Core.GetCHAIGroups());
+                if (kind != kDeclarationModified || shared)
+                    m_Core.GetRemoteDevices().MarkRootReachable (source);
+                else
+                    m_Core.GetRemoteDevices().MarkRootUnreachable (source);
             }
             break;
         case kDiscarded:
@@ -339,7 +346,12 @@ void CCHAIPort::DispatchLocalManager (const CPG::CCPMessage_Generic& message)
             break;
         case 0x06:
             if (const auto* changed = dynamic_cast<const CPG::CCPMessage_LM_DeviceIdentityChanged*> (&message))
+            {
                 devices.OnDeviceIdentityChanged (*changed);
+                // Proxies of the re-keyed device follow it.
+                m_Core.GetRemoteDevices().ChangeIdentity (CPNS::Endpoint (changed->GetPrevious(), 0),
+                                                          changed->GetNew());
+            }
             break;
         case 0x07:
             if (const auto* lost = dynamic_cast<const CPG::CCPMessage_LM_DeviceLostOrNotFound*> (&message))
@@ -360,8 +372,16 @@ void CCHAIPort::DispatchLocalManager (const CPG::CCPMessage_Generic& message)
             if (const auto* flow = dynamic_cast<const CPG::CCPMessage_LM_TransportFlowControl*> (&message))
                 m_Core.GetFlowControl().SetTransportBlocked (flow->GetState() != 0);
             break;
+        case 0xF0:
+        case 0xF1:
+        case 0xF2:
+        case 0xF4:
+        case 0xF5:
+            // The manager's tray replies answer requests of tasks.
+            if (message.IsReply())
+                m_Core.GetTaskManager().DispatchReply (message);
+            break;
         default:
-            // The tray replies go to their own parts once they exist.
             break;
     }
 }

@@ -96,6 +96,14 @@ void CRemoteDeviceCollection::MarkBrandModelForCheck (const CPNS::DeviceID& iden
             device->SetFlags (device->GetFlags() | CRemoteDevice::kMarked);
 }
 
+bool CRemoteDeviceCollection::IsCheckPending() const noexcept
+{
+    for (const CRemoteDevice* device : m_Items)
+        if ((device->GetFlags() & CRemoteDevice::kMarked) != 0)
+            return true;
+    return false;
+}
+
 bool CRemoteDeviceCollection::CheckNext (CCHAICore& core)
 {
     for (CRemoteDevice* device : m_Items)

@@ -43,6 +43,8 @@ public:
     void MarkRootsForCheck();
     void MarkBrandModelForCheck (const CPNS::DeviceID& identity);
     bool CheckNext (CCHAICore& core);
+    // Whether a device still waits for its check.
+    bool IsCheckPending() const noexcept;
     // Every second: each valid device with a watcher is told the mask again (signal 0x1203).
     void RefreshWatches (CCHAIDevice& chaiDevice);
     // A watch notice from `sender` reaches the watchers of its devices whose mask has the notice's bit.

@@ -32,6 +32,14 @@ bool CTimerList::Contains (const CTimer* timer) const noexcept
     return false;
 }
 
+CTimer* CTimerList::Find (const CPNS::ITimer* view) const noexcept
+{
+    for (CTimer* t = m_Timers.GetFirst(); t != nullptr; t = CPG::CPList<CTimer>::GetNext (t))
+        if (static_cast<const CPNS::ITimer*> (t) == view)
+            return t;
+    return nullptr;
+}
+
 bool CTimerList::Release (CTimer* timer)
 {
     if (timer == nullptr || ! Contains (timer))

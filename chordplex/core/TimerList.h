@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+namespace CPNS
+{
+class ITimer;
+}
+
 namespace CPCHAI
 {
 
@@ -31,6 +36,8 @@ public:
     // A timer being destroyed leaves the list without a release.
     void Forget (CTimer* timer) noexcept;
     bool Contains (const CTimer* timer) const noexcept;
+    // The listed timer behind an application's view, or null; the view is only compared.
+    CTimer* Find (const CPNS::ITimer* view) const noexcept;
 
     // Fires what is due; the milliseconds until the next due time, rounded up.
     std::uint32_t Tick (std::uint64_t now, std::uint64_t synchronizedTime);

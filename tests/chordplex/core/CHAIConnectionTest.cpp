@@ -1,8 +1,12 @@
 #include "CHAITestSupport.h"
 
 #include "chordplex/core/ComputerCHAI.h"
+#include "chordplex/core/ILocalDevice.h"
+#include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/CPMessages_SM_Service.h"
+#include "chordplex/runtime/MACMutexLock.h"
 #include "chordplex/runtime/SystemText.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
@@ -10,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace CHAITest;
 using CPCHAI::CCHAICore;
@@ -278,4 +284,153 @@ TEST_F (CHAIConnection, twoDeclarations150msApartGiveOneSettleReportMoreThan200m
     EXPECT_LT (settledAfter, 500u);
     StepUntil (*chai, clock, 2000, [] { return false; });
     EXPECT_EQ (events.Count (H::kNetworkSettled), 2u);
+}
+
+namespace
+{
+// Declared devices as the application hears them; each proxy is kept until the fixture ends.
+class DeclaredRecorder : public CPNS::ICHAI_NotificationHandler
+{
+public:
+    struct Declared
+    {
+        std::uint32_t kind;
+        CPNS::DeviceID device;
+        std::string name;
+        bool operator== (const Declared& other) const
+        {
+            return kind == other.kind && device == other.device && name == other.name;
+        }
+    };
+
+    void OnCHAI_Event (CPNS::ICHAI*, std::uint32_t, const CPNS::Endpoint&) override {}
+    void OnCHAI_DeviceDeclared (CPNS::ICHAI*, std::uint32_t kind, CPNS::IRemoteDevice* device) override
+    {
+        device->Acquire();
+        seen.push_back ({kind, device->GetDeviceID(), device->GetName().GetText()});
+        proxies.push_back (device);
+    }
+    void OnCHAI_DeviceRemoved (CPNS::ICHAI*, const CPNS::Endpoint&, std::uint32_t) override {}
+    void OnCHAI_DeviceIdentityChanged (CPNS::ICHAI*, const CPNS::DeviceID&, const CPNS::DeviceID&) override {}
+    void OnCHAI_HealthWarning (CPNS::ICHAI*, const CPNS::Endpoint&, std::uint16_t, std::uint16_t,
+                               const CPNS::UTF8String&, const CPNS::UTF8String&) override
+    {
+    }
+
+    // Written on the CHAI thread; read by the test once a marker came back after the declarations.
+    std::vector<Declared> seen;
+    std::vector<CPNS::IRemoteDevice*> proxies;
+};
+
+const CPNS::DeviceID kSynth (0x44, 3, 1, 0);
+const CPNS::DeviceID kOtherSynth (0x44, 3, 2, 0);
+
+class DeclaredDevices : public CHAIConnection
+{
+protected:
+    void SetUp() override
+    {
+        CHAIConnection::SetUp();
+        chai->RegisterNotificationHandler (&declared);
+    }
+    void TearDown() override
+    {
+        // The proxies go before the CHAI.
+        if (chai != nullptr)
+        {
+            chai->UnregisterNotificationHandler (&declared);
+            CPG::CMACMutexLock lock (chai->GetMutex());
+            for (CPNS::IRemoteDevice* proxy : declared.proxies)
+                proxy->Release();
+            declared.proxies.clear();
+        }
+        CHAIConnection::TearDown();
+    }
+
+    // The container carries groups 0, which every CHAI takes; the declaration its own groups.
+    void Declare (std::uint8_t kind, const CPNS::DeviceID& device, const char* name, std::uint32_t groups = 0,
+                  const CPNS::DeviceID& parent = {})
+    {
+        CPG::CDeclarationWords words{};
+        words[CPG::DeclarationWord::chaiGroups] = groups;
+        CPG::CCPContainerMessage container;
+        container.AddSM_DeviceDeclaration (kind, device, parent, words, name, "studio");
+        container.SetCHAIGroups (0);
+        ASSERT_TRUE (SendAndAwaitDispatch (script, events, container));
+    }
+
+    bool IsValid (std::size_t proxy)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        return declared.proxies.at (proxy)->IsValid();
+    }
+
+    DeclaredRecorder declared;
+};
+} // namespace
+
+TEST_F (DeclaredDevices, eachDeclarationIsToldWithItsKindButNeitherACHAIsDeviceNorOneOfOurOwn)
+{
+    CPNS::ILocalDevice* vimo = chai->AddLocalDevice (2, 3, 1, 0x5, 0, "VIMO");
+    ASSERT_NE (vimo, nullptr);
+    ConnectAndSettle();
+    const CPNS::DeviceID own = vimo->GetDeviceID();
+    const CPNS::DeviceID voice (0x44, 3, 1, 2);
+
+    Declare (0xF0, kSynth, "Synth");
+    Declare (0xF1, kSynth, "Synth renamed");
+    Declare (0xF4, voice, "Voice", 0, kSynth);
+    Declare (0xF0, CPNS::DeviceID (1, 1, 7, 0), "CHAI");
+    Declare (0xF0, own, "VIMO");
+
+    using D = DeclaredRecorder::Declared;
+    EXPECT_EQ (declared.seen,
+               (std::vector<D>{{0, kSynth, "Synth"}, {1, kSynth, "Synth renamed"}, {2, voice, "Voice"}}));
+    ASSERT_EQ (declared.proxies.size(), 3u);
+    EXPECT_EQ (declared.proxies[0], declared.proxies[1]) << "a device the CHAI knows keeps its proxy";
+    EXPECT_TRUE (IsValid (2));
+}
+
+TEST_F (DeclaredDevices, aDeviceThatMovesToGroupsWeDoNotShareIsGoneForItsProxy)
+{
+    chai->SetCHAIGroups (0x1);
+    ConnectAndSettle();
+    Declare (0xF0, kSynth, "Synth", 0x1);
+    ASSERT_EQ (declared.proxies.size(), 1u);
+    EXPECT_TRUE (IsValid (0));
+    Declare (0xF1, kSynth, "Synth", 0x2);
+    EXPECT_FALSE (IsValid (0));
+    Declare (0xF1, kSynth, "Synth", 0x3);
+    EXPECT_TRUE (IsValid (0));
+}
+
+TEST_F (DeclaredDevices, aNetworkChangeChecksEveryKnownDeviceOneASecondBeforeItSettles)
+{
+    ConnectAndSettle();
+    Declare (0xF0, kSynth, "Synth");
+    Declare (0xF0, kOtherSynth, "Synth");
+    StepUntil (*chai, clock, 2000, [&] { return events.Count (H::kNetworkSettled) == 2; });
+    ASSERT_EQ (events.Count (H::kNetworkSettled), 2u);
+
+    ChangeTheNetwork();
+    const std::uint64_t changedAt = events.Events().back().atMs;
+    StepUntil (*chai, clock, 5000, [&] { return events.Count (H::kNetworkSettled) == 3; });
+    ASSERT_EQ (events.Count (H::kNetworkSettled), 3u);
+    EXPECT_GT (events.Events().back().atMs - changedAt, 1000u) << "two checks a second apart came first";
+
+    std::vector<CPNS::DeviceID> checked;
+    auto collect = [&]
+    {
+        checked.clear();
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic& m)
+                                {
+                                    const auto* s = dynamic_cast<const CPG::CCPMessage_SM_ServiceDevice*> (&m);
+                                    if (s != nullptr && s->GetService() == 2 && c.GetDestinations().GetCount() == 1)
+                                        checked.push_back (c.GetDestinations()[0].deviceID);
+                                });
+        return checked.size() >= 2;
+    };
+    ASSERT_TRUE (WaitUntil (collect));
+    EXPECT_EQ (checked, (std::vector<CPNS::DeviceID>{kSynth, kOtherSynth}));
 }

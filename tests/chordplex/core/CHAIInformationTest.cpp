@@ -90,6 +90,8 @@ protected:
         const std::size_t before = recorder.answers.size();
         requested = ownDevice->RequestCHAIInformation (type, value, &recorder, nullptr);
         EXPECT_NE (requested, nullptr);
+        // The task may end in the pass that dispatches its answer.
+        requestedID = requested != nullptr ? dynamic_cast<CPG::CBaseTask*> (requested)->GetTransactionID() : 0;
         EXPECT_TRUE (WaitUntil (
             [&]
             {
@@ -104,6 +106,7 @@ protected:
     std::vector<CPCHAI::CRemoteDevice*> proxies;
     CPCHAI::CRemoteDevice* ownDevice = nullptr;
     CPNS::IAsync* requested = nullptr;
+    std::uint16_t requestedID = 0;
 };
 } // namespace
 
@@ -117,7 +120,7 @@ TEST_F (CHAIInformation, eachTypeIsAnsweredWithItsPartsToTheTaskThatAsked)
     EXPECT_EQ (title.word, 0x0030);
     EXPECT_EQ (title.text, " [VIMO]");
     EXPECT_EQ (title.a.counts[0], 0) << "block A all zero";
-    EXPECT_EQ (title.requestID, dynamic_cast<CPG::CBaseTask*> (requested)->GetTransactionID());
+    EXPECT_EQ (title.requestID, requestedID);
 
     const auto& statistics = Ask (1);
     EXPECT_EQ (statistics.word, 0x0061);
@@ -201,11 +204,6 @@ TEST_F (CHAIInformation, anUnansweredRequestIsSentFiveTimesAndAnAnswerForAnother
             chai->OnProcess();
             return chai->IsConnected();
         }));
-    CPCHAI::CRemoteDevice* silent = Proxy (CPNS::DeviceID (0x4D31, 5, 5, 0));
-    CPNS::IAsync* request = silent->RequestCHAIInformation (1, 0, &recorder, this);
-    ASSERT_NE (request, nullptr);
-    EXPECT_EQ (request->GetUserPointer(), this);
-
     // A reply carrying the id of an enumeration task is for nobody.
     NoDevices enumeration;
     CPNS::IAsync* find = chai->FindFirstDevice ({}, -1, 0, &enumeration, nullptr);
@@ -234,6 +232,11 @@ TEST_F (CHAIInformation, anUnansweredRequestIsSentFiveTimesAndAnAnswerForAnother
     EXPECT_EQ (enumeration.calls, 0);
     EXPECT_TRUE (chai->IsAsyncPending (find));
 
+    // Asked only now: every pass ticks the tasks, so the first send is the first pass of the schedule.
+    CPCHAI::CRemoteDevice* silent = Proxy (CPNS::DeviceID (0x4D31, 5, 5, 0));
+    CPNS::IAsync* request = silent->RequestCHAIInformation (1, 0, &recorder, this);
+    ASSERT_NE (request, nullptr);
+    EXPECT_EQ (request->GetUserPointer(), this);
     const std::vector<std::uint64_t> sentAt = SendTimes (
         *chai, clock, request, [&] { return ! recorder.answers.empty(); }, 70000);
     ASSERT_EQ (recorder.answers.size(), 1u);

@@ -1,9 +1,11 @@
 #include "CHAITestSupport.h"
+#include "TaskTestSupport.h"
 
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessage_Generic.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/MACMutexLock.h"
 #include "chordplex/runtime/TCPIPMessageLinkCHAI.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
@@ -210,4 +212,61 @@ TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDe
     EXPECT_FALSE (recordingControl ({first, kRemote}, true));
     EXPECT_EQ (link->GetReceiveQueueSize(), 0u);
     EXPECT_EQ (manager.GetGoodFrameCount(), 1u);
+}
+
+TEST_F (CHAIPasses, everyPassTicksTheTasksAlsoWhenTheSchedulerIsNotDue)
+{
+    TaskTest::TaskLog log;
+    std::uint32_t now = 0;
+    auto* task = new TaskTest::LoggingTask (log, now);
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        task->Start (nullptr, {}, &chai->GetTaskManager(), nullptr, 2000, 1, task);
+        task->SendNow();
+    }
+    chai->OnIdle();
+    ASSERT_EQ (log.sends.size(), 1u);
+    Step (*chai, clock, 2000);
+    EXPECT_EQ (log.sends.size(), 1u) << "2000 ms is not more than the time-out";
+
+    // The scheduler ran just now and is due again in 50 ms; a pass for a container comes first.
+    clock.AdvanceMs (1);
+    Push (WarningBlob (0, 1));
+    chai->OnProcess();
+    EXPECT_EQ (events.WarningCount(), 1u);
+    EXPECT_EQ (log.sends.size(), 2u) << "resent by the task tick of the container's pass";
+
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    chai->GetTaskManager().CancelAllTasks();
+    EXPECT_TRUE (log.destroyed);
+}
+
+TEST_F (CHAIPasses, theManagersTrayRepliesReachTheTaskWithTheirTransactionId)
+{
+    TaskTest::TaskLog log;
+    std::uint32_t now = 0;
+    auto* task = new TaskTest::LoggingTask (log, now);
+    std::uint16_t id = 0;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        task->Start (nullptr, {}, &chai->GetTaskManager(), nullptr, 0, 0, task);
+        id = task->GetTransactionID();
+    }
+    auto push = [&] (auto add)
+    {
+        CPG::CCPContainerMessage container;
+        ASSERT_NE (add (container), nullptr);
+        Push (container.SerializeToBlob());
+    };
+    const CPNS::DeviceID own = chai->GetCHAIDevice().GetDeviceID__();
+    push ([&] (CPG::CCPContainerMessage& c)
+          { return c.AddLM_VNMTray_GetFitnessReply ((std::uint16_t) (id + 1), own, 7); });
+    push ([&] (CPG::CCPContainerMessage& c) { return c.AddLM_VNMTray_GetFitnessRequest (id, own); });
+    chai->OnProcess();
+    EXPECT_EQ (log.replies + log.failures, 0) << "another id, and a request";
+
+    push ([&] (CPG::CCPContainerMessage& c) { return c.AddLM_VNMTray_GetStatisticsReply (id, own); });
+    chai->OnProcess();
+    EXPECT_EQ (log.replies + log.failures, 1);
+    EXPECT_TRUE (log.destroyed) << "completed by the reply and gone in the same pass";
 }

@@ -655,6 +655,34 @@ TEST_F (InputOnTestManager, badPayloadsAndNumbersNoInputHasReachNoHandlerAndTheN
     EXPECT_TRUE (SentControlTypes().empty()) << "the short connect got no reply";
 }
 
+TEST_F (InputOnTestManager, aMessageWithoutDestinationListsReachesInputZeroOfEveryDeviceButAControlDoesNot)
+{
+    ASSERT_EQ (input->GetInputID(), 0u);
+    auto broadcast = [&] (CPCHAI::CBaseAppMessage* message)
+    {
+        CPG::CCPContainerMessage container;
+        container.SetHeaderWord (0x3710);
+        container.SetSource (kSource);
+        std::uint16_t size = 0;
+        ASSERT_NE (message, nullptr);
+        ASSERT_TRUE (message->SerializeTo (container, size));
+        message->Release();
+        ASSERT_TRUE (script.SendContainer (container));
+    };
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        broadcast (CPCHAI::CAppInternalControlMessage::CreateConnect (chai, 1));
+        broadcast (Modifier (chai, 9, 1));
+    }
+    ASSERT_TRUE (WaitSeen (2));
+    StepUntil (*chai, clock, 200, [] { return false; });
+    EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0", "message 33281"}))
+        << "the connect reached no input";
+    // The CHAI's own device heard the modifier too: its "Mirror" turns to the sender.
+    ASSERT_TRUE (WaitUntil ([&] { return ! SentControlTypes().empty(); }));
+    EXPECT_EQ (SentControlTypes(), std::vector<int> ({CPCHAI::CAppInternalControlMessage::connect}));
+}
+
 namespace
 {
 // Watch notices as the CHAI's application hears them.

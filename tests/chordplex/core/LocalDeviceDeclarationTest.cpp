@@ -4,9 +4,11 @@
 #include "chordplex/core/ComputerCHAI.h"
 #include "chordplex/core/IBaseLocalDevice_NotificationHandler.h"
 #include "chordplex/core/ILocalDevice.h"
+#include "chordplex/core/IRemoteDevice.h"
 #include "chordplex/core/LocalDevice.h"
 #include "chordplex/runtime/CPContainerMessage.h"
 #include "chordplex/runtime/CPMessages_LM.h"
+#include "chordplex/runtime/MACMutexLock.h"
 #include "chordplex/runtime/TCPIPMessageLinkCHAI.h"
 #include "tools/cpmanager/LocalManagerScript.h"
 #include "tools/cpmanager/TestNetworkManager.h"
@@ -303,6 +305,8 @@ TEST_F (LocalDeviceDeclaration, anIdentityChangeFromTheManagerRekeysTheDevice)
     CBaseLocalDevice* vimo = AddVimo();
     ConnectAndWait();
     const CPNS::DeviceID before = vimo->GetDeviceID();
+    CPNS::IRemoteDevice* proxy = chai->CreateRemoteDeviceFromLocalDevice (vimo);
+    ASSERT_NE (proxy, nullptr);
     CPNS::DeviceID after = before;
     after.dupNumber = 9;
     codes.Clear();
@@ -310,6 +314,9 @@ TEST_F (LocalDeviceDeclaration, anIdentityChangeFromTheManagerRekeysTheDevice)
     ASSERT_TRUE (WaitUntil ([&] { return chai->FindLocalDevice (after) != nullptr; }));
     EXPECT_EQ (chai->FindLocalDevice (before), nullptr);
     EXPECT_EQ (codes.Codes().front(), DeviceCode::kIdentityChanged);
+    EXPECT_EQ (proxy->GetDeviceID(), after) << "its proxy follows";
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    proxy->Release();
 }
 
 TEST_F (LocalDeviceDeclaration, everyDeviceIsDeclaredAgainAfterAReconnectAndAfterAGroupsChange)
