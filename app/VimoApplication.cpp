@@ -105,10 +105,9 @@ bool askToSave (VimoDocument* document)
 {
     return document == nullptr || document->saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk;
 }
-} // namespace
 
 // Keeps the main window's windowed state while it is in full screen.
-class VimoApplication::FullScreenListenerImpl : public FullScreenListener
+class VimoFullScreenListener : public FullScreenListener
 {
 public:
     void willEnterFullScreen() override
@@ -130,12 +129,13 @@ public:
         AccessPoints::refreshCommandStatus();
     }
 };
+} // namespace
 
 VimoApplication::VimoApplication()
 {
     AccessPoints::setGestureQueue (&gestureQueue);
     // The process-activity call has no counterpart here; nothing to begin.
-    fullScreenListener = std::make_unique<FullScreenListenerImpl>();
+    fullScreenListener = std::make_unique<VimoFullScreenListener>();
     fullScreenNotifications.setListener (fullScreenListener.get());
 }
 

@@ -110,8 +110,6 @@ protected:
     virtual void quitApplication() { quit(); }
 
 private:
-    class FullScreenListenerImpl;
-
     void setDocument (std::unique_ptr<VimoDocument> newDocument);
     void createAuxiliaryWindows();
     void newDocument();
