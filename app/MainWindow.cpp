@@ -310,7 +310,12 @@ juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
             addCommand (menu, CommandIDs::openDocument);
             juce::RecentlyOpenedFilesList noFiles;
             auto* stored = getStoredSettings();
-            menu.addSubMenu ("Open Recent", createOpenRecentMenu (stored != nullptr ? stored->recentFiles : noFiles));
+            // Built by hand: the framework greys a submenu that has no items.
+            juce::PopupMenu::Item openRecent ("Open Recent");
+            openRecent.subMenu = std::make_unique<juce::PopupMenu> (
+                createOpenRecentMenu (stored != nullptr ? stored->recentFiles : noFiles));
+            openRecent.isEnabled = true;
+            menu.addItem (std::move (openRecent));
             menu.addSeparator();
             addCommand (menu, CommandIDs::saveDocument);
             addCommand (menu, CommandIDs::saveDocumentAs);

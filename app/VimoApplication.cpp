@@ -96,10 +96,7 @@ bool askToSave (VimoDocument* document)
 {
     return document == nullptr || document->saveIfNeededAndUserAgrees() == juce::FileBasedDocument::savedOk;
 }
-} // namespace
 
-namespace
-{
 // Keeps the main window's windowed state while it is in full screen.
 class VimoFullScreenListener : public FullScreenListener
 {

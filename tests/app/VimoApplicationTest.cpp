@@ -521,6 +521,47 @@ TEST_F (ApplicationTest, viewCommandsToggleTheWindowAndItsTicks)
     EXPECT_FALSE (app->perform (unknown));
 }
 
+// The menus' items in order ("-" for a separator). With no menu bar of the
+// system, the application menu's items close "File" and "Help".
+TEST_F (ApplicationTest, menusListTheirCommandsInOrderAndOpenRecentIsEnabledWhenEmpty)
+{
+    start();
+    auto* window = app->getMainWindow();
+    EXPECT_EQ (window->getMenuBarNames(), juce::StringArray ({"File", "Edit", "View", "Help"}));
+
+    const juce::StringArray expected[] = {
+        {"New", "-", "Open...", "Open Recent", "-", "Save", "Save As...", "-", "Document Settings...", "OSC Paths...",
+         "-", "Preferences...", "-", "Exit"},
+        {"Undo", "Redo"},
+        {"Show Window", "-", "Use Compact Configuration", "-", "Show Gestures Legend", "Show Configuration Panel",
+         "Show Configuration Legend", "Show Grid Lines", "Show Data Input", "Show Data Output",
+         "Show Background Hands"},
+        {"VIMO Help", "VIMO Quick Start", "VIMO Release Notes", "-", "Online Tutorials", "Visit the VIMO Website",
+         "Report an Issue", "-", "About VIMO"},
+    };
+    for (int index = 0; index < 4; ++index)
+    {
+        juce::StringArray texts;
+        const auto menu = window->getMenuForIndex (index, window->getMenuBarNames()[index]);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            texts.add (item.isSeparator ? juce::String ("-") : item.text);
+            if (item.text == "Open Recent")
+            {
+                ASSERT_NE (item.subMenu, nullptr);
+                EXPECT_EQ (item.subMenu->getNumItems(), 0);
+                EXPECT_TRUE (item.isEnabled);
+            }
+            else if (! item.isSeparator)
+            {
+                EXPECT_EQ (item.commandManager, commandManager) << item.text;
+            }
+        }
+        EXPECT_EQ (texts, expected[index]) << index;
+    }
+}
+
 TEST_F (ApplicationTest, saveUndoAndRedoFollowTheDocumentAndTheTitleMarksChanges)
 {
     start();
