@@ -21,10 +21,10 @@ public:
     virtual std::uint32_t Send (const void* bytes, std::uint32_t length) = 0;
     virtual std::uint32_t Receive (void* buffer, std::uint32_t size, std::uint32_t& received) = 0;
     virtual void SetTimeout (std::uint32_t microseconds) = 0;
+    virtual void Close() = 0;
     // Ends both directions but keeps the descriptor, so a thread blocked in
     // Receive wakes up without racing a close.
     virtual void Shutdown() = 0;
-    virtual void Close() = 0;
 };
 
 } // namespace CPG

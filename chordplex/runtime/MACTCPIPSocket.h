@@ -39,10 +39,10 @@ public:
     // The bound on one Send, 0 for none; reads stay blocking.
     void SetTimeout (std::uint32_t microseconds) override;
 
-    // Any thread, also while another one is blocked in Receive or Send.
-    void Shutdown() override;
     // Only once no other thread uses the socket.
     void Close() override;
+    // Any thread, also while another one is blocked in Receive or Send.
+    void Shutdown() override;
 
     bool IsValid() const noexcept { return m_Descriptor != -1; }
     int GetDescriptor() const noexcept { return m_Descriptor; }

@@ -54,6 +54,12 @@ std::uint32_t CTCPIPMessageLinkCHAI::Connect()
     // The reader cannot start its own next run (from OnLinkClosed, say).
     if (! m_Initialised || m_ReaderId.load() == std::this_thread::get_id())
         return kLinkResult_NotInitialised;
+    if (m_HasSocket.load())
+        return kLinkResult_AlreadyConnected;
+    // A reader that ended by itself may still be telling the owner; the next
+    // run's flags are set only once that clean-up is over (Start would wait
+    // for that thread all the same).
+    WaitForReader();
 
     {
         std::lock_guard<std::mutex> lock (m_SocketMutex);

@@ -31,7 +31,9 @@ CTrashCan::~CTrashCan()
 
 bool CTrashCan::Register (CTrashCanItem* item)
 {
-    if (item == nullptr)
+    // An item already in a registry keeps its place there; inserting it again
+    // would tie its tree links into two places.
+    if (item == nullptr || item->m_TrashCan != nullptr)
         return false;
 
     CMACMutexLock lock (m_Mutex);

@@ -23,7 +23,7 @@ public:
     CTrashCan (const CTrashCan&) = delete;
     CTrashCan& operator= (const CTrashCan&) = delete;
 
-    // Any thread; takes "TrashCanMtx".
+    // Any thread; takes "TrashCanMtx". False for an item already in a registry.
     bool Register (CTrashCanItem* item);
     // Any thread; takes "TrashCanMtx". The item is not deleted.
     void Remove (CTrashCanItem* item);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -512,6 +513,80 @@ TEST_F (LinkTest, theOwnerMayDisconnectButNotReconnectFromTheCloseNotification)
     EXPECT_TRUE (link.IsConnected());
     EXPECT_EQ (link.Disconnect(), 0u);
     EXPECT_EQ (owner.calls.load(), 2);
+}
+
+namespace
+{
+// Holds every close notice until the test lets it go.
+class GatedOwner : public CPG::IMessageLinkCHAINotificationHandler
+{
+public:
+    void OnLinkClosed (CPG::IMessageLinkCHAI*) override
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait (lock, [this] { return released >= entered; });
+    }
+
+    bool WaitEntered (int count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return changed.wait_for (lock, kPatience, [&] { return entered >= count; });
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        ++released;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;
+    int released = 0;
+};
+} // namespace
+
+TEST_F (LinkTest, aReconnectDuringTheCloseNoticeLeavesTheNextRunWaitedFor)
+{
+    GatedOwner owner;
+    link.RegisterNotificationHandler (&owner);
+    ConnectLink();
+    manager.CloseConnection();
+    ASSERT_TRUE (owner.WaitEntered (1));
+
+    // Connecting while the first notice still runs: the new run starts once it is over.
+    std::atomic<std::uint32_t> connectResult{99};
+    std::thread connecting ([&] { connectResult = link.Connect(); });
+    // Room for a Connect that does not wait to reach the manager; one that waits never does.
+    for (int i = 0; i < 50 && manager.GetAcceptedCount() < 2; ++i)
+        std::this_thread::sleep_for (2ms);
+    owner.Release();
+    connecting.join();
+    ASSERT_EQ (connectResult.load(), 0u);
+    ASSERT_TRUE (manager.WaitForAccepted (2, kPatience));
+
+    // The second connection ends by itself too; Disconnect must wait for its notice.
+    manager.CloseConnection();
+    ASSERT_TRUE (owner.WaitEntered (2));
+    std::atomic<bool> disconnected{false};
+    std::thread disconnecting (
+        [&]
+        {
+            link.Disconnect();
+            disconnected = true;
+        });
+    // Room for a Disconnect that does not wait to come back; one that waits never does.
+    for (int i = 0; i < 50 && ! disconnected.load(); ++i)
+        std::this_thread::sleep_for (2ms);
+    const bool returnedDuringNotice = disconnected.load();
+    owner.Release();
+    disconnecting.join();
+    EXPECT_FALSE (returnedDuringNotice);
+    EXPECT_FALSE (link.IsConnected());
+    EXPECT_EQ (owner.entered, 2);
 }
 
 TEST (LinkReaderThread, runsUnderItsNameOnlyWhileConnected)

@@ -81,6 +81,17 @@ TEST (TrashCan, RegistrationGivesIncreasingHandlesAndCountsTheMaximum)
     EXPECT_EQ (b->GetHandle(), handle);
     EXPECT_EQ (b->GetFlags(), 0);
 
+    // A registered item is never inserted a second time, here or elsewhere:
+    // its links would then belong to two places of the trees.
+    CTrashCan other;
+    EXPECT_FALSE (trashCan.Register (b));
+    EXPECT_FALSE (other.Register (b));
+    EXPECT_EQ (b->GetHandle(), handle);
+    EXPECT_EQ (b->GetTrashCan(), &trashCan);
+    EXPECT_EQ (other.GetCount(), 0u);
+    EXPECT_EQ (trashCan.GetCount(), 2u);
+    EXPECT_EQ (trashCan.GetNthAndAcquire (2), nullptr);
+
     a->Release();
     EXPECT_EQ (trashCan.GetCount(), 1u);
     EXPECT_EQ (trashCan.GetMaxCount(), 2u);
