@@ -70,7 +70,7 @@ AdvancedConfigurationComponent::AdvancedConfigurationComponent (MidiMappingCompo
     secondControllerCombo.setEditableText (false);
     secondControllerCombo.setJustificationType (juce::Justification::centredLeft);
     secondControllerCombo.setTextWhenNothingSelected ({});
-    secondControllerCombo.setTextWhenNoChoicesAvailable ("(no choices)");
+    secondControllerCombo.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
     for (int n = 0; n < 128; ++n)
         secondControllerCombo.addItem ("CC# " + juce::String (n) + " : " + getMidiControllerName (n), n + 1);
     secondControllerCombo.setEnabled (false);

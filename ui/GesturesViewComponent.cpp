@@ -1,6 +1,7 @@
 #include "ui/GesturesViewComponent.h"
 
 #include "engine/AccessPoints.h"
+#include "engine/ChordPlexOutputPort.h"
 #include "engine/GestureQueue.h"
 #include "engine/MidiOutputPort.h"
 #include "engine/OscOutputPort.h"
@@ -76,6 +77,8 @@ GesturesViewComponent::GesturesViewComponent (GestureQueue& queue, MainComponent
         midi->addListener (this);
     if (auto* osc = AccessPoints::getOscOutputPort())
         osc->addListener (this);
+    if (auto* chordPlex = AccessPoints::getChordPlexOutputPort())
+        chordPlex->addListener (this);
     if (auto* document = AccessPoints::getDocument())
         document->addDocumentListener (this);
     gestureQueue->setDisplay (this);
@@ -86,6 +89,8 @@ GesturesViewComponent::GesturesViewComponent (GestureQueue& queue, MainComponent
 GesturesViewComponent::~GesturesViewComponent()
 {
     inactivityDetector.removeListener (this);
+    if (auto* chordPlex = AccessPoints::getChordPlexOutputPort())
+        chordPlex->removeListener (this);
     if (auto* osc = AccessPoints::getOscOutputPort())
         osc->removeListener (this);
     if (auto* midi = AccessPoints::getMidiOutputPort())

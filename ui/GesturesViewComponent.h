@@ -64,8 +64,8 @@ public:
     static constexpr int minimumWidth = 67, minimumHeight = 45;
     static constexpr float handsOpacity = 0.1f, gridOpacity = 0.9f;
 
-    // Message thread. Registers with the document, the MIDI and OSC ports and
-    // the queue; owner (may be null) hears double clicks.
+    // Message thread. Registers with the document, the MIDI, OSC and
+    // ChordPlex ports and the queue; owner (may be null) hears double clicks.
     GesturesViewComponent (GestureQueue& queue, MainComponent* owner);
     // Message thread. Stops the render thread before anything it reads goes.
     ~GesturesViewComponent() override;

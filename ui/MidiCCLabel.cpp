@@ -3,7 +3,11 @@
 namespace vimo
 {
 
-MidiCCLabel::MidiCCLabel (juce::Label& source) : DragLabel (source, -1, 129, "0123456789PBpbCc") {}
+MidiCCLabel::MidiCCLabel (juce::Label& source) : DragLabel (source, -1, 129, "0123456789PBpbCc")
+{
+    // The text taken over from the source shows in this label's own form too.
+    textWasChanged();
+}
 
 juce::String MidiCCLabel::getTextFromValue (int value) const
 {

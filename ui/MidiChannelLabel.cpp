@@ -3,7 +3,11 @@
 namespace vimo
 {
 
-MidiChannelLabel::MidiChannelLabel (juce::Label& source) : DragLabel (source, 1, 18, "0123456789OSCoscCPLcpl") {}
+MidiChannelLabel::MidiChannelLabel (juce::Label& source) : DragLabel (source, 1, 18, "0123456789OSCoscCPLcpl")
+{
+    // The text taken over from the source shows in this label's own form too.
+    textWasChanged();
+}
 
 juce::String MidiChannelLabel::getTextFromValue (int value) const
 {

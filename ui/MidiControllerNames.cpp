@@ -68,11 +68,12 @@ std::array<juce::String, 128> buildNames()
 }
 } // namespace
 
+const std::array<juce::String, 128> midiControllerNames = buildNames();
+
 const juce::String& getMidiControllerName (int controller)
 {
-    static const std::array<juce::String, 128> names = buildNames();
     static const juce::String none;
-    return controller >= 0 && controller < 128 ? names[(size_t)controller] : none;
+    return controller >= 0 && controller < 128 ? midiControllerNames[(size_t)controller] : none;
 }
 
 } // namespace vimo

@@ -3,7 +3,11 @@
 namespace vimo
 {
 
-MidiPercentageLabel::MidiPercentageLabel (juce::Label& source) : DragLabel (source, -100, 101, "-0123456789LASTlast") {}
+MidiPercentageLabel::MidiPercentageLabel (juce::Label& source) : DragLabel (source, -100, 101, "-0123456789LASTlast")
+{
+    // The text taken over from the source shows in this label's own form too.
+    textWasChanged();
+}
 
 juce::String MidiPercentageLabel::getTextFromValue (int value) const
 {

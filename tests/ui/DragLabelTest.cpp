@@ -141,6 +141,16 @@ TEST (DragLabelText, everyTextIsBroughtIntoItsLabelsDisplayForm)
     }
 }
 
+TEST (DragLabelText, aTextTakenOverFromTheSourceShowsInTheLabelsForm)
+{
+    EXPECT_EQ (makeLabel<vimo::MidiCCLabel> ("128")->getText(), "PB");
+    EXPECT_EQ (makeLabel<vimo::MidiCCLabel> ("200")->getText(), "-");
+    EXPECT_EQ (makeLabel<vimo::MidiPercentageLabel> ("50")->getText(), "50%");
+    EXPECT_EQ (makeLabel<vimo::MidiPercentageLabel> ("101")->getText(), "LAST");
+    EXPECT_EQ (makeLabel<vimo::MidiChannelLabel> ("17")->getText(), "OSC");
+    EXPECT_EQ (makeLabel<vimo::MidiChannelLabel> ("")->getText(), "1");
+}
+
 TEST (DragLabelText, hugeNumbersSaturateInsteadOfOverflowing)
 {
     EXPECT_EQ (DragLabel::parseLeadingInteger ("99999999999999999999"), std::numeric_limits<int>::max());
