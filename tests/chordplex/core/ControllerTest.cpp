@@ -179,6 +179,8 @@ TEST_F (Controller, LearnBroadcastsKeepsAliveAndTakesAPickOnlyAfter500Ms)
     for (int i = 0; i < 20 && LearnSignals (1) < 2; ++i)
         Step (*chai, clock, 150);
     ASSERT_TRUE (WaitUntil ([&] { return LearnSignals (1) >= 2; }));
+    // Keep-alives of the last steps may still be on their way: count once all have arrived.
+    ASSERT_TRUE (WaitUntil ([&] { return manager.GetGoodFrameCount() >= chai->GetPort().GetSentCount(); }));
 
     // A learn asked for by the network meanwhile, or a local one, switches without a new broadcast.
     const std::size_t broadcasts = LearnSignals (1);
