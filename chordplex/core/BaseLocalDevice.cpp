@@ -94,8 +94,9 @@ COutput* CBaseLocalDevice::CreateOutput (const char* name, std::uint32_t capabil
 
 void CBaseLocalDevice::OutputCapabilitiesSet (std::uint32_t capabilities) noexcept
 {
+    // In the aggregate word too, as the handler setters do: it is read before the next declaration.
     if ((capabilities & (kPortPlugged | COutput::kInternal)) == 0)
-        m_OwnDeviceCapabilities |= kHasOutputs;
+        SetCapabilityBit (kHasOutputs, true);
 }
 
 void CBaseLocalDevice::OnApplicationMessage (const CBaseAppMessage& message, std::uint16_t number)
@@ -919,6 +920,7 @@ void CBaseLocalDevice::ClearCollections()
     // Outputs go together, before the registry could destroy them one by one.
     m_LearningController = nullptr;
     m_Outputs.FreeHandlers();
+    m_Inputs.FreeHandlers();
     m_Outputs.ReleaseAll();
     m_Inputs.ReleaseAll();
     m_Pipes.RemoveAll();
@@ -1454,11 +1456,31 @@ void CBaseLocalDevice::OnInternalControl (std::uint16_t number, CAppInternalCont
         input->OnInternalControl (message);
 }
 
+namespace
+{
+// Whether marking would move any entry that matches e: the table's own answer
+// speaks only for the last match, and a root's modules may follow it there.
+bool AnyWouldChange (CDestinationDeviceTable& table, const CPNS::Endpoint& e, bool toReachable)
+{
+    bool any = false;
+    table.ForEachUsed (
+        [&] (const CDestinationDeviceEntry& entry)
+        {
+            if (CDestinationDeviceTable::Matches (e, entry.id) &&
+                (entry.state == CDestinationDeviceEntry::kReachable) != toReachable)
+                any = true;
+        });
+    return any;
+}
+} // namespace
+
 void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bool forced, bool reconnect)
 {
     // Forced: the device came back (declared anew, or no longer knows us as a
     // source) while we still held it reachable, so its inputs need connects again.
-    const bool changed = m_DestinationTable.MarkReachable (CPNS::Endpoint (endpoint.deviceID, 0));
+    const CPNS::Endpoint device (endpoint.deviceID, 0);
+    const bool changed = AnyWouldChange (m_DestinationTable, device, true);
+    m_DestinationTable.MarkReachable (device);
     if (changed || forced)
     {
         DestinationChanged_();
@@ -1469,7 +1491,9 @@ void CBaseLocalDevice::MarkEndpointReachable (const CPNS::Endpoint& endpoint, bo
 
 void CBaseLocalDevice::MarkEndpointUnreachable (const CPNS::Endpoint& endpoint)
 {
-    if (m_DestinationTable.MarkUnreachable (endpoint))
+    const bool changed = AnyWouldChange (m_DestinationTable, endpoint, false);
+    m_DestinationTable.MarkUnreachable (endpoint);
+    if (changed)
     {
         DestinationChanged_();
         m_Outputs.MarkEndpointUnreachable (endpoint);

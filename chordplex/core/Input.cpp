@@ -44,11 +44,16 @@ CInput::CInput (CBaseLocalDevice& device, CEndpointRefArray& table, const char* 
 
 CInput::~CInput()
 {
+    FreeHandlers();
+    RemoveAllParameters();
+}
+
+void CInput::FreeHandlers() noexcept
+{
     m_Handlers.Clear();
     m_RecordingHandlers.Clear();
     m_ClockHandlers.Clear();
     m_ParameterHandlers.Clear();
-    RemoveAllParameters();
 }
 
 CPG::CTimingStatistics* CInput::TimingRecord() const noexcept

@@ -128,6 +128,8 @@ public:
     void SelectorItemListChanged (CSelectorItemList& list, std::uint16_t size);
     void FlushPendingParameters();
     void MarkParametersPending();
+    // Drops every registered handler; nothing is told from then on.
+    void FreeHandlers() noexcept;
     bool HasPendingParameters() const noexcept { return (m_PendingFlags & 1) != 0; }
 
     CBaseLocalDevice& GetDevice() const noexcept { return m_Device; }

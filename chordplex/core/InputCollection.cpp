@@ -112,6 +112,12 @@ void CInputCollection::FlushPendingParameters()
         m_Inputs[i]->FlushPendingParameters();
 }
 
+void CInputCollection::FreeHandlers() noexcept
+{
+    for (CInput* input : m_Inputs)
+        input->FreeHandlers();
+}
+
 void CInputCollection::ReleaseAll()
 {
     std::vector<CInput*> inputs;

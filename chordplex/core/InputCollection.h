@@ -43,6 +43,8 @@ public:
     bool HasSourceEndpoint (const CPNS::Endpoint& e) const;
     void ExpireSources();
     void FlushPendingParameters();
+    // Before the device's collections are cleared: no input tells a handler any more.
+    void FreeHandlers() noexcept;
     void ReleaseAll();
 
 private:

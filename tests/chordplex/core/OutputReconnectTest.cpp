@@ -194,6 +194,7 @@ TEST_F (Capabilities, VisibleOutputsAndInputsMakeTheDeclarationWordsAndAPlainOut
     later->SetCapabilities (0x20);
     EXPECT_EQ (later->GetCapabilities(), 0x20u);
     EXPECT_NE (bare->GetOwnDeviceCapabilities() & CBaseLocalDevice::kHasOutputs, 0u);
+    EXPECT_NE (bare->GetDeviceCapabilities() & CBaseLocalDevice::kHasOutputs, 0u) << "before any declaration";
 
     bare->CreateOutput ("hidden", COutput::kHidden | 0x2);
     bare->AddInput ("in", 0x40, CPNS::SectionID());
