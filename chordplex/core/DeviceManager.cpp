@@ -692,7 +692,13 @@ void CDeviceManager::RouteRecordingCopy (const CPNS::Endpoint& target, CBaseAppM
 
 void CDeviceManager::BroadcastAppMessage (CBaseAppMessage& message)
 {
-    ForEachDevice ([&] (CBaseLocalDevice& device) { device.OnAppMessage (0, message); });
+    // Each device took it in, so each is charged for it, as for an addressed one.
+    ForEachDevice (
+        [&] (CBaseLocalDevice& device)
+        {
+            device.OnAppMessage (0, message);
+            m_Core.GetFlowControl().CountIncoming (&message, device.GetIdentity());
+        });
 }
 
 void CDeviceManager::MarkEndpointPresent (const CPNS::Endpoint& endpoint)

@@ -34,7 +34,17 @@ CInternalSnapshotData::Collected CInternalSnapshotData::Collect (std::uint32_t o
     if (offset == 0)
     {
         Free();
-        m_Buffer = records ? records() : std::vector<std::uint8_t>();
+        try
+        {
+            m_Buffer = records ? records() : std::vector<std::uint8_t>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            // No room for the records: refused, rather than answered as if there were none.
+            Free();
+            result.status = kNotServed;
+            return result;
+        }
         m_Size = (std::uint32_t)m_Buffer.size();
         m_Open = true;
     }

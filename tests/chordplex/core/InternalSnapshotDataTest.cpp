@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 using CPCHAI::CInternalSnapshotData;
@@ -134,4 +135,15 @@ TEST (InternalSnapshotData, aCollectWhoseLongestBlockCannotHoldOneByteIsNotServe
     EXPECT_EQ (one.status, 0);
     EXPECT_EQ (one.block.size(), 9u);
     EXPECT_EQ (one.nextOffset, 1u);
+}
+
+TEST (InternalSnapshotData, aCollectWhoseRecordsFindNoMemoryIsNotServedAndLeavesNothingOpen)
+{
+    CInternalSnapshotData data;
+    ASSERT_EQ (data.Collect (0, 1024, [] { return Records(); }).status, 0);
+    const auto refused = data.Collect (0, 1024, []() -> std::vector<std::uint8_t> { throw std::bad_alloc(); });
+    EXPECT_EQ (refused.status, 1);
+    EXPECT_FALSE (refused.empty) << "not an answer that there is nothing to say";
+    EXPECT_FALSE (data.IsOpen());
+    EXPECT_TRUE (data.Collect (1016, 1024, [] { return Records(); }).empty) << "the earlier collect was dropped";
 }

@@ -477,16 +477,22 @@ private:
 };
 } // namespace
 
-TEST_F (CHAIOnTestManager, anApplicationContainerWithoutDestinationListsReachesInputZeroOfEveryDevice)
+TEST_F (CHAIOnTestManager, anApplicationContainerWithoutDestinationListsReachesInputZeroOfEveryDeviceAndIsCharged)
 {
     ASSERT_EQ (chai->Connect(), 0u);
     ASSERT_TRUE (events.WaitForCount (ChaiCode::kConnected, 1));
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        chai->GetFlowControl().SetIncomingCapacity (400);
+    }
     HeardByInput heard;
     std::vector<CPNS::IInput*> zeros, ones;
+    std::vector<CPNS::DeviceID> listeners;
     for (const std::uint16_t model : {0x31, 0x32})
     {
         auto* device = dynamic_cast<CBaseLocalDevice*> (chai->AddLocalDevice (model, 1, 1, 0, 0, "Listener"));
         ASSERT_NE (device, nullptr);
+        listeners.push_back (device->GetIdentity());
         for (auto* list : {&zeros, &ones})
         {
             CPNS::IInput* input = device->AddInput (0, "in", SectionID());
@@ -513,4 +519,8 @@ TEST_F (CHAIOnTestManager, anApplicationContainerWithoutDestinationListsReachesI
     std::sort (got.begin(), got.end());
     std::sort (zeros.begin(), zeros.end());
     EXPECT_EQ (got, zeros);
+    // Every device that took it in owes its source a consumption report.
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    for (const CPNS::DeviceID& listener : listeners)
+        EXPECT_NE (chai->GetFlowControl().FindIncoming (peer.deviceID, listener), nullptr);
 }
