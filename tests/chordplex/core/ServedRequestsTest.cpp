@@ -19,6 +19,7 @@
 #include "chordplex/core/SelectorItemList.h"
 #include "chordplex/core/TaskManager.h"
 #include "chordplex/core/TaskProcessSIGConnectedDevices.h"
+#include "chordplex/runtime/CPMessage_HM_Warning.h"
 #include "chordplex/runtime/CPMessage_SM_GetDeviceInfoReply.h"
 #include "chordplex/runtime/CPMessages_SM_Service.h"
 #include "chordplex/runtime/MACMutexLock.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -938,4 +940,62 @@ TEST_F (ServedRequests, theApplicationsOwnSetupDataIsAnsweredWhenItRepliesOrByTh
     EXPECT_EQ (restored->GetStatus(), 7);
     device->SetSnapshotDataHandler (nullptr);
     EXPECT_EQ (device->GetOwnDeviceCapabilities() & 0x8000000, 0u);
+}
+
+TEST_F (ServedRequests, withoutTimeOutsAnUnansweredRequestIsAnsweredAfterSixtySecondsWithAWarning)
+{
+    OwnSetupData own;
+    device->SetSnapshotDataHandler (&own);
+    chai->SetAsyncTimeouts (false);
+    manager.ClearLog();
+    CPG::CCPContainerMessage request;
+    request.AddSM_D_CollectSetupDataRequest (0, kAsker, device->GetDeviceID(), 0x81, 2, 0xABCD, 0, 512);
+    ASSERT_TRUE (script.SendContainer (request));
+    ASSERT_TRUE (WaitUntil (
+        [&]
+        {
+            chai->OnProcess();
+            return own.asked.size() == 1;
+        }));
+    chai->OnProcess(); // the first tick, with the clock where it stands
+    auto pending = [&]
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        CPG::CBaseTask* task = chai->GetTaskManager().FindByTransactionID (own.asked[0]);
+        if (task != nullptr)
+            task->ReleaseReference();
+        return task != nullptr;
+    };
+    // A pass whether the scheduler is due or not.
+    auto after = [&] (std::uint64_t ms)
+    {
+        clock.AdvanceMs (ms);
+        chai->OnProcess();
+    };
+    after (51); // past the first-send delay: the 60 s count from here
+    after (60000);
+    EXPECT_TRUE (pending()) << "60 000 ms is not yet too long";
+
+    after (1);
+    EXPECT_FALSE (pending());
+    const auto* collected = AwaitReply<CPG::CCPMessage_SM_D_CollectSetupDataReply>();
+    ASSERT_NE (collected, nullptr);
+    EXPECT_EQ (collected->GetStatus(), 2);
+    EXPECT_EQ (collected->GetTransactionId(), 0x81);
+    // The watchdog's "is running for" notes share the code.
+    std::vector<std::string> warnings;
+    ForEachReceivedMessage (manager,
+                            [&] (const CPG::CCPContainerMessage&, const CPG::CCPMessage_Generic& m)
+                            {
+                                if (const auto* w = dynamic_cast<const CPG::CCPMessage_HM_Warning*> (&m))
+                                    if (w->GetWarningCode() == 0x3002 &&
+                                        std::string (w->GetText().GetText()).find ("no Reply") != std::string::npos)
+                                        warnings.push_back (w->GetText().GetText());
+                            });
+    char id[8];
+    std::snprintf (id, sizeof id, "0x%04x", (unsigned)own.asked[0]);
+    ASSERT_EQ (warnings.size(), 1u);
+    EXPECT_EQ (warnings[0], std::string ("The task CTaskProcessSMCollectSnapshotData (TID:") + id +
+                                ") has no Reply for its Request after 60 seconds.");
+    device->SetSnapshotDataHandler (nullptr);
 }
