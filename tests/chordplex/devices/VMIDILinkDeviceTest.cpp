@@ -87,6 +87,28 @@ TEST_F (VMIDILinkDevice, handlerTakesTheMessagesFromTheSinksUntilItLeaves)
     EXPECT_EQ (Locked (handlers.log).size(), 3u);
 }
 
+TEST_F (VMIDILinkDevice, aNullHandlerThatEmptiesTheHandlersGivesTheMessagesBackToTheSinks)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    in->RegisterNotificationHandler (&sink);
+    chai->CHAILock();
+    const CPNS::Endpoint third = in->GetInputs().Find (3)->GetEndpoint();
+    chai->CHAIUnlock();
+    CPNS::IVMIDILinkInLocalDevice_NotificationHandler* const none = nullptr;
+
+    // Once on an empty collection, once clearing a registered handler.
+    in->RegisterNotificationHandler (none);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (sink.log).size() >= 1; }));
+    in->RegisterNotificationHandler (&handlers);
+    in->RegisterNotificationHandler (none);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (sink.log).size() >= 2; }));
+    EXPECT_EQ (Locked (sink.log), (Log{"92 3C 40@3", "92 3C 40@3"}));
+    EXPECT_TRUE (Locked (handlers.log).empty());
+}
+
 TEST_F (VMIDILinkDevice, connectionIsToldWhenTheFirstSourceCameAndWhenTheLastOneLeft)
 {
     auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
