@@ -207,4 +207,13 @@ TEST_F (VMIDILinkDevice, aLinkWhoseOutputsWereRemovedHasNoClockLeftToSendOn)
     EXPECT_EQ (out->SendClockStart(), CPCHAI::COutput::kNoDestination);
 }
 
+TEST_F (VMIDILinkDevice, aHybridWithoutItsSystemInputAnswersDataConsumedWith10)
+{
+    auto* both = CPCHAI::CVMIDILinkHybridLocalDevice::Create (chai, 0x52, 1, 0, 1, 0, 0, "Both");
+    ASSERT_NE (both, nullptr);
+    EXPECT_EQ (both->DataConsumed(), 21u) << "no source yet";
+    both->RemoveAllInputs();
+    EXPECT_EQ (both->DataConsumed(), 10u);
+}
+
 } // namespace
