@@ -136,6 +136,34 @@ TEST_F (VMIDILinkDevice, connectionIsToldWhenTheFirstSourceCameAndWhenTheLastOne
     EXPECT_EQ (Locked (handlers.log), (Log{"connected", "ch2:92 3C 40", "ch2:92 3C 40", "disconnected"}));
 }
 
+TEST_F (VMIDILinkDevice, sourcesThatCameOrWentWhileAHandlerHeldTheInputsCountOnceItLeaves)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    chai->CHAILock();
+    const CPNS::Endpoint third = in->GetInputs().Find (3)->GetEndpoint();
+    chai->CHAIUnlock();
+    auto connected = [&]
+    {
+        chai->CHAILock();
+        const bool is = in->GetTranslator().IsInputConnected();
+        chai->CHAIUnlock();
+        return is;
+    };
+
+    in->RegisterNotificationHandler (&handlers);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 2; }));
+    in->UnregisterNotificationHandler (&handlers);
+    EXPECT_TRUE (connected()) << "active sensing goes to the sinks for the source that came";
+
+    in->RegisterNotificationHandler (&handlers);
+    FromPeer (CPCHAI::CAppInternalControlMessage::CreateDisconnect (chai), third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 3; }));
+    in->UnregisterNotificationHandler (&handlers);
+    EXPECT_FALSE (connected()) << "and stops for the one that left";
+}
+
 TEST_F (VMIDILinkDevice, theSystemInputsClockGoesToTheHandlerAloneWhileOneIsRegistered)
 {
     auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
