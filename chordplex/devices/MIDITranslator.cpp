@@ -136,7 +136,11 @@ void CMIDITranslator::SetNotificationForwarding (CPNS::IInput_NotificationHandle
 {
     m_ForwardInputHandler = inputHandler;
     m_ForwardClockHandler = clockHandler;
+    // Source changes went to the forward handler alone: active sensing must follow the inputs as they are now.
+    const bool exclusiveEnded = m_Exclusive && ! exclusive;
     m_Exclusive = exclusive;
+    if (exclusiveEnded)
+        RefreshInputConnected();
     if (clockOutputHandler != m_ClockOutputHandler)
     {
         m_ClockOutputHandler = clockOutputHandler;
@@ -175,6 +179,11 @@ void CMIDITranslator::OnInput_SourceChange (CPNS::IInput* input, const CPNS::End
     }
     if (cause == sourceRemoved && input != nullptr)
         m_Sinks.OnSourceLeft (input->GetInputID());
+    RefreshInputConnected();
+}
+
+void CMIDITranslator::RefreshInputConnected()
+{
     bool connected = false;
     for (std::uint16_t id = kSystemInput; id <= kLastChannelInput && ! connected; ++id)
         if (CInput* each = m_Owner.GetInputs().Find (id))

@@ -133,6 +133,7 @@ private:
     bool CreateInputs();
     void SignalDestinationDevices (std::uint16_t code);
     void RegisterClockOutputHandler();
+    void RefreshInputConnected();
 
     CBaseLocalDevice& m_Owner;
     COutput* m_ClockOutput = nullptr;

@@ -59,6 +59,10 @@ public:
         if (m_InHandlers.IsEmpty())
             Forward (true);
         m_InHandlers.Register (handler);
+        // A null handler empties the collection, and a registration may find no room: the sinks get
+        // the messages back rather than no one hearing them.
+        if (m_InHandlers.IsEmpty())
+            Forward (false);
         this->UnlockCHAI();
     }
     void UnregisterNotificationHandler (CPNS::IVMIDILinkInLocalDevice_NotificationHandler* handler)

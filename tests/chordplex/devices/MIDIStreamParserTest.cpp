@@ -252,6 +252,24 @@ TEST_F (MIDIStreamParserTest, pausedSysexSendsWhatCameSoFarNotLast)
     EXPECT_EQ (target.log.back(), "sx+:02 F7");
 }
 
+TEST_F (MIDIStreamParserTest, aSysexThatKeepsComingIsSentOnceItsBlockIsOlderThan10ms)
+{
+    ASSERT_EQ (Feed ({0xF0}), 0u);
+    std::string sent = "sx:F0";
+    for (int ms = 1; ms <= 10; ++ms)
+    {
+        target.now += 1;
+        ASSERT_EQ (Feed ({0x01}), 0u);
+        sent += " 01";
+        parser->OnSysexTimer();
+        ASSERT_TRUE (target.log.empty()) << "a byte every ms, block " << ms << " ms old";
+    }
+    target.now += 1;
+    ASSERT_EQ (Feed ({0x02}), 0u);
+    parser->OnSysexTimer();
+    EXPECT_EQ (target.log, (Log{sent + " 02"}));
+}
+
 TEST_F (MIDIStreamParserTest, activeSensingLostOnceAfter800msWithoutTraffic)
 {
     target.now += 5000;

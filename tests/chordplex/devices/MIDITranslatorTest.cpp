@@ -151,6 +151,8 @@ TEST_F (MIDITranslatorOnTestManager, setupMakesClockSystemAndSixteenChannelOutpu
     EXPECT_EQ (Output (17)->GetSectionID(), CPNS::SectionID (0x1000000000000002ull, 16));
     EXPECT_EQ (std::string (device->GetSectionName (CPNS::SectionID (0x1000000000000002ull, 0xFFFF)).GetText()),
                "Separate streams");
+    EXPECT_EQ (std::string (device->GetSectionName (CPNS::SectionID (0x2000000000000001ull, 0xFFFF)).GetText()),
+               "Clock");
 }
 
 TEST_F (MIDITranslatorOnTestManager, setupMakesTheSystemInputAndSixteenChannelInputs)

@@ -87,6 +87,28 @@ TEST_F (VMIDILinkDevice, handlerTakesTheMessagesFromTheSinksUntilItLeaves)
     EXPECT_EQ (Locked (handlers.log).size(), 3u);
 }
 
+TEST_F (VMIDILinkDevice, aNullHandlerThatEmptiesTheHandlersGivesTheMessagesBackToTheSinks)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    in->RegisterNotificationHandler (&sink);
+    chai->CHAILock();
+    const CPNS::Endpoint third = in->GetInputs().Find (3)->GetEndpoint();
+    chai->CHAIUnlock();
+    CPNS::IVMIDILinkInLocalDevice_NotificationHandler* const none = nullptr;
+
+    // Once on an empty collection, once clearing a registered handler.
+    in->RegisterNotificationHandler (none);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (sink.log).size() >= 1; }));
+    in->RegisterNotificationHandler (&handlers);
+    in->RegisterNotificationHandler (none);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (sink.log).size() >= 2; }));
+    EXPECT_EQ (Locked (sink.log), (Log{"92 3C 40@3", "92 3C 40@3"}));
+    EXPECT_TRUE (Locked (handlers.log).empty());
+}
+
 TEST_F (VMIDILinkDevice, connectionIsToldWhenTheFirstSourceCameAndWhenTheLastOneLeft)
 {
     auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
@@ -112,6 +134,34 @@ TEST_F (VMIDILinkDevice, connectionIsToldWhenTheFirstSourceCameAndWhenTheLastOne
     FromPeer (Control::CreateDisconnect (chai), third, 0x3784, second);
     ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 4; }));
     EXPECT_EQ (Locked (handlers.log), (Log{"connected", "ch2:92 3C 40", "ch2:92 3C 40", "disconnected"}));
+}
+
+TEST_F (VMIDILinkDevice, sourcesThatCameOrWentWhileAHandlerHeldTheInputsCountOnceItLeaves)
+{
+    auto* in = CPCHAI::CVMIDILinkInLocalDevice::Create (chai, 0x50, 1, 0, 1, 0, 0, "In");
+    ASSERT_NE (in, nullptr);
+    chai->CHAILock();
+    const CPNS::Endpoint third = in->GetInputs().Find (3)->GetEndpoint();
+    chai->CHAIUnlock();
+    auto connected = [&]
+    {
+        chai->CHAILock();
+        const bool is = in->GetTranslator().IsInputConnected();
+        chai->CHAIUnlock();
+        return is;
+    };
+
+    in->RegisterNotificationHandler (&handlers);
+    NoteFromPeer (third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 2; }));
+    in->UnregisterNotificationHandler (&handlers);
+    EXPECT_TRUE (connected()) << "active sensing goes to the sinks for the source that came";
+
+    in->RegisterNotificationHandler (&handlers);
+    FromPeer (CPCHAI::CAppInternalControlMessage::CreateDisconnect (chai), third);
+    ASSERT_TRUE (WaitUntil ([&] { return Locked (handlers.log).size() >= 3; }));
+    in->UnregisterNotificationHandler (&handlers);
+    EXPECT_FALSE (connected()) << "and stops for the one that left";
 }
 
 TEST_F (VMIDILinkDevice, theSystemInputsClockGoesToTheHandlerAloneWhileOneIsRegistered)
@@ -183,6 +233,15 @@ TEST_F (VMIDILinkDevice, aLinkWhoseOutputsWereRemovedHasNoClockLeftToSendOn)
     EXPECT_EQ (out->GetOutputCount(), 0);
     EXPECT_EQ (out->SendClockTick(), CPCHAI::COutput::kNoDestination);
     EXPECT_EQ (out->SendClockStart(), CPCHAI::COutput::kNoDestination);
+}
+
+TEST_F (VMIDILinkDevice, aHybridWithoutItsSystemInputAnswersDataConsumedWith10)
+{
+    auto* both = CPCHAI::CVMIDILinkHybridLocalDevice::Create (chai, 0x52, 1, 0, 1, 0, 0, "Both");
+    ASSERT_NE (both, nullptr);
+    EXPECT_EQ (both->DataConsumed(), 21u) << "no source yet";
+    both->RemoveAllInputs();
+    EXPECT_EQ (both->DataConsumed(), 10u);
 }
 
 } // namespace
