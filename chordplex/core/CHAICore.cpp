@@ -1011,6 +1011,7 @@ bool CCHAICore::IsGlobalClockReset()
 
 std::uint64_t CCHAICore::GetLocalTime()
 {
+    CPG::CMACMutexLock lock (m_Mutex);
     return m_Clock.GetMicroseconds();
 }
 

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using AppMessageTest::Bytes;
@@ -278,6 +280,39 @@ TEST_F (CHAIOnTestManager, theMachineIdentifierIsTheSameBeforeAndAfterConnecting
     ASSERT_EQ (chai->Connect(), 0u);
     EXPECT_EQ (chai->GetMachineID(), before);
     EXPECT_NE (before, 0u);
+}
+
+namespace
+{
+// Tells whether the CHAI's API lock was held when the watched thread read the clock.
+class LockWatchingClock : public CHAITest::ManualClock
+{
+public:
+    std::uint64_t GetMicroseconds() const override
+    {
+        CPCHAI::CComputerCHAI* watching = chai.load();
+        if (watching != nullptr && std::this_thread::get_id() == watched)
+            heldWhenRead = watching->GetMutex().IsHeldByCurrentThread();
+        return ManualClock::GetMicroseconds();
+    }
+
+    std::atomic<CPCHAI::CComputerCHAI*> chai{nullptr};
+    std::thread::id watched = std::this_thread::get_id();
+    mutable std::atomic<bool> heldWhenRead{false};
+};
+} // namespace
+
+TEST (CHAILocalTime, isReadUnderTheAPILock)
+{
+    LockWatchingClock clock;
+    CPCHAI::CComputerCHAI* chai = CPCHAI::CComputerCHAI::Create (CHAITest::TestOptions (1, clock));
+    ASSERT_NE (chai, nullptr);
+    CHAITest::ShutdownGuard guard{chai};
+    clock.chai = chai;
+
+    EXPECT_EQ (chai->GetLocalTime(), clock.ManualClock::GetMicroseconds());
+    EXPECT_TRUE (clock.heldWhenRead.load()) << "a pass in progress is waited for";
+    clock.chai = nullptr;
 }
 
 // Addressed to a device of this CHAI, the container loops back inside the port.
