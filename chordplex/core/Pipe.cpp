@@ -497,8 +497,13 @@ void CPipe::OnMessage (const CAppInternalControlMessage& message)
         }
         case Type::disconnect:
             if (m_Sources.Remove (sender))
+            {
                 NotifyPeerChange (sender, false);
-            RemoveAsPeer (sender);
+                RemoveAsPeer (sender);
+            }
+            // A peer added here that never sent anything is no source, and was told as connected all the same.
+            else if (RemoveAsPeer (sender))
+                NotifyPeerChange (sender, false);
             break;
         case Type::dataConsumed:
             if (m_Send.EndBulkWait())

@@ -310,6 +310,16 @@ TEST_F (PipeAndRemotePeer, aRemotePipeThatSpeaksFirstBecomesSourceAndPeerAndItsR
     EXPECT_EQ (a->RefreshCurrentTextParameterValue (parameter, "Pad", 1), CPipe::kNoPeer);
 }
 
+TEST_F (PipeAndRemotePeer, aPeerThatLeavesBeforeSendingAnythingIsToldAsGoneOnce)
+{
+    remote.SetAnswersProbes (false);
+    ASSERT_EQ (a->AddPeer (kRemotePipe), 0u);
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateDisconnect (chai), kRemotePipe, a->GetEndpoint());
+    FromRemote (CPCHAI::CAppInternalControlMessage::CreateDisconnect (chai), kRemotePipe, a->GetEndpoint());
+    EXPECT_EQ (seenA.Seen(), Strings ({"up 10:fffe", "down 10:fffe"}));
+    EXPECT_EQ (a->GetPeerCount(), 0u);
+}
+
 TEST_F (PipeAndRemotePeer, peersFollowTheirDevicesReachabilityAndANewDuplicateNumber)
 {
     remote.SetAnswersProbes (false);

@@ -206,6 +206,17 @@ TEST_F (SharedDisplay, aClientHearsOnceThatItsDisplayLeftOrWentAway)
     }
 }
 
+TEST_F (SharedDisplay, aDisplayHearsOnceThatItsClientLeftBeforeWritingAnything)
+{
+    Connect (clientSeen);
+    client->Disconnect();
+    ASSERT_TRUE (WaitUntil ([&] { return CountOf (displaySeen, "disconnected") >= 1; }));
+    CPG::CCPContainerMessage marker;
+    ASSERT_TRUE (SendAndAwaitDispatch (script, events, marker));
+    EXPECT_EQ (CountOf (displaySeen, "disconnected"), 1u);
+    EXPECT_EQ (display->FindPipe (0xFFFE)->GetPeerCount(), 0u);
+}
+
 TEST_F (SharedDisplay, shortControlsAndControlsMeantForTheOtherSideAreIgnored)
 {
     const CPNS::Endpoint displayPipe (display->GetIdentity(), 0xFFFE);
