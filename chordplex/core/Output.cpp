@@ -725,7 +725,11 @@ std::uint32_t COutput::AddressContainer (bool includeWaiting, const CPNS::Endpoi
 
 std::uint32_t COutput::PrepareContainer (bool includeWaiting)
 {
-    return m_Send.Prepare (GetEndpoint(), includeWaiting);
+    const std::uint32_t result = m_Send.Prepare (GetEndpoint(), includeWaiting);
+    // A container left without its destination lists must not carry the next message.
+    if (result != kOK)
+        InvalidateContainer();
+    return result;
 }
 
 bool COutput::ListsFlowFree (bool includeWaiting) const

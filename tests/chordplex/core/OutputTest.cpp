@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "OutputTestSupport.h"
 
 #include "chordplex/core/AppMIDISysex.h"
@@ -375,6 +376,27 @@ TEST_F (Output, ValuesAfterARefusedBulkMessageFollowTheChangedDestinations)
     EXPECT_TRUE (found[1].recording.empty());
     EXPECT_EQ (found[2].destinations, std::vector<CPNS::Endpoint>{b});
     EXPECT_EQ (found[2].recording, std::vector<CPNS::Endpoint>{recorder});
+}
+
+TEST_F (Output, AContainerThatCouldNotBeAddressedIsPreparedAgainForTheNextValue)
+{
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    chai->CHAILock();
+    auto* message = CPCHAI::CAppModifierMessage::Create (chai);
+    failNothrowAllocations = true; // the destination list cannot be reserved
+    const std::uint32_t refused = output->Send (message);
+    failNothrowAllocations = false;
+    EXPECT_EQ (refused, COutput::kTooMany);
+    EXPECT_EQ (output->Send (message), 0u);
+    message->Release();
+    chai->CHAIUnlock();
+
+    // A value sent in the unaddressed container would reach nobody (or everybody) and still report 0.
+    ASSERT_TRUE (peer.WaitForAppMessages (2)); // the connect, then the value
+    const auto value = peer.GetAppMessages()[1];
+    EXPECT_EQ (value.headerWord & 0xFFDF, 0x3784);
+    EXPECT_EQ (value.destinations, std::vector<CPNS::Endpoint>{kPeerInput});
 }
 
 } // namespace
