@@ -392,7 +392,7 @@ TEST_F (Output, AContainerThatCouldNotBeAddressedIsPreparedAgainForTheNextValue)
     message->Release();
     chai->CHAIUnlock();
 
-    // A value sent in the unaddressed container would reach nobody (or everybody) and still report 0.
+    // The port drops an addressed container with no destination, so a value sent in it would be lost while reporting 0.
     ASSERT_TRUE (peer.WaitForAppMessages (2)); // the connect, then the value
     const auto value = peer.GetAppMessages()[1];
     EXPECT_EQ (value.headerWord & 0xFFDF, 0x3784);
