@@ -320,6 +320,7 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
             if (first == e)
                 break;
             list.RemoveAt (0);
+            InvalidateContainer();
             if (! first.IsNull())
             {
                 SendDisconnect (first);
@@ -329,6 +330,7 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
     std::uint32_t result = 0;
     if (list.Add (e, result))
     {
+        InvalidateContainer();
         Notify (e, recordingBit | Change::kAdded);
         SendConnect (e);
         // A new listener learns the clock at once; one already there has it.
@@ -357,6 +359,7 @@ std::uint32_t COutput::RemoveFrom (CDestinationCollection& list, const CPNS::End
     const bool removed = list.Remove (e);
     if (removed)
     {
+        InvalidateContainer();
         SendDisconnect (e);
         Notify (e, recordingBit | Change::kRemoved);
         m_Device.DestinationChanged_();
@@ -383,6 +386,7 @@ void COutput::RemoveAllFrom (CDestinationCollection& list, std::uint32_t recordi
     {
         const CPNS::Endpoint first = list.Get (0);
         list.RemoveAt (0);
+        InvalidateContainer();
         if (! first.IsNull() || disconnectNull)
             SendDisconnect (first);
         if (! first.IsNull())
@@ -411,6 +415,7 @@ std::uint32_t COutput::ReplaceIn (CDestinationCollection& list, const CPNS::Endp
     Flush();
     if (! list.Replace (previous, next))
         return kNotThere;
+    InvalidateContainer();
     SendDisconnect (previous);
     Notify (previous, recordingBit | Change::kRemoved);
     Notify (next, recordingBit | Change::kAdded);
@@ -492,7 +497,10 @@ void COutput::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)
 {
     for (std::uint16_t i = 0; i < m_Destinations.GetCount();)
         if (m_Destinations.Get (i).deviceID.IsSameRoot (e.deviceID))
+        {
             m_Destinations.RemoveAt (i);
+            InvalidateContainer();
+        }
         else
             ++i;
 }
@@ -508,6 +516,7 @@ void COutput::RemoveExpiredFrom (CDestinationCollection& list, bool recording)
         }
         const CPNS::Endpoint e = list.Get (i);
         list.RemoveAt (i);
+        InvalidateContainer();
         if (e.IsNull())
             continue;
         Core().GetHealthMonitor().WarnUnreachableDestination (GetEndpoint(), recording);
@@ -543,6 +552,8 @@ void COutput::SetRecording (bool on)
 {
     Lock lock (*this);
     Flush();
+    if (on != IsRecording())
+        InvalidateContainer();
     m_Flags = (std::uint8_t) (on ? (m_Flags | kRecordingOn) : (m_Flags & ~kRecordingOn));
 }
 
@@ -714,7 +725,11 @@ std::uint32_t COutput::AddressContainer (bool includeWaiting, const CPNS::Endpoi
 
 std::uint32_t COutput::PrepareContainer (bool includeWaiting)
 {
-    return m_Send.Prepare (GetEndpoint(), includeWaiting);
+    const std::uint32_t result = m_Send.Prepare (GetEndpoint(), includeWaiting);
+    // A container left without its destination lists must not carry the next message.
+    if (result != kOK)
+        InvalidateContainer();
+    return result;
 }
 
 bool COutput::ListsFlowFree (bool includeWaiting) const

@@ -186,6 +186,8 @@ public:
     // matching destination; true when one matched.
     bool NotifyReachability (const CPNS::Endpoint& e, bool reachable);
     // The next message rebuilds the container from the destination states.
+    // Every change to the lists or the recording flag calls it: a container
+    // prepared before (one a refused bulk message left empty) still names the old ones.
     void InvalidateContainer() noexcept { m_Send.Invalidate(); }
 
     CDestinationCollection& GetDestinations() noexcept { return m_Destinations; }

@@ -28,8 +28,10 @@ CPNS::Endpoint CSourceCollection::Get (std::uint16_t i) const
 
 CSourceItem* CSourceCollection::Find (const CPNS::Endpoint& e)
 {
+    // A null endpoint (a container without a source) matches its own item too,
+    // so that a stream of them refreshes one item instead of adding one each.
     for (std::uint16_t i = 0; i < m_Count; ++i)
-        if (! e.IsNull() && Get (i) == e)
+        if (Get (i) == e)
             return &m_Items[i];
     return nullptr;
 }

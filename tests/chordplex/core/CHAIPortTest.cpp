@@ -1,4 +1,5 @@
 #include "CHAITestSupport.h"
+#include "FailingAllocations.h"
 #include "TaskTestSupport.h"
 
 #include "chordplex/core/ComputerCHAI.h"
@@ -17,11 +18,7 @@
 
 using namespace CHAITest;
 
-namespace
-{
-// Set on one thread, its nothrow allocations fail: the stack's way of meeting an exhausted heap.
-thread_local bool failNothrowAllocations = false;
-} // namespace
+thread_local bool CHAITest::failNothrowAllocations = false;
 
 // Forwarded to the ordinary allocation, so every deallocation still matches it.
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept

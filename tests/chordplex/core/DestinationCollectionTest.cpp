@@ -209,4 +209,16 @@ TEST (SourceCollection, ItemsLiveWhileRefreshedAndShareTheirTable)
     EXPECT_EQ (sources.GetCount(), 0);
 }
 
+TEST (SourceCollection, MessagesWithoutASourceRefreshOneItemInsteadOfAddingOneEach)
+{
+    CPCHAI::CEndpointRefArray table;
+    CPCHAI::CSourceCollection sources (table);
+    EXPECT_TRUE (sources.AddOrRefresh ({}));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE (sources.AddOrRefresh ({}));
+    EXPECT_EQ (sources.GetCount(), 1);
+    EXPECT_TRUE (sources.AddOrRefresh ({kPeer, 1}));
+    EXPECT_EQ (sources.GetCount(), 2);
+}
+
 } // namespace

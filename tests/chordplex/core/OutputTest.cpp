@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "OutputTestSupport.h"
 
 #include "chordplex/core/AppMIDISysex.h"
@@ -12,6 +13,15 @@ using namespace OutputTest;
 namespace
 {
 using Output = OutputOnTestManager;
+
+// A bulk message: an output waits for its acknowledgement before the next.
+CPCHAI::CAppMIDISysex* ShortSysex (CPCHAI::CCHAICore* chai)
+{
+    auto* sysex = CPCHAI::CAppMIDISysex::Create (chai);
+    const std::uint8_t bytes[] = {0xF0, 0x7E, 0xF7};
+    sysex->SetBlock (1, sizeof bytes, bytes);
+    return sysex;
+}
 
 TEST_F (Output, NewDestinationIsConnectedAndProbedThenReachableAndItsConnectReplyTold)
 {
@@ -278,9 +288,7 @@ TEST_F (Output, BulkMessagesWaitForTheirAcknowledgementAndGoToOneDestinationOnly
     output->AddDestination (kPeerInput);
     chai->CHAILock();
     device->MarkEndpointReachable (kPeerInput, false, false);
-    auto* sysex = CPCHAI::CAppMIDISysex::Create (chai);
-    const std::uint8_t bytes[] = {0xF0, 0x7E, 0xF7};
-    sysex->SetBlock (1, sizeof bytes, bytes);
+    auto* sysex = ShortSysex (chai);
     EXPECT_EQ (output->Send (sysex), 0u);
     EXPECT_EQ (output->GetBulkWait(), COutput::kBulkWaitSeconds);
     EXPECT_EQ (output->Send (sysex), COutput::kNotNow);
@@ -310,6 +318,85 @@ TEST_F (Output, BulkMessagesWaitForTheirAcknowledgementAndGoToOneDestinationOnly
     sysex->Release();
     chai->CHAIUnlock();
     EXPECT_EQ (SendValue (5), 0u);
+}
+
+// A bulk message refused during the wait leaves a prepared, empty container
+// behind; a destination or recording change must not let the next value go
+// to the list that container was built for.
+TEST_F (Output, ValuesAfterARefusedBulkMessageFollowTheChangedDestinations)
+{
+    peer.SetAnswersProbes (false);
+    const CPNS::Endpoint a = kPeerInput, b (kPeer, 4), recorder (kPeer, 7);
+    output->AddDestination (a);
+    chai->CHAILock();
+    device->MarkEndpointReachable (a, false, false);
+    auto* sysex = ShortSysex (chai);
+    ASSERT_EQ (output->Send (sysex), 0u);
+    ASSERT_EQ (output->Send (sysex), COutput::kNotNow);
+    chai->CHAIUnlock();
+
+    ASSERT_EQ (output->RemoveDestination (a), 0u);
+    ASSERT_EQ (output->AddDestination (b), 0u);
+    EXPECT_EQ (SendValue (1), COutput::kWaitingOnly);
+
+    chai->CHAILock();
+    ASSERT_EQ (output->Send (sysex), COutput::kNotNow); // the wait still runs
+    sysex->Release();
+    chai->CHAIUnlock();
+    ASSERT_EQ (output->AddRecordingDestination (recorder), 0u);
+    output->SetRecording (true);
+    EXPECT_EQ (SendValue (2), COutput::kWaitingOnly);
+
+    struct Addressed
+    {
+        std::vector<CPNS::Endpoint> destinations, recording;
+    };
+    const auto sent = [&]
+    {
+        std::vector<Addressed> found;
+        ForEachReceivedMessage (manager,
+                                [&] (const CPG::CCPContainerMessage& c, const CPG::CCPMessage_Generic&)
+                                {
+                                    if (c.GetSource() != output->GetEndpoint() ||
+                                        (c.GetHeaderWord() & 0xFFDF) != 0x3784)
+                                        return;
+                                    Addressed to;
+                                    for (std::uint16_t i = 0; i < c.GetDestinations().GetCount(); ++i)
+                                        to.destinations.push_back (c.GetDestinations()[i]);
+                                    for (std::uint16_t i = 0; i < c.GetRecordingDestinations().GetCount(); ++i)
+                                        to.recording.push_back (c.GetRecordingDestinations()[i]);
+                                    found.push_back (to);
+                                });
+        return found;
+    };
+    ASSERT_TRUE (WaitUntil ([&] { return sent().size() == 3; })); // the sysex, then the two values
+    const std::vector<Addressed> found = sent();
+    EXPECT_EQ (found[0].destinations, std::vector<CPNS::Endpoint>{a});
+    EXPECT_EQ (found[1].destinations, std::vector<CPNS::Endpoint>{b});
+    EXPECT_TRUE (found[1].recording.empty());
+    EXPECT_EQ (found[2].destinations, std::vector<CPNS::Endpoint>{b});
+    EXPECT_EQ (found[2].recording, std::vector<CPNS::Endpoint>{recorder});
+}
+
+TEST_F (Output, AContainerThatCouldNotBeAddressedIsPreparedAgainForTheNextValue)
+{
+    output->AddDestination (kPeerInput);
+    ASSERT_TRUE (WaitUntil ([&] { return Reachable(); }));
+    chai->CHAILock();
+    auto* message = CPCHAI::CAppModifierMessage::Create (chai);
+    failNothrowAllocations = true; // the destination list cannot be reserved
+    const std::uint32_t refused = output->Send (message);
+    failNothrowAllocations = false;
+    EXPECT_EQ (refused, COutput::kTooMany);
+    EXPECT_EQ (output->Send (message), 0u);
+    message->Release();
+    chai->CHAIUnlock();
+
+    // The port drops an addressed container with no destination, so a value sent in it would be lost while reporting 0.
+    ASSERT_TRUE (peer.WaitForAppMessages (2)); // the connect, then the value
+    const auto value = peer.GetAppMessages()[1];
+    EXPECT_EQ (value.headerWord & 0xFFDF, 0x3784);
+    EXPECT_EQ (value.destinations, std::vector<CPNS::Endpoint>{kPeerInput});
 }
 
 } // namespace
