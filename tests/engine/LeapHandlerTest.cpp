@@ -362,6 +362,38 @@ TEST_F (LeapHandlerTest, SwipesEndingWithinHalfASecondCountOnce)
     EXPECT_TRUE (swipeEndingAt (8, 6000000, {0.3f, 0, 1}).empty());
 }
 
+TEST_F (LeapHandlerTest, OnlyTheTrackedSwipeCountsUntilItFallsSilentFor300ms)
+{
+    const Leap::Vector leftwards{-1, 0, 0};
+
+    // A second swipe starting while the first is fresh is not followed.
+    play (1000000, {}, {swipe (1, State::STATE_START)});
+    play (1050000, {}, {swipe (1, State::STATE_UPDATE)});
+    play (1100000, {}, {swipe (2, State::STATE_START, leftwards)});
+    EXPECT_TRUE (play (1200000, {}, {swipe (2, State::STATE_STOP, leftwards)}).empty());
+    EXPECT_EQ (play (1250000, {}, {swipe (1, State::STATE_STOP)}), (Lines{"swipe 40"}));
+
+    // A tracked swipe without news for exactly 300 ms is still followed...
+    play (2000000, {}, {swipe (3, State::STATE_START)});
+    play (2050000, {}, {swipe (3, State::STATE_UPDATE)});
+    play (2350000, {}, {swipe (4, State::STATE_START, leftwards)});
+    EXPECT_TRUE (play (2355000, {}, {swipe (4, State::STATE_STOP, leftwards)}).empty());
+    EXPECT_EQ (play (2360000, {}, {swipe (3, State::STATE_STOP)}), (Lines{"swipe 40"}));
+
+    // ...and gives way once it has been silent for longer.
+    play (3000000, {}, {swipe (5, State::STATE_START)});
+    play (3050000, {}, {swipe (5, State::STATE_UPDATE)});
+    play (3350001, {}, {swipe (6, State::STATE_START, leftwards)});
+    EXPECT_TRUE (play (3360000, {}, {swipe (5, State::STATE_STOP)}).empty());
+    EXPECT_EQ (play (3370000, {}, {swipe (6, State::STATE_STOP, leftwards)}), (Lines{"swipe 30"}));
+
+    // A stop exactly 500 ms after the last reported swipe is still blocked
+    // and keeps the swipe tracked.
+    play (3500000, {}, {swipe (7, State::STATE_START)});
+    EXPECT_TRUE (play (3870000, {}, {swipe (7, State::STATE_STOP)}).empty());
+    EXPECT_EQ (play (3870001, {}, {swipe (7, State::STATE_STOP)}), (Lines{"swipe 40"}));
+}
+
 TEST_F (LeapHandlerTest, BoundarySettersClampAndAZeroSpanGivesZero)
 {
     struct Case
