@@ -824,8 +824,8 @@ std::uint32_t CBaseLocalDevice::SmartConnectEnd (std::uint16_t exchange, std::ui
 
 void CBaseLocalDevice::NotifySmartConnectWatchers()
 {
-    Core().GetWatchList().NotifyDeviceChanged (Core(), m_Identity, SmartConnect::kExchange);
-    m_WatchList.NotifyDeviceChanged (Core(), m_Identity, SmartConnect::kExchange);
+    Core().GetWatchList().NotifyDeviceChanged (*this, SmartConnect::kExchange);
+    m_WatchList.NotifyDeviceChanged (*this, SmartConnect::kExchange);
 }
 
 CPG::CDeclarationWords CBaseLocalDevice::GetDeclarationWords() const

@@ -11,6 +11,10 @@ namespace CPCHAI
 
 bool CWatchList::AddWatcher (const CPNS::DeviceID& watcher, std::uint16_t mask)
 {
+    // A sender without identity could never be addressed, and each of its
+    // registrations would look new.
+    if (watcher.IsNull())
+        return false;
     return m_Watchers.AddOrRefreshWithValue (CPNS::Endpoint (watcher, 0), mask != 0 ? mask : kDefaultMask);
 }
 
@@ -61,9 +65,9 @@ bool CWatchList::NotifyDeviceEvent (CBaseLocalDevice& device, std::uint16_t code
     return Notify (*device.GetCore(), kindDeviceEvent, CPNS::Endpoint (device.GetIdentity(), 0), code, 0, 0);
 }
 
-bool CWatchList::NotifyDeviceChanged (CCHAICore& core, const CPNS::DeviceID& device, std::uint16_t code)
+bool CWatchList::NotifyDeviceChanged (CBaseLocalDevice& device, std::uint16_t code)
 {
-    return Notify (core, kindSmartConnect, CPNS::Endpoint (device, 0), 0, code, 0);
+    return Notify (*device.GetCore(), kindSmartConnect, CPNS::Endpoint (device.GetIdentity(), 0), 0, code, 0);
 }
 
 } // namespace CPCHAI

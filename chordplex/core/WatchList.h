@@ -39,7 +39,8 @@ public:
     CWatchList (const CWatchList&) = delete;
     CWatchList& operator= (const CWatchList&) = delete;
 
-    // True when the watcher is new; a known one is refreshed and keeps its first mask.
+    // True when the watcher is new; a known one is refreshed and keeps its
+    // first mask. A null DeviceID is no watcher.
     bool AddWatcher (const CPNS::DeviceID& watcher, std::uint16_t mask);
     void OnTick();
     bool IsEmpty() const noexcept { return m_Watchers.GetCount() == 0; }
@@ -58,7 +59,7 @@ public:
     // Kind 3: the output's controller assignments changed.
     bool NotifyOutputChanged (COutput& output);
     // Kind 4: the device's smart-connect state changed, with the change code.
-    bool NotifyDeviceChanged (CCHAICore& core, const CPNS::DeviceID& device, std::uint16_t code);
+    bool NotifyDeviceChanged (CBaseLocalDevice& device, std::uint16_t code);
     // Kind 5: a data property of the device was stored, with its id.
     bool NotifyDeviceEvent (CBaseLocalDevice& device, std::uint16_t code);
 

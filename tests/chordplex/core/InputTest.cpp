@@ -616,6 +616,14 @@ TEST (WatchList, aWatcherKeepsItsFirstMaskAndIsDroppedAfterFiveAgeingStepsWithou
     EXPECT_EQ (ticks, 10) << "one ageing step every second tick, the first tick none";
 }
 
+TEST (WatchList, aRegistrationWithoutASenderIdentityKeepsNoWatcher)
+{
+    CPCHAI::CWatchList list;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (list.AddWatcher (CPNS::DeviceID(), 0x1F)) << "nothing new to announce";
+    EXPECT_TRUE (list.IsEmpty());
+}
+
 TEST_F (InputOnTestManager, badPayloadsAndNumbersNoInputHasReachNoHandlerAndTheNextGoodMessageDoes)
 {
     struct Row
