@@ -228,6 +228,9 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
     m_Core.GetCerbere().CountAppMessageReceived();
     CDeviceManager& devices = m_Core.GetDeviceManager();
     const auto* control = dynamic_cast<const CAppInternalControlMessage*> (received);
+    // Shared-display controls (kind 9) travel to inputs as performance messages do.
+    if ((received->GetKindByte() & CBaseAppMessage::kindMask) == CAppInternalControlMessage::kSharedDisplayKind)
+        control = nullptr;
     // Without destination lists the message is for input 0 of every device.
     if ((container.GetHeaderWord() & CPG::CCPContainerMessage::sourceOnly) != 0)
     {

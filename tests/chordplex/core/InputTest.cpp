@@ -691,6 +691,33 @@ TEST_F (InputOnTestManager, aMessageWithoutDestinationListsReachesInputZeroOfEve
     EXPECT_EQ (SentControlTypes(), std::vector<int> ({CPCHAI::CAppInternalControlMessage::connect}));
 }
 
+TEST_F (InputOnTestManager, aSharedDisplayControlReachesInputsAsAPerformanceMessageWithoutListsAndAsARecordingCopy)
+{
+    ASSERT_EQ (input->GetInputID(), 0u);
+    InputRecorder recorder;
+    input->RegisterRecordingNotificationHandler (&recorder);
+    SendFromSource ([&] { return CPCHAI::CAppInternalControlMessage::CreateSharedDisplayText (chai, 1, 2, "hi"); },
+                    true);
+    StepUntil (*chai, clock, 3000, [&] { return recorder.Count() >= 1; });
+    EXPECT_EQ (recorder.Seen(), std::vector<std::string> ({"record 33535"}));
+    input->UnregisterRecordingNotificationHandler (&recorder);
+
+    CPG::CCPContainerMessage container;
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        container.SetHeaderWord (0x3710);
+        container.SetSource (kSource);
+        CPCHAI::CAppInternalControlMessage* clear = CPCHAI::CAppInternalControlMessage::CreateSharedDisplayClear (chai);
+        ASSERT_NE (clear, nullptr);
+        std::uint16_t size = 0;
+        EXPECT_TRUE (clear->SerializeTo (container, size));
+        clear->Release();
+    }
+    ASSERT_TRUE (script.SendContainer (container));
+    ASSERT_TRUE (WaitSeen (2));
+    EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0", "message 33535"}));
+}
+
 namespace
 {
 // Watch notices as the CHAI's application hears them.
