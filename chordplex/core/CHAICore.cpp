@@ -527,10 +527,11 @@ void CCHAICore::ReportDeclared (std::uint32_t kind, const CPG::CCPMessage_SM_Dev
 
 void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32_t reason)
 {
-    m_FlowControl.ResetOutgoing (endpoint);
-    m_Tasks.CancelTasksForDevice (endpoint);
+    // Proxies first: a request to the device that ends now finds it already lost.
     m_RemoteDevices.MarkRootUnreachable (endpoint);
     m_Devices.MarkEndpointUnreachable (endpoint);
+    m_Tasks.CancelTasksForDevice (endpoint);
+    m_FlowControl.ResetOutgoing (endpoint);
     if (! CCHAIDevice::IsCHAIDeviceIdentity (endpoint.deviceID))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceRemoved (this, endpoint, reason); });
     if (reason == 3)
@@ -539,8 +540,8 @@ void CCHAICore::OnRemoteDeviceEvent (const CPNS::Endpoint& endpoint, std::uint32
 
 void CCHAICore::OnDeviceIdentityChanged (const CPNS::DeviceID& previous, const CPNS::DeviceID& next)
 {
-    m_FlowControl.ResetOutgoing (CPNS::Endpoint (previous, 0));
     m_RemoteDevices.ChangeIdentity (CPNS::Endpoint (previous, 0), next);
+    m_FlowControl.ResetOutgoing (CPNS::Endpoint (previous, 0));
     if (! CCHAIDevice::IsCHAIDeviceIdentity (next))
         NotifyHandlers ([&] (Handler* handler) { handler->OnCHAI_DeviceIdentityChanged (this, previous, next); });
 }

@@ -57,6 +57,15 @@ enum : std::uint8_t
     kSubDeviceDeclared = 0xF4
 };
 
+// The flag byte stays set while nobody registered the message for keeping; such a message leaves the
+// registry, so a reference the application took is the application's alone.
+void ReleaseReceived (CBaseAppMessage* message)
+{
+    if (message->GetFlags() != 0)
+        message->Unregister();
+    message->Release();
+}
+
 class BlobRelease
 {
 public:
@@ -226,6 +235,7 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
         return;
     }
     m_Core.GetCerbere().CountAppMessageReceived();
+    received->SetFlags (1);
     CDeviceManager& devices = m_Core.GetDeviceManager();
     const auto* control = dynamic_cast<const CAppInternalControlMessage*> (received);
     // Shared-display controls (kind 9) travel to inputs as performance messages do.
@@ -236,7 +246,7 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
     {
         if (control == nullptr)
             devices.BroadcastAppMessage (*received);
-        received->Release();
+        ReleaseReceived (received);
         return;
     }
     const CPG::CDestinationList& destinations = container.GetDestinations();
@@ -259,7 +269,7 @@ void CCHAIPort::DispatchApplication (const CPG::CCPContainerMessage& container,
                 devices.RouteRecordingCopy (recording[i], *received);
             }
     }
-    received->Release();
+    ReleaseReceived (received);
 }
 
 void CCHAIPort::DispatchService (const CPG::CCPContainerMessage& container, const CPG::CCPMessage_Generic& message)

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -363,6 +364,51 @@ TEST_F (InputOnTestManager, recordingCopiesReachOnlyTheRecordingHandlersWhichRai
     EXPECT_EQ (seen.Seen(), std::vector<std::string> ({"source 2 0"}));
     input->UnregisterRecordingNotificationHandler (&recorder);
     EXPECT_EQ (input->GetCapabilities() & CInput::kRecording, 0u);
+}
+
+namespace
+{
+// Keeps a reference to the first message it hears, as an application may.
+class MessageKeeper : public CPNS::IInput_NotificationHandler
+{
+public:
+    void OnInput_Message (CPNS::IInput*, CPNS::IBaseMessage* message, bool) override
+    {
+        if (kept.load() != nullptr)
+            return;
+        message->Acquire();
+        handleWhileHeard = message->GetHandle();
+        kept = message;
+    }
+    void OnInput_SourceChange (CPNS::IInput*, const CPNS::Endpoint&, std::uint32_t) override {}
+
+    std::atomic<CPNS::IBaseMessage*> kept{nullptr};
+    std::uint32_t handleWhileHeard = 0;
+};
+} // namespace
+
+TEST_F (InputOnTestManager, aReceivedMessageTheApplicationKeepsLeavesTheRegistryAndLivesUntilItsRelease)
+{
+    MessageKeeper keeper;
+    input->RegisterNotificationHandler (&keeper);
+    SendFromSource ([&] { return Modifier (chai, 9, 77); });
+    StepUntil (*chai, clock, 3000, [&] { return keeper.kept.load() != nullptr; });
+    CPNS::IBaseMessage* kept = keeper.kept.load();
+    ASSERT_NE (kept, nullptr);
+    // The pass that dispatched it holds the API lock until it is done with the message.
+    CPG::CMACMutexLock lock (chai->GetMutex());
+    EXPECT_NE (keeper.handleWhileHeard, 0u) << "registered while it is dispatched";
+    EXPECT_EQ (kept->GetHandle(), 0u);
+    CPG::CTrashCanItem* found = chai->GetTrashCan().FindAndAcquire (keeper.handleWhileHeard);
+    EXPECT_EQ (found, nullptr) << "the registry no longer holds it";
+    if (found != nullptr)
+        found->Release();
+    EXPECT_EQ (kept->GetHookCounter(), 1u) << "only the application's reference is left";
+    auto* modifier = dynamic_cast<CPNS::IModifierMessage*> (kept);
+    ASSERT_NE (modifier, nullptr);
+    EXPECT_EQ (modifier->GetValue().GetRawValue(), 77u);
+    input->UnregisterNotificationHandler (&keeper);
+    kept->Release();
 }
 
 TEST_F (InputOnTestManager, aClockDefinitionMakesTheSenderTheClockSourceWhichHearsTheResolution)

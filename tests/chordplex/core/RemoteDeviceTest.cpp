@@ -57,6 +57,8 @@ struct AnswerRecorder : CPNS::IRemoteDevice_NameNotificationHandler,
     void OnRemoteDevice_Name (CPNS::IAsync*, bool ok, std::uint16_t index, const CPNS::UTF8String& name) override
     {
         names.push_back ({ok, index, name.GetText(), 0, clock.NowMs()});
+        if (watched != nullptr)
+            validAtName.push_back (watched->IsValid());
     }
     void OnRemoteDevice_PropertyText (CPNS::IAsync*, bool ok, std::uint16_t index,
                                       const CPNS::UTF8String& text) override
@@ -78,6 +80,9 @@ struct AnswerRecorder : CPNS::IRemoteDevice_NameNotificationHandler,
     const ManualClock& clock;
     std::vector<Answer> names, texts, data, outputs;
     std::vector<CPNS::SectionID> sections;
+    // Whether this device was valid when each name answer came.
+    CPNS::IRemoteDevice* watched = nullptr;
+    std::vector<bool> validAtName;
 };
 
 struct SignalRecorder : CPNS::IRemoteDevice_SignalQueryNotificationHandler,
@@ -515,6 +520,7 @@ TEST_F (RemoteDevices, aDeviceWhoseRootIsLostAndDeclaredAgainIsValidWithTheDecla
     CPNS::IRemoteDevice* device = KnownPeer();
     ASSERT_NE (device, nullptr);
     peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    answers.watched = device;
     CPNS::IAsync* pending = device->RequestName (1, &answers, nullptr);
     ASSERT_NE (pending, nullptr);
 
@@ -524,6 +530,8 @@ TEST_F (RemoteDevices, aDeviceWhoseRootIsLostAndDeclaredAgainIsValidWithTheDecla
     ASSERT_TRUE (PassUntil ([&] { return ! device->IsValid(); }));
     ASSERT_EQ (answers.names.size(), 1u) << "a request to the lost root ends with one failure";
     EXPECT_FALSE (answers.names[0].ok);
+    EXPECT_EQ (answers.validAtName, std::vector<bool> ({false})) << "it fails once its device is known lost";
+    answers.watched = nullptr;
 
     CPG::CDeclarationWords words{};
     words[W::deviceCapabilities] = 0x77;
