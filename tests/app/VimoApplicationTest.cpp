@@ -2,11 +2,13 @@
 #include "app/CommandIDs.h"
 #include "app/HelpBrowserComponent.h"
 #include "app/MainWindow.h"
+#include "app/OscPathsComponent.h"
 #include "app/QuickStartComponent.h"
 #include "app/SettingsComponent.h"
 #include "app/StoredSettings.h"
 #include "app/VimoDialog.h"
 #include "engine/GestureProcessor.h"
+#include "engine/LeapHandler.h"
 #include "engine/OscOutputPort.h"
 #include "engine/VimoDocument.h"
 
@@ -158,6 +160,23 @@ TEST_F (ApplicationTest, startsEverythingAndShutdownLeavesOnlyTheSettings)
     app = std::make_unique<RecordingApplication>();
     start();
     EXPECT_FALSE (app->getQuickStartWindow()->isVisible());
+}
+
+TEST_F (ApplicationTest, quittingAFirstStartWritesEverySettingsKey)
+{
+    start();
+    stop();
+    app.reset(); // its settings flush once more as they go
+
+    juce::PropertiesFile written (config.get().getChildFile ("VIMO").getChildFile ("VIMO.settings"),
+                                  StoredSettings::getOptions());
+    for (const auto* key : {"recentFiles", "keyMappings", "firstLaunch", "mainWindowState", "mainWindowVisible",
+                            "mainWindowNativeFullscreen", "configPanelVisible", "handsVisible"})
+        EXPECT_TRUE (written.containsKey (key)) << key;
+    for (int i = 0; i < StoredSettings::numSwatches; ++i)
+        EXPECT_TRUE (written.containsKey ("swatchColour" + juce::String (i))) << i;
+    EXPECT_FALSE (written.getBoolValue ("firstLaunch", true));
+    EXPECT_NE (juce::parseXML (written.getValue ("keyMappings")), nullptr);
 }
 
 // Registered after the ports, so it sees every delivery they would see. When
@@ -392,6 +411,80 @@ TEST_F (ApplicationTest, aFileThatFailsToLoadLeavesEverythingAndIsNoSuccess)
     EXPECT_EQ (title, "Failed to open file...");
     EXPECT_EQ (app->getDocument(), before);
     EXPECT_EQ (app->getMainWindow()->getName(), "VIMO - Untitled");
+}
+
+TEST_F (ApplicationTest, openLastFileAndRestoreWindowVisibilityActAtTheNextStart)
+{
+    const auto file = writeDocument ("Last Set.vimo", 9);
+    auto restart = [&]
+    {
+        stop();
+        app.reset();
+        app = std::make_unique<RecordingApplication>();
+        start();
+    };
+
+    // Asked to open the last file while there is none: an empty document.
+    start();
+    getGlobalProperties()->setValue ("openLastFileAtStartup", true);
+    restart();
+    vimo::test::pumpMessages (20);
+    EXPECT_EQ (app->getDocument()->getDocumentTitle(), "Untitled");
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+
+    // With a recent file it opens after initialise; a main window hidden at
+    // quit stays hidden when its visibility is to be restored.
+    getStoredSettings()->recentFiles.addFile (file);
+    getGlobalProperties()->setValue ("restoreWindowVisibility", true);
+    app->getMainWindow()->setVisible (false);
+    restart();
+    EXPECT_NE (app->getDocument()->getSmoothing(), 9);
+    EXPECT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getDocument()->getSmoothing() == 9; }));
+    EXPECT_EQ (app->getDocument()->getDocumentTitle(), "Last Set");
+    EXPECT_FALSE (app->getMainWindow()->isVisible());
+}
+
+TEST_F (ApplicationTest, anInstalledDocumentReachesTheLeapHandlerAndThePages)
+{
+    const auto file = files.file ("Boundaries.vimo");
+    {
+        VimoDocument document;
+        document.setRightHandBoundaries (10, 150, 120, 380, 5, 90, 0.1, 1.2, 0.2, 3.0, 0.3, 1.4);
+        document.setOscPath (0x322, "/right/closed/height");
+        document.setOscPortNumber (9123);
+        ASSERT_TRUE (document.saveDocument (file).wasOk());
+    }
+
+    start();
+    ASSERT_TRUE (app->openFile (file));
+    ASSERT_TRUE (vimo::test::pumpMessagesUntil ([&] { return app->getDocument()->getOscPortNumber() == 9123; }));
+    vimo::test::pumpMessages (20);
+
+    struct Expected
+    {
+        LeapHandler::Axis axis;
+        double minimum, maximum;
+    };
+    for (const auto& e : {Expected{LeapHandler::axisX, 10, 150}, Expected{LeapHandler::axisY, 120, 380},
+                          Expected{LeapHandler::axisZ, 5, 90}, Expected{LeapHandler::axisPitch, 0.1, 1.2},
+                          Expected{LeapHandler::axisRoll, 0.2, 3.0}, Expected{LeapHandler::axisYaw, 0.3, 1.4}})
+    {
+        const auto range = app->getLeapHandler()->getRange (2, e.axis);
+        EXPECT_EQ (range.minimum, e.minimum) << e.axis;
+        EXPECT_EQ (range.maximum, e.maximum) << e.axis;
+        EXPECT_EQ (app->getLeapHandler()->getRange (1, e.axis).maximum,
+                   HandBoundaries::getDefault().values[(size_t)(2 * e.axis + 1)])
+            << e.axis;
+    }
+
+    auto* paths = dynamic_cast<OscPathsComponent*> (app->getOscPathsWindow()->getPage());
+    ASSERT_NE (paths, nullptr);
+    EXPECT_EQ (paths->getEditorForGesture (0x322)->getText(), "/right/closed/height");
+    EXPECT_EQ (paths->getEditorForGesture (0x312)->getText(), getDefaultOscPath (0x312));
+
+    auto* settings = dynamic_cast<SettingsComponent*> (app->getDocumentSettingsWindow()->getPage());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->oscPort.getText(), "9123");
 }
 
 TEST_F (ApplicationTest, replacingTheDocumentWaitsForReadersAndNeverFreesOneInUse)
