@@ -116,10 +116,10 @@ void CCHAIPort::Tick()
 
 bool CCHAIPort::IsForLocalDevicesOnly (const CPG::CCPContainerMessage& container) const
 {
-    const CPG::CDestinationList& destinations = container.GetDestinations();
-    for (std::uint16_t i = 0; i < destinations.GetCount(); ++i)
-        if (! m_Core.GetDeviceManager().IsLocal (destinations[i].deviceID))
-            return false;
+    for (const CPG::CDestinationList* list : {&container.GetDestinations(), &container.GetRecordingDestinations()})
+        for (std::uint16_t i = 0; i < list->GetCount(); ++i)
+            if (! m_Core.GetDeviceManager().IsLocal ((*list)[i].deviceID))
+                return false;
     return true;
 }
 
@@ -130,7 +130,8 @@ bool CCHAIPort::Send (const CPG::CCPContainerMessage& container)
                            (word & CPG::CCPContainerMessage::sourceOnly) == 0;
     if (addressed)
     {
-        if (container.GetDestinations().GetCount() == 0)
+        // Recording destinations count: a recording alone still has somewhere to go.
+        if (container.GetDestinations().GetCount() == 0 && container.GetRecordingDestinations().GetCount() == 0)
             return true;
         if (IsForLocalDevicesOnly (container))
         {

@@ -176,13 +176,17 @@ TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDe
     ASSERT_EQ (chai->Connect(), 0u);
     ASSERT_TRUE (manager.WaitForGoodFrames (3, kPatience));
 
-    auto recordingControl = [&] (std::initializer_list<CPNS::DeviceID> targets, bool outOfMemory = false)
+    auto recordingControl = [&] (std::initializer_list<CPNS::DeviceID> targets, bool outOfMemory = false,
+                                 std::initializer_list<CPNS::DeviceID> recording = {})
     {
         CPG::CCPContainerMessage container;
         container.AddSM_D_RecordingControl (0, first, targets.size() != 0 ? *targets.begin() : first, 1, 0);
         container.InitializeDestinations ((std::uint16_t)targets.size());
         for (const auto& target : targets)
             container.AddDestination (CPNS::Endpoint (target, 0));
+        container.InitializeRecordingDestinations ((std::uint16_t)recording.size());
+        for (const auto& target : recording)
+            container.AddRecordingDestination (CPNS::Endpoint (target, 0));
         failNothrowAllocations = outOfMemory;
         const bool sent = chai->GetPort().Send (container);
         failNothrowAllocations = false;
@@ -204,11 +208,20 @@ TEST_F (CHAIPasses, aContainerForLocalDevicesOnlyIsLoopedBackAndOneWithARemoteDe
     EXPECT_EQ (link->GetReceiveQueueSize(), 0u);
     EXPECT_EQ (manager.GetGoodFrameCount(), 1u);
 
+    // Recording destinations alone are destinations too: looped back when local, sent when remote.
+    EXPECT_TRUE (recordingControl ({}, false, {second}));
+    EXPECT_EQ (link->GetReceiveQueueSize(), 1u);
+    EXPECT_EQ (chai->GetPort().ReceivePending(), 1u);
+    EXPECT_TRUE (recordingControl ({}, false, {kRemote}));
+    EXPECT_EQ (link->GetReceiveQueueSize(), 0u);
+    EXPECT_TRUE (manager.WaitForGoodFrames (2, kPatience));
+    manager.ClearLog();
+
     // A container that cannot be serialised is lost: said as not sent, for the loop-back and the link alike.
     EXPECT_FALSE (recordingControl ({first, second}, true));
     EXPECT_FALSE (recordingControl ({first, kRemote}, true));
     EXPECT_EQ (link->GetReceiveQueueSize(), 0u);
-    EXPECT_EQ (manager.GetGoodFrameCount(), 1u);
+    EXPECT_EQ (manager.GetGoodFrameCount(), 0u);
 }
 
 TEST_F (CHAIPasses, everyPassTicksTheTasksAlsoWhenTheSchedulerIsNotDue)
