@@ -11,11 +11,14 @@ std::atomic<std::int32_t> state{1};
 
 std::int32_t validState (std::int64_t value) noexcept
 {
+    // A negative seed is moved by the modulus, so it gives the same numbers
+    // as stepping from it directly; only a multiple of the modulus, which
+    // would pin the generator, is replaced.
     std::int64_t reduced = value % CMinimalStandardRandom::kModulus;
-    if (reduced <= 0)
-        reduced += CMinimalStandardRandom::kModulus - 1;
-    if (reduced <= 0 || reduced >= CMinimalStandardRandom::kModulus)
-        reduced = 1;
+    if (reduced < 0)
+        reduced += CMinimalStandardRandom::kModulus;
+    if (reduced == 0)
+        reduced = CMinimalStandardRandom::kModulus - 1;
     return static_cast<std::int32_t> (reduced);
 }
 } // namespace

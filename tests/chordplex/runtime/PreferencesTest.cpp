@@ -290,6 +290,13 @@ TEST (MinimalStandardRandom, FirstStepFromOneAndNoStuckOrZeroDivisorStates)
     CPG::CMinimalStandardRandom::Seed (1);
     EXPECT_EQ (CPG::CMinimalStandardRandom::Next (0x7FFFFFFF), 16807u);
 
+    // A negative seed (a millisecond clock past 2^31) steps as it stands:
+    // 16807 x -1, made positive by adding the modulus.
+    CPG::CMinimalStandardRandom::Seed (-1);
+    EXPECT_EQ (CPG::CMinimalStandardRandom::Next (0x7FFFFFFF), 0x7FFFFFFFu - 16807u);
+    CPG::CMinimalStandardRandom::Seed (-2);
+    EXPECT_EQ (CPG::CMinimalStandardRandom::Next (0x7FFFFFFF), 0x7FFFFFFFu - 2 * 16807u);
+
     // Seeds 0 and the modulus would pin the plain generator to one value.
     for (std::int32_t seed : {0, 0x7FFFFFFF, -1})
     {
