@@ -485,6 +485,44 @@ TEST_F (RemoteDevices, answersFromAnotherDeviceReachNoQueryWhichIsSentAgainAfter
     EXPECT_LE (clock.NowMs() - sent, 1700u);
 }
 
+TEST_F (RemoteDevices, aStreamOutlivesItsTimeOutWhileEachAnswerComesInTimeAndEndsWithTheFinalOne)
+{
+    CPNS::IRemoteDevice* device = KnownPeer();
+    ASSERT_NE (device, nullptr);
+    SignalRecorder signals (clock);
+    peer.SetMode (CRemoteDeviceScript::Mode::silent);
+    CPNS::IAsync* query = device->QueryConnectedDevices (0, &signals, nullptr);
+    ASSERT_NE (query, nullptr);
+    Pass();
+    const std::uint16_t id = IdOf (query);
+    const auto answer = [&] (std::uint16_t value, std::uint16_t dup)
+    {
+        CPG::CCPContainerMessage container;
+        const CPNS::Endpoint reported =
+            value == 1 ? CPNS::Endpoint (CPNS::DeviceID (0x20, 1, dup, 0), 2) : CPNS::Endpoint();
+        container.AddSM_SignalToDevice (0, kPeer, chai->GetCHAIDevice().GetDeviceID__(), 0x9209, value, 0, 0, 0, {},
+                                        reported);
+        return script.SendContainer (container);
+    };
+    // Five answers 400 ms apart: 2 s in all, past the 1.5 s a silent query lasts.
+    for (std::uint16_t dup = 1; dup <= 5; ++dup)
+    {
+        Pass (400);
+        ASSERT_TRUE (answer (1, dup));
+        ASSERT_TRUE (PassUntil ([&] { return signals.connected.size() == dup; }));
+        EXPECT_TRUE (signals.connected.back().ok);
+        EXPECT_EQ (signals.connected.back().reported.deviceID.dupNumber, dup);
+    }
+    EXPECT_EQ (IdOf (query), id) << "each answer restarts the time-out: no resend";
+    EXPECT_TRUE (chai->IsAsyncPending (query));
+    ASSERT_TRUE (answer (0, 0));
+    ASSERT_TRUE (PassUntil ([&] { return signals.connected.size() == 6; }));
+    EXPECT_FALSE (signals.connected.back().ok);
+    EXPECT_TRUE (signals.connected.back().answering.IsNull());
+    Pass();
+    EXPECT_FALSE (chai->IsAsyncPending (query));
+}
+
 TEST_F (RemoteDevices, droppingAllTasksStillTellsAPendingDelayedNoticeThatTheDeviceIsNotValid)
 {
     CPNS::IRemoteDevice* device = KnownPeer();
