@@ -55,4 +55,9 @@ void GestureRenderer::paint (juce::Graphics& g, const LiveViewColours& colours) 
     g.fillRect (getBounds());
 }
 
+void GestureRenderer::paint (juce::Graphics& g) const
+{
+    paint (g, LiveViewColours::read());
+}
+
 } // namespace vimo

@@ -39,6 +39,9 @@ public:
 
     // Render thread (or a test); no lock: the colours were read by the caller.
     void paint (juce::Graphics& g, const LiveViewColours& colours) const;
+    // Any thread; reads the current document's colours under the
+    // application's document lock, then paints as above.
+    void paint (juce::Graphics& g) const;
 
     static float quantise (double value) noexcept;
 

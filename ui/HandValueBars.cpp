@@ -83,4 +83,9 @@ void HandValueBars::paint (juce::Graphics& g, const LiveViewColours& colours) co
     }
 }
 
+void HandValueBars::paint (juce::Graphics& g) const
+{
+    paint (g, LiveViewColours::read());
+}
+
 } // namespace vimo

@@ -1,4 +1,5 @@
 #include "engine/VimoDocument.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/FrameRateLimiter.h"
 #include "ui/GestureRenderer.h"
 #include "ui/HandRenderer.h"
@@ -165,6 +166,36 @@ TEST (HandValueBars, paintsBarsUpwardOrDownInThePoseColour)
     expectNear (image.getPixelAt (30, 100), colours().negative);
     EXPECT_EQ (image.getPixelAt (30, 80).getAlpha(), 0) << "above the middle";
     EXPECT_EQ (columnHeight (52), 0);
+}
+
+TEST (LiveViewColours, cellsAndBarsPaintedWithoutGivenColoursUseTheCurrentDocumentsColours)
+{
+    vimo::test::CurrentDocument current;
+    const juce::Colour positive (0xff102030), negative (0xff405060), disabled (0xff708090);
+    current.document.setColours (positive, negative, disabled);
+
+    juce::Image image (juce::Image::ARGB, 425, 179, true, juce::SoftwareImageType());
+    GestureRenderer cell;
+    cell.setBounds ({0, 0, 10, 10});
+    cell.setValue (1, 0, -1.0); // no pose known: active, negative
+    HandValueBars bars (1);
+    bars.setBounds ({0, 20, 425, 159});
+    bars.setValue (0x10, 0x100, HandValueBars::sevenBit, 127);
+    {
+        juce::Graphics g (image);
+        cell.paint (g);
+        bars.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (5, 5), negative);
+    EXPECT_EQ (image.getPixelAt (10, 170), positive);
+
+    cell.setValue (1, 0x10, 1.0); // a pose whose output is not active
+    juce::Image inactive (juce::Image::ARGB, 10, 10, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (inactive);
+        cell.paint (g);
+    }
+    EXPECT_EQ (inactive.getPixelAt (5, 5), disabled);
 }
 
 TEST (LegendImages, picksTheLargestSizeThatFitsWithATwentiethMargin)
