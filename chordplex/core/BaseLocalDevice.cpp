@@ -1115,13 +1115,16 @@ void CBaseLocalDevice::SendServiceProbe (std::uint32_t state, std::uint16_t code
     if (container.AddSM_ServiceDevice (Core().GetCHAIGroups(), m_Identity, code) == nullptr ||
         container.InitializeDestinations (n) != 0)
         return; // the next run tries again
+    std::uint16_t added = 0;
     m_DestinationTable.ForEachUsed (
         [&] (const CDestinationDeviceEntry& entry)
         {
-            if (entry.state == state)
-                container.AddDestination (CPNS::Endpoint (entry.id, 0));
+            if (entry.state == state && container.AddDestination (CPNS::Endpoint (entry.id, 0)) == 0)
+                ++added;
         });
-    Core().GetPort().Send (container);
+    // A probe without addressees would go to nobody, or to everybody.
+    if (added != 0)
+        Core().GetPort().Send (container);
 }
 
 template <typename Notice> void CBaseLocalDevice::NotifyWatchers (Notice&& notice)

@@ -231,6 +231,16 @@ protected:
         Mark (marker);
     }
 
+    // The watcher registers with the CHAI for the kinds of the mask.
+    void Watch (const CPNS::DeviceID& watcher, std::uint16_t mask)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        CPG::CCPContainerMessage container;
+        const auto* registration = container.AddSM_SignalBroadcast (0, watcher, 0x2203, mask, 0, 0, 0, "", {});
+        ASSERT_NE (registration, nullptr);
+        chai->GetDeviceManager().BroadcastServiceMessage (CPNS::Endpoint (watcher, 0), *registration);
+    }
+
     // The notices addressed to the watcher alone between the marker before
     // this one and this one.
     std::vector<Notice> NoticesBefore (std::uint16_t marker, const CPNS::DeviceID& watcher = kWatcher)
@@ -261,14 +271,7 @@ TEST_F (WatchersOfTheCHAI, aNewWatcherHearsOfDestinationsAndAssignmentsAndOfADev
     TickASecond (0); // the set-up's own changes, told to nobody
     // Mask 0: the default kinds, destinations (1) and assignments (3); 0x10: data properties (5).
     for (const auto& [watcher, mask] : {std::pair (kWatcher, 0), std::pair (kEventWatcher, 0x10)})
-    {
-        CPG::CMACMutexLock lock (chai->GetMutex());
-        CPG::CCPContainerMessage container;
-        const auto* registration =
-            container.AddSM_SignalBroadcast (0, watcher, 0x2203, (std::uint16_t)mask, 0, 0, 0, "", {});
-        ASSERT_NE (registration, nullptr);
-        chai->GetDeviceManager().BroadcastServiceMessage (CPNS::Endpoint (watcher, 0), *registration);
-    }
+        Watch (watcher, (std::uint16_t)mask);
     TickASecond (1);
     const CPNS::Endpoint self (device->GetIdentity(), 0);
     EXPECT_EQ (NoticesBefore (1), (std::vector<Notice>{{1, 2, self}, {3, 0, output->GetEndpoint()}}));
@@ -286,6 +289,37 @@ TEST_F (WatchersOfTheCHAI, aNewWatcherHearsOfDestinationsAndAssignmentsAndOfADev
     EXPECT_EQ (device->AddDataProperty (300, &data), 0u);
     Mark (3);
     EXPECT_EQ (NoticesBefore (3, kEventWatcher), (std::vector<Notice>{{5, 300, self}}));
+}
+
+// Changes 100 ms apart are gathered: one notice, on the first run more than
+// 500 ms after the last of them.
+TEST_F (WatchersOfTheCHAI, portChangesCloseTogetherGiveOneNoticeOnlyOnceHalfASecondPassedSinceTheLast)
+{
+    TickASecond (0);
+    Watch (kWatcher, 0);
+    TickASecond (1); // the new watcher's announcement
+    std::uint32_t last = 0;
+    for (std::uint16_t i = 0; i < 3; ++i)
+    {
+        clock.AdvanceMs (100);
+        ASSERT_EQ (output->AddDestination (CPNS::Endpoint (CPNS::DeviceID (0x2222, 0x20, i, 0), 1)), 0u);
+        last = (std::uint32_t)clock.NowMs();
+    }
+    const auto run = [&] (std::uint32_t nowMs)
+    {
+        CPG::CMACMutexLock lock (chai->GetMutex());
+        device->OnTick (nowMs, false, false);
+    };
+    run (last + 400);
+    run (last + 500);
+    Mark (2);
+    EXPECT_TRUE (NoticesBefore (2).empty()) << "half a second is not yet more than half a second";
+
+    run (last + 501);
+    run (last + 1001);
+    Mark (3);
+    const CPNS::Endpoint self (device->GetIdentity(), 0);
+    EXPECT_EQ (NoticesBefore (3), (std::vector<Notice>{{1, 5, self}}));
 }
 
 } // namespace
