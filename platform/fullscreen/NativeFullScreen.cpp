@@ -66,10 +66,15 @@ MacFullScreenNotifications::~MacFullScreenNotifications()
 
 void MacFullScreenNotifications::post (Event event)
 {
-    // A copy, so an observer may come or go while being told.
+    // A copy, so an observer may come or go while being told; one that went
+    // is skipped, as it is no longer there to be told.
     const auto list = observers();
     for (auto* observer : list)
-        observer->deliver (event);
+    {
+        const auto& live = observers();
+        if (std::find (live.begin(), live.end(), observer) != live.end())
+            observer->deliver (event);
+    }
 }
 
 void MacFullScreenNotifications::deliver (Event event)

@@ -72,6 +72,29 @@ TEST_F (NativeFullScreen, everyObserverHearsAnyWindowAndAGoneOneNoLonger)
     EXPECT_EQ (listener.events.size(), 4);
 }
 
+TEST_F (NativeFullScreen, anObserverDestroyedWhileOthersAreToldIsNotToldAfterwards)
+{
+    // The fixture's listener is told first; when told it destroys a later observer.
+    struct Destroyer : vimo::FullScreenListener
+    {
+        void willEnterFullScreen() override { victim.reset(); }
+        void didEnterFullScreen() override {}
+        void willExitFullScreen() override {}
+        void didExitFullScreen() override {}
+        std::unique_ptr<vimo::MacFullScreenNotifications> victim;
+    } destroyer;
+    RecordingListener victimsListener;
+    destroyer.victim = std::make_unique<vimo::MacFullScreenNotifications>();
+    destroyer.victim->setListener (&victimsListener);
+    notifications.setListener (&destroyer);
+
+    fullScreen().setFullScreen (true);
+
+    EXPECT_EQ (destroyer.victim, nullptr);
+    EXPECT_TRUE (victimsListener.events.isEmpty());
+    notifications.setListener (&listener);
+}
+
 TEST (NativeFullScreenWithoutWindow, unknownViewIsNeverFullScreenAndIgnoresChanges)
 {
     int notAView = 0;
