@@ -126,10 +126,12 @@ CPNS::IController* COutput::CreateController (const char* name, std::uint32_t ki
 void COutput::DeleteControllers()
 {
     Lock lock (*this);
+    // A learn of one of these controllers ends as any learn does, so neither the
+    // network nor this CHAI's own sends stay held by it.
+    if (CController* learning = m_Device.GetLearningController(); learning != nullptr && &learning->GetOwner() == this)
+        m_Device.StopLearn();
     CController* first = m_Controllers;
     m_Controllers = nullptr;
-    if (CController* learning = m_Device.GetLearningController(); learning != nullptr && &learning->GetOwner() == this)
-        m_Device.SetLearningController (nullptr, 0);
     if (first != nullptr)
         first->Release();
 }

@@ -290,6 +290,23 @@ TEST_F (OutputCollection, SetupRecordsRoundTripAndBadOnesStopTheRestore)
     for (const Bad& b : bad)
         EXPECT_EQ (outputs.RestoreSetupRecords (b.bytes.data(), (std::uint32_t)b.bytes.size()), b.result);
     EXPECT_EQ (output->GetDestinationNumber(), 1);
+
+    // A hidden output's destinations stay out of the records; room counts records.
+    COutput* hidden = device->CreateOutput ("Hidden", COutput::kHidden);
+    ASSERT_NE (hidden, nullptr);
+    ASSERT_EQ (hidden->AddDestination (CPNS::Endpoint (kPeer, 9)), 0u);
+    EXPECT_EQ (outputs.WriteSetupRecords (10), records);
+    EXPECT_EQ (outputs.WriteSetupRecords (1), std::vector<std::uint8_t> (records.begin(), records.begin() + 19));
+
+    // A refused record stops the restore; the ones before it stay applied.
+    std::vector<std::uint8_t> partly = Record (0, 0, CPNS::Endpoint (kPeer, 5));
+    const auto badVersion = Record (0, 0, CPNS::Endpoint (kPeer, 6), 2);
+    const auto neverReached = Record (0, 0, CPNS::Endpoint (kPeer, 7));
+    partly.insert (partly.end(), badVersion.begin(), badVersion.end());
+    partly.insert (partly.end(), neverReached.begin(), neverReached.end());
+    EXPECT_EQ (outputs.RestoreSetupRecords (partly.data(), (std::uint32_t)partly.size()), 15u);
+    ASSERT_EQ (output->GetDestinationNumber(), 2);
+    EXPECT_EQ (output->GetDestination (1).inoutID, 5);
     chai->CHAIUnlock();
 }
 
@@ -445,6 +462,54 @@ TEST_F (Controller, LearnWhileAnotherDeviceLearnsGives31)
     chai->CHAIUnlock();
 }
 
+TEST_F (Controller, DeletingTheLearningControllerEndsTheLearnForTheNetworkAndTheOutputs)
+{
+    ASSERT_EQ (controller->Learn(), 0u);
+    ASSERT_TRUE (WaitUntil ([&] { return LearnSignals (1) == 1; }));
+    output->DeleteControllers();
+    ASSERT_TRUE (WaitUntil ([&] { return LearnSignals (0) == 1; }));
+    chai->CHAILock();
+    EXPECT_EQ (device->GetLearningController(), nullptr);
+    EXPECT_EQ (chai->GetDeviceManager().GetNetworkLearnCountDown(), 0u);
+    ASSERT_EQ (controllerEvents.learns.size(), 2u);
+    EXPECT_FALSE (controllerEvents.learns[1].second);
+    chai->CHAIUnlock();
+
+    // Nothing holds the sends or a new learn any more.
+    auto* again = output->CreateController ("Data", kDataKind, 0, 0, 0);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->Learn(), 0u);
+}
+
+TEST_F (Controller, IndexesCountPerKindAndKindBitsMarkTheOutputsParameterCapabilities)
+{
+    // The fixture's "Data" (0x1003) is index 0 and gave the output its modifier bit.
+    EXPECT_EQ (output->GetCapabilities(), (std::uint32_t)CPNS::Enums::IOC_ModifierParameters);
+    struct Row
+    {
+        std::uint32_t kind;
+        CPNS::ControllerID id;
+    };
+    const Row rows[] = {
+        {kDataKind, {kDataKind, 0, 1}}, {0x2001, {0x2001, 0, 0}},  {kDataKind, {kDataKind, 0, 2}},
+        {0x2001, {0x2001, 0, 1}},       {0x14000, {0x4000, 0, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        CPNS::IController* c = output->CreateController ("c", row.kind, 0, 0, 0);
+        ASSERT_NE (c, nullptr) << std::hex << row.kind;
+        EXPECT_EQ (c->GetControllerID(), row.id) << std::hex << row.kind;
+    }
+    EXPECT_EQ (output->GetCapabilities(),
+               (std::uint32_t) (CPNS::Enums::IOC_ModifierParameters | CPNS::Enums::IOC_SelectorParameters |
+                                CPNS::Enums::IOC_TextParameters));
+
+    COutput* second = device->CreateOutput ("Second", 0);
+    ASSERT_NE (second, nullptr);
+    CPNS::IController* first = second->CreateController ("c", kDataKind, 0, 0, 0);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->GetControllerID(), CPNS::ControllerID (kDataKind, 1, 0)) << "each output counts from 0";
+}
 } // namespace
 
 namespace

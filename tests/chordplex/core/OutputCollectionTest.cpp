@@ -110,6 +110,49 @@ TEST_F (OutputCollectionWithKinds, aDevicesDestinationsGoQuietlyFromEveryOutputB
     EXPECT_TRUE (told.Operations().empty());
 }
 
+TEST_F (OutputCollectionWithKinds, unreachableNoticesReachEveryMatchingDestinationOfEveryOutput)
+{
+    OutputEvents toldHidden, toldInternal;
+    hidden->RegisterNotificationHandler (&toldHidden);
+    internal->RegisterNotificationHandler (&toldInternal);
+    ASSERT_EQ (output->AddDestination ({kPeerModule, 1}), 0u);
+    const std::uint32_t gone = Change::kUnreachable, goneRecording = Change::kRecording | Change::kUnreachable;
+    using Ops = std::vector<std::uint32_t>;
+    struct Case
+    {
+        const char* what;
+        CPNS::Endpoint e;
+        bool any;
+        Ops output, hidden, internal;
+    };
+    const Case cases[] = {
+        {"null: all",
+         {},
+         true,
+         {gone, gone, goneRecording, goneRecording},
+         {gone, gone, gone, gone, goneRecording},
+         {gone, gone, gone, gone, gone, gone, gone, gone, goneRecording, goneRecording, goneRecording}},
+        {"the root: its modules too", CPNS::Endpoint (kPeer, 0), true, {gone, gone, goneRecording, goneRecording}},
+        {"a module: only itself", CPNS::Endpoint (kPeerModule, 0), true, {gone}},
+        {"another device", CPNS::Endpoint (CPNS::DeviceID (0x2222, 0x11, 5, 0), 0), false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        told.Clear();
+        toldHidden.Clear();
+        toldInternal.Clear();
+        EXPECT_EQ (Outputs().MarkEndpointUnreachable (c.e), c.any) << c.what;
+        EXPECT_EQ (told.Operations(), c.output) << c.what;
+        if (c.e.IsNull())
+        {
+            EXPECT_EQ (toldHidden.Operations(), c.hidden) << c.what;
+            EXPECT_EQ (toldInternal.Operations(), c.internal) << c.what;
+        }
+    }
+    hidden->UnregisterNotificationHandler (&toldHidden);
+    internal->UnregisterNotificationHandler (&toldInternal);
+}
+
 TEST_F (OutputCollection, anAssignmentChangeIsToldToTheCHAIsWatchersNotOnlyTheDevicesOwn)
 {
     // The peer watches the whole CHAI, for controller assignments only.
