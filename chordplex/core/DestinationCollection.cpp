@@ -144,6 +144,7 @@ bool CDestinationCollection::Add (const CPNS::Endpoint& e, std::uint32_t& result
     item.number = e.inoutID;
     // A slot emptied earlier keeps its "unknown" resolution until the input reports one.
     item.clockResolution = resolution;
+    ++m_Changes;
     return true;
 }
 
@@ -156,6 +157,7 @@ bool CDestinationCollection::RemoveAt (std::uint16_t i)
         m_Items[j] = m_Items[j + 1];
     --m_Count;
     m_Items[m_Count] = EmptiedItem();
+    ++m_Changes;
     return true;
 }
 
@@ -185,6 +187,7 @@ bool CDestinationCollection::Replace (const CPNS::Endpoint& previous, const CPNS
         item->flags = 0;
     }
     item->number = next.inoutID;
+    ++m_Changes;
     // A second item for the old endpoint (one added while its device waited)
     // must not keep sending to it once it was replaced.
     for (std::uint16_t i = (std::uint16_t) (item - m_Items.get() + 1); i < m_Count;)
@@ -209,6 +212,7 @@ void CDestinationCollection::Clear()
     m_Items.reset();
     m_Allocated = 0;
     m_Count = 0;
+    ++m_Changes;
 }
 
 bool CDestinationCollection::IsExpired (std::uint16_t i) const

@@ -81,6 +81,9 @@ public:
 
     std::uint16_t GetCount() const noexcept { return m_Count; }
     std::uint16_t GetCapacity() const noexcept { return m_Capacity; }
+    // Moves on with every add, removal, replacement or clear: a container
+    // addressed from the list is stale once this differs from when it was.
+    std::uint32_t GetChangeCount() const noexcept { return m_Changes; }
     CDestinationDeviceTable& GetTable() noexcept { return m_Table; }
 
 private:
@@ -94,6 +97,7 @@ private:
     std::uint16_t m_Capacity;
     std::uint16_t m_Allocated = 0;
     std::uint16_t m_Count = 0;
+    std::uint32_t m_Changes = 0;
 };
 
 } // namespace CPCHAI

@@ -322,7 +322,6 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
             if (first == e)
                 break;
             list.RemoveAt (0);
-            InvalidateContainer();
             if (! first.IsNull())
             {
                 SendDisconnect (first);
@@ -332,7 +331,6 @@ std::uint32_t COutput::AddTo (CDestinationCollection& list, const CPNS::Endpoint
     std::uint32_t result = 0;
     if (list.Add (e, result))
     {
-        InvalidateContainer();
         Notify (e, recordingBit | Change::kAdded);
         SendConnect (e);
         // A new listener learns the clock at once; one already there has it.
@@ -361,7 +359,6 @@ std::uint32_t COutput::RemoveFrom (CDestinationCollection& list, const CPNS::End
     const bool removed = list.Remove (e);
     if (removed)
     {
-        InvalidateContainer();
         SendDisconnect (e);
         Notify (e, recordingBit | Change::kRemoved);
         m_Device.DestinationChanged_();
@@ -388,7 +385,6 @@ void COutput::RemoveAllFrom (CDestinationCollection& list, std::uint32_t recordi
     {
         const CPNS::Endpoint first = list.Get (0);
         list.RemoveAt (0);
-        InvalidateContainer();
         if (! first.IsNull() || disconnectNull)
             SendDisconnect (first);
         if (! first.IsNull())
@@ -417,7 +413,6 @@ std::uint32_t COutput::ReplaceIn (CDestinationCollection& list, const CPNS::Endp
     Flush();
     if (! list.Replace (previous, next))
         return kNotThere;
-    InvalidateContainer();
     SendDisconnect (previous);
     Notify (previous, recordingBit | Change::kRemoved);
     Notify (next, recordingBit | Change::kAdded);
@@ -491,7 +486,6 @@ void COutput::RenumberDestinations (const CPNS::DeviceID& d, std::uint32_t n)
             const CPNS::DeviceID renumbered (e.deviceID.brandID, e.deviceID.modelID, n, e.deviceID.moduleID);
             list->Replace (e, CPNS::Endpoint (renumbered, e.inoutID));
         }
-    InvalidateContainer();
     Reconnect ({});
 }
 
@@ -499,10 +493,7 @@ void COutput::RemoveDestinationsOfDevice (const CPNS::Endpoint& e)
 {
     for (std::uint16_t i = 0; i < m_Destinations.GetCount();)
         if (m_Destinations.Get (i).deviceID.IsSameRoot (e.deviceID))
-        {
             m_Destinations.RemoveAt (i);
-            InvalidateContainer();
-        }
         else
             ++i;
 }
@@ -518,7 +509,6 @@ void COutput::RemoveExpiredFrom (CDestinationCollection& list, bool recording)
         }
         const CPNS::Endpoint e = list.Get (i);
         list.RemoveAt (i);
-        InvalidateContainer();
         if (e.IsNull())
             continue;
         Core().GetHealthMonitor().WarnUnreachableDestination (GetEndpoint(), recording);
@@ -725,12 +715,19 @@ std::uint32_t COutput::AddressContainer (bool includeWaiting, const CPNS::Endpoi
     return result;
 }
 
+std::uint32_t COutput::ListChanges() const noexcept
+{
+    return m_Destinations.GetChangeCount() + m_RecordingDestinations.GetChangeCount();
+}
+
 std::uint32_t COutput::PrepareContainer (bool includeWaiting)
 {
     const std::uint32_t result = m_Send.Prepare (GetEndpoint(), includeWaiting);
     // A container left without its destination lists must not carry the next message.
     if (result != kOK)
         InvalidateContainer();
+    else
+        m_AddressedChanges = ListChanges();
     return result;
 }
 
@@ -771,7 +768,8 @@ std::uint32_t COutput::SendMessage (const CPNS::IBaseMessage* message, bool flus
         return kBulkToSeveral;
     if (! DestinationsFlowFree (includeWaiting))
         return kNotNow;
-    if (m_Send.NeedsPrepare())
+    // A container addressed before the lists changed (one a refused bulk message left) names the old ones.
+    if (m_Send.NeedsPrepare() || m_AddressedChanges != ListChanges())
         if (const std::uint32_t prepared = PrepareContainer (includeWaiting); prepared != kOK)
             return prepared;
     if ((m_Flags & kRecordingOn) != 0 && m_Send.GetTimeStampOptions() == 0)

@@ -182,12 +182,13 @@ public:
     void NotifyControllerLearnChange (CController* controller, bool learning);
     void NotifyControllerAssignmentChange (CController* controller, const char* name);
     std::uint32_t PrepareContainer (bool includeWaiting);
+    std::uint32_t ListChanges() const noexcept;
     // A destination device changed reachability: tell the handlers of every
     // matching destination; true when one matched.
     bool NotifyReachability (const CPNS::Endpoint& e, bool reachable);
     // The next message rebuilds the container from the destination states.
-    // Every change to the lists or the recording flag calls it: a container
-    // prepared before (one a refused bulk message left empty) still names the old ones.
+    // A change to the lists does so by itself (their change counts); a change
+    // of the recording flag or of a destination's reachability calls this.
     void InvalidateContainer() noexcept { m_Send.Invalidate(); }
 
     CDestinationCollection& GetDestinations() noexcept { return m_Destinations; }
@@ -240,6 +241,8 @@ private:
     std::uint16_t m_ID;
     CPNS::UTF8String m_Name;
     CSendPath m_Send;
+    // Both lists' change counts when the pending container was addressed.
+    std::uint32_t m_AddressedChanges = 0;
     CPNS::SectionID m_Section;
     std::uint8_t m_Flags = kFlowFree;
 };
